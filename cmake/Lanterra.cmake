@@ -1,0 +1,52 @@
+# Small helpers so that every folder declares its targets the same way.
+
+# lanterra_module(NAME SOURCES... [LIBS ...]): a static library of core code,
+# included by the repository root ("platform/fs/FileSystem.h").
+function(lanterra_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} PUBLIC ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# lanterra_test(NAME SOURCES... [LIBS ...]): one GoogleTest program, its cases
+# listed to CTest one by one. Tests run with the source and build folders known.
+function(lanterra_test name)
+  if(NOT LANTERRA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    LANTERRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LANTERRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "LANTERRA_UI=headless;QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# lanterra_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (LANTERRA_FUZZ=ON).
+function(lanterra_fuzz name)
+  if(NOT LANTERRA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# lanterra_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program in bin/.
+function(lanterra_bench name)
+  if(NOT LANTERRA_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,108 @@
+// The file-system port. The core composes Windows paths ("E:\DEMO\DEMO0001.JPG")
+// and its string rules depend on that form; only this port turns them into
+// host paths. Tests replace the process-wide instance to inject failures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanterra::fs {
+
+// Windows file attribute bits, as the core tests them.
+enum Attribute : uint32_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+    kNormal = 0x80,
+};
+
+struct DirEntry {
+    std::string name;  // file name only, as stored on the host
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // seconds since the Unix epoch
+};
+
+// Shell folders the system asks for (SHGetSpecialFolderPathA).
+enum class ShellFolder { Documents = 5, AppData = 26 };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Path translation. toHost resolves each component without regard to case;
+    // a component that does not exist keeps the spelling given.
+    // Empty result: the path has no drive the port knows.
+    virtual std::optional<std::filesystem::path> toHost(std::string_view windowsPath) const = 0;
+    virtual std::string toWindows(const std::filesystem::path& hostPath) const = 0;
+
+    // Drive letters ("C:", "E:") that exist now, in letter order.
+    virtual std::vector<std::string> drives() const = 0;
+
+    virtual bool fileExists(std::string_view path) const = 0;    // a file, not a folder
+    virtual bool folderExists(std::string_view path) const = 0;  // a folder (a drive root too)
+    // INVALID (nullopt) when the path does not exist.
+    virtual std::optional<uint32_t> attributes(std::string_view path) const = 0;
+    virtual bool setReadOnly(std::string_view path, bool readOnly) = 0;
+    virtual std::optional<uint64_t> fileSize(std::string_view path) const = 0;
+
+    // Listing with Windows wildcard rules ("*.idx", "~PVT*.*", "table*.jpg"):
+    // pattern is a full path whose last component may hold * and ?. "." and
+    // ".." are never listed. Case-insensitive match; host order sorted by name.
+    virtual std::vector<DirEntry> list(std::string_view pattern) const = 0;
+
+    virtual bool copyFile(std::string_view from, std::string_view to, bool failIfExists) = 0;
+    virtual bool moveFile(std::string_view from, std::string_view to) = 0;  // across drives too
+    virtual bool deleteFile(std::string_view path) = 0;  // fails on read-only files
+    virtual bool createFolder(std::string_view path) = 0;  // one level
+    virtual bool removeFolder(std::string_view path) = 0;  // empty folders only
+
+    // Whole-file reads and writes. writeFile replaces the file atomically
+    // (temporary file, fsync, rename) unless append is set.
+    virtual std::optional<std::string> readFile(std::string_view path) const = 0;
+    virtual bool writeFile(std::string_view path, std::string_view bytes, bool append = false) = 0;
+
+    // Free bytes for the caller on the drive that holds path (64-bit).
+    virtual std::optional<uint64_t> freeSpace(std::string_view path) const = 0;
+
+    // GetTempPathA: the temporary folder with a trailing "\".
+    virtual std::string tempPath() const = 0;
+    // GetTempFileNameA: folder + first three characters of prefix + four upper-case
+    // hex digits + ".tmp". unique == 0: a free number is chosen and the file is
+    // created empty; otherwise the name is built from unique and nothing is created.
+    // Returns the number used, 0 on failure.
+    virtual uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
+                                  std::string& out) = 0;
+
+    // SHGetSpecialFolderPathA, without a trailing "\".
+    virtual std::string shellFolder(ShellFolder folder) const = 0;
+    // ShellExecuteA(verb "open"): above 32 on success, 32 or less on failure.
+    virtual int shellOpen(std::string_view path) = 0;
+};
+
+// The process-wide port. Defaults to the host implementation.
+FileSystem& fileSystem();
+// Replaces the port (tests); returns the previous one. nullptr restores the host.
+std::shared_ptr<FileSystem> setFileSystem(std::shared_ptr<FileSystem> fs);
+
+// The host implementation over POSIX and the sandbox root.
+std::shared_ptr<FileSystem> makeHostFileSystem();
+
+// Sandbox root: $LANTERRA_ROOT when set, else empty.
+std::optional<std::filesystem::path> sandboxRoot();
+// Folder that holds the hive files: <root>/registry or $XDG_CONFIG_HOME/lanterra.
+std::filesystem::path registryFolder();
+// Folder that holds the COMn / USBn links: <root>/ports or /dev.
+std::filesystem::path portsFolder();
+
+// Windows wildcard match of one name (case-insensitive; "*.*" matches every
+// name; "~PVT*.*" matches names with or without an extension).
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace lanterra::fs
