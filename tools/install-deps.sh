@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev xvfb
   libcairo2-dev fonts-liberation2
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
-  libpoppler-cpp-dev
+  libpoppler-cpp-dev nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

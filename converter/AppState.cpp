@@ -1,0 +1,10 @@
+#include "converter/AppState.h"
+
+namespace pictavo {
+
+AppState& app() {
+    static AppState state;
+    return state;
+}
+
+}  // namespace pictavo
