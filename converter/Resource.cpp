@@ -21,7 +21,9 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::string GetText(int32_t baseId) { return GetText(baseId, app().languageOffset); }
+std::string GetText(int32_t baseId) {
+    return GetText(baseId, app().languageOffset);
+}
 
 std::string GetText(int32_t baseId, int32_t offset) {
     const int64_t id = int64_t{baseId} + offset;

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t start = 0;
     while (parts.size() < 13) {
         const size_t end = rest.find('\0', start);
-        parts.emplace_back(rest.substr(start, end == std::string_view::npos ? rest.npos
-                                                                             : end - start));
+        parts.emplace_back(
+            rest.substr(start, end == std::string_view::npos ? rest.npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

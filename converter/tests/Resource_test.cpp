@@ -20,11 +20,11 @@ constexpr int32_t kEnglish = 4000;
 
 // Restores the process-wide language so that other tests see the default.
 class ResourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { savedOffset_ = app().languageOffset; }
     void TearDown() override { app().languageOffset = savedOffset_; }
 
-private:
+  private:
     int32_t savedOffset_ = 0;
 };
 
@@ -153,14 +153,10 @@ TEST(CatalogueTest, EnglishTextsKeepBlanksAndBackslashes) {
 
 TEST(CatalogueTest, JapaneseTextsOfDifferentKind) {
     const std::vector<std::pair<int32_t, std::string>> cases = {
-        {12, "ＭＳ Ｐゴシック"},
-        {13, "9"},
-        {1022, R"(HELP\JAPANESE)"},
-        {1024, "PictavoHelpJ.chm"},
-        {1025, "PictavoaHelpJ.chm"},
-        {2500, " 640 X 480 ﾄﾞｯﾄ"},
-        {3800, "%0 出力"},
-        {3804, "ﾋﾞｭｰﾜ"},
+        {12, "ＭＳ Ｐゴシック"},     {13, "9"},
+        {1022, R"(HELP\JAPANESE)"},  {1024, "PictavoHelpJ.chm"},
+        {1025, "PictavoaHelpJ.chm"}, {2500, " 640 X 480 ﾄﾞｯﾄ"},
+        {3800, "%0 出力"},           {3804, "ﾋﾞｭｰﾜ"},
     };
     for (const auto& [base, expected] : cases) {
         EXPECT_EQ(GetText(base, kJapanese), expected) << "base id " << base;
@@ -213,9 +209,8 @@ TEST(CatalogueTest, JapaneseKeepsMarkersBlanksAndAccessKeys) {
 }
 
 TEST(CatalogueTest, ExportTitleInBothLanguages) {
-    for (const auto& [offset, expected] :
-         std::vector<std::pair<int32_t, std::string>>{{kEnglish, "Export to Viewer"},
-                                                      {kJapanese, "ﾋﾞｭｰﾜ 出力"}}) {
+    for (const auto& [offset, expected] : std::vector<std::pair<int32_t, std::string>>{
+             {kEnglish, "Export to Viewer"}, {kJapanese, "ﾋﾞｭｰﾜ 出力"}}) {
         EXPECT_EQ(Format(GetText(3800, offset), 1, {GetText(3804, offset)}), expected);
     }
 }
