@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr size_t kHexLineWidth = 76;
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Calls f for each non-empty "\"-separated component; stops when f returns false.
 template <typename F>
@@ -46,7 +48,7 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::optional<std::vector<RegEdit>> run(std::string* error) {
@@ -57,11 +59,11 @@ public:
         return std::move(edits_);
     }
 
-private:
+  private:
     bool parse() {
         if (text_.find('\0') != std::string_view::npos) {
-            line_ = 1 + static_cast<int>(std::count(text_.begin(),
-                                                    text_.begin() + text_.find('\0'), '\n'));
+            line_ = 1 + static_cast<int>(
+                            std::count(text_.begin(), text_.begin() + text_.find('\0'), '\n'));
             return fail("NUL byte in the text");
         }
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -156,9 +158,8 @@ private:
         size_t start = 0;
         while (true) {
             size_t cut = path.find('\\', start);
-            std::string_view part = path.substr(start, cut == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : cut - start);
+            std::string_view part = path.substr(
+                start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
             if (part.empty()) return fail("empty key name in \"" + std::string(path) + "\"");
             if (!validKeyName(part)) return fail("key name holds a control character");
             if (cut == std::string_view::npos) return true;
@@ -272,7 +273,8 @@ private:
             if (hi < 0) return fail("expected a hex byte");
             ++pos_;
             int value = hi;
-            if (!atEnd() && hexDigit(text_[pos_]) >= 0) value = value << 4 | hexDigit(text_[pos_++]);
+            if (!atEnd() && hexDigit(text_[pos_]) >= 0)
+                value = value << 4 | hexDigit(text_[pos_++]);
             out.push_back(static_cast<uint8_t>(value));
             needByte = false;
             skipBlanks();
@@ -331,8 +333,8 @@ void appendValue(std::string& out, const Value& v) {
     }
     out.push_back('=');
     if (plainString(v)) {
-        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()),
-                                           v.data.size() - 1));
+        appendQuoted(
+            out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
     } else if (v.type == ValueType::Dword && v.data.size() == 4) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08x", v.asDword());
@@ -382,7 +384,9 @@ bool validKeyPath(std::string_view path) {
     return forEachComponent(path, [](std::string_view part) { return validKeyName(part); });
 }
 
-bool validValueName(std::string_view name) { return name.find('\0') == name.npos; }
+bool validValueName(std::string_view name) {
+    return name.find('\0') == name.npos;
+}
 
 // ---- Value ----
 
@@ -425,7 +429,9 @@ uint32_t Value::asDword() const {
 
 // ---- Key ----
 
-Key* Key::child(std::string_view n) { return findChild(subkeys, n); }
+Key* Key::child(std::string_view n) {
+    return findChild(subkeys, n);
+}
 const Key* Key::child(std::string_view n) const {
     return findChild(const_cast<std::vector<Key>&>(subkeys), n);
 }
@@ -435,7 +441,9 @@ Value* Key::value(std::string_view n) {
         if (namesEqual(v.name, n)) return &v;
     return nullptr;
 }
-const Value* Key::value(std::string_view n) const { return const_cast<Key*>(this)->value(n); }
+const Value* Key::value(std::string_view n) const {
+    return const_cast<Key*>(this)->value(n);
+}
 
 Key* Key::find(std::string_view path) {
     Key* k = this;
@@ -445,7 +453,9 @@ Key* Key::find(std::string_view path) {
     });
     return k;
 }
-const Key* Key::find(std::string_view path) const { return const_cast<Key*>(this)->find(path); }
+const Key* Key::find(std::string_view path) const {
+    return const_cast<Key*>(this)->find(path);
+}
 
 Key& Key::create(std::string_view path) {
     Key* k = this;
@@ -540,8 +550,8 @@ std::optional<Hive> parseRegText(std::string_view text, std::string_view rootNam
         std::string_view rest;
         if (!splitRootPath(e.key, rootName, rest)) {
             if (error)
-                *error = "line " + std::to_string(e.line) + ": key \"" + e.key + "\" is not under " +
-                         std::string(rootName);
+                *error = "line " + std::to_string(e.line) + ": key \"" + e.key +
+                         "\" is not under " + std::string(rootName);
             return std::nullopt;
         }
         if (!applyEdit(hive.root, e, rest)) {

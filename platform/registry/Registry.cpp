@@ -20,7 +20,7 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -34,7 +34,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -79,12 +79,18 @@ bool hiveNamesValid(const Key& key) {
 
 const char* statusText(Status s) {
     switch (s) {
-        case Status::Ok: return "ok";
-        case Status::NotFound: return "not found";
-        case Status::BadHive: return "the hive file cannot be parsed (left as it is)";
-        case Status::IoError: return "the hive file cannot be read, locked or written";
-        case Status::WrongType: return "the value has another type";
-        case Status::BadName: return "a key or value name that cannot be stored";
+        case Status::Ok:
+            return "ok";
+        case Status::NotFound:
+            return "not found";
+        case Status::BadHive:
+            return "the hive file cannot be parsed (left as it is)";
+        case Status::IoError:
+            return "the hive file cannot be read, locked or written";
+        case Status::WrongType:
+            return "the value has another type";
+        case Status::BadName:
+            return "a key or value name that cannot be stored";
     }
     return "unknown status";
 }
@@ -95,9 +101,12 @@ Registry::Registry(std::filesystem::path hiveFile, std::string rootName)
 Registry Registry::forRoot(Root root) {
     auto folder = fs::registryFolder();
     switch (root) {
-        case Root::LocalMachine: return Registry(folder / "HKLM.reg", "HKEY_LOCAL_MACHINE");
-        case Root::CurrentUser: return Registry(folder / "HKCU.reg", "HKEY_CURRENT_USER");
-        case Root::ClassesRoot: break;
+        case Root::LocalMachine:
+            return Registry(folder / "HKLM.reg", "HKEY_LOCAL_MACHINE");
+        case Root::CurrentUser:
+            return Registry(folder / "HKCU.reg", "HKEY_CURRENT_USER");
+        case Root::ClassesRoot:
+            break;
     }
     return Registry(folder / "HKCR.reg", "HKEY_CLASSES_ROOT");
 }
@@ -263,7 +272,8 @@ Status Registry::deleteValue(std::string_view key, std::string_view name) {
         return found;
     });
     if (s == Status::Ok && !found)
-        return fail(Status::NotFound, "no value \"" + std::string(name) + "\" in " + std::string(key));
+        return fail(Status::NotFound,
+                    "no value \"" + std::string(name) + "\" in " + std::string(key));
     return s;
 }
 

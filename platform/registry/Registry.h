@@ -42,8 +42,8 @@ struct Value {
     static Value string(std::string name, std::string_view text);
     static Value dword(std::string name, uint32_t v);
     static Value binary(std::string name, std::vector<uint8_t> bytes);
-    std::string asString() const;  // text up to the first NUL
-    uint32_t asDword() const;      // little-endian, 0 if shorter than 4 bytes
+    std::string asString() const;                   // text up to the first NUL
+    uint32_t asDword() const;                       // little-endian, 0 if shorter than 4 bytes
     bool operator==(const Value&) const = default;  // exact: names compared with their case
 };
 
@@ -80,7 +80,7 @@ std::optional<Hive> parseRegText(std::string_view text, std::string_view rootNam
 std::string formatRegText(const Hive& hive);
 
 class Registry {
-public:
+  public:
     // A store over one hive file; the file need not exist yet.
     Registry(std::filesystem::path hiveFile, std::string rootName);
     // The store of a root under fs::registryFolder(): HKLM.reg, HKCU.reg, HKCR.reg.
@@ -110,7 +110,7 @@ public:
     // line number, or the system error); empty after a call that succeeded.
     const std::string& lastError() const { return lastError_; }
 
-private:
+  private:
     Status fail(Status s, std::string message) const;
 
     std::filesystem::path file_;

@@ -26,7 +26,8 @@ struct GoodCase {
 
 TEST(HiveText, ParsesAcceptedForms) {
     const GoodCase cases[] = {
-        {"header only", "Windows Registry Editor Version 5.00\n", kHead + "[HKEY_CURRENT_USER]\n\n"},
+        {"header only", "Windows Registry Editor Version 5.00\n",
+         kHead + "[HKEY_CURRENT_USER]\n\n"},
         {"byte-order mark and CR LF",
          "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"
          "\"x\"=\"1\"\r\n",
@@ -43,27 +44,29 @@ TEST(HiveText, ParsesAcceptedForms) {
          kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\"m\"=\"one\r\ntwo\"\n\n"},
         {"hex with continuations, single digits, trailing comma",
          kHead + "[HKEY_CURRENT_USER\\A]\n\"b\"=hex:01,2,\\\n   FF,\\\n  10,\n\"e\"=hex:\n",
-         kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\"b\"=hex:01,02,ff,10\n\"e\"=hex:\n\n"},
+         kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\"b\"=hex:01,02,ff,10\n\"e\"=hex:"
+                 "\n\n"},
         {"hex(type) forms fold to their plain spelling",
          kHead + "[HKEY_CURRENT_USER\\A]\n\"s\"=hex(1):41,00\n\"d\"=hex(4):01,00,00,00\n"
                  "\"b\"=hex(3):05\n\"m\"=hex(7):41,00,00\n\"t\"=hex(4):01\n",
-         kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\"s\"=\"A\"\n\"d\"=dword:00000001\n"
-                 "\"b\"=hex:05\n\"m\"=hex(7):41,00,00\n\"t\"=hex(4):01\n\n"},
+         kHead +
+             "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\"s\"=\"A\"\n\"d\"=dword:00000001\n"
+             "\"b\"=hex:05\n\"m\"=hex(7):41,00,00\n\"t\"=hex(4):01\n\n"},
         {"deletions and repeated sections",
          kHead + "[HKEY_CURRENT_USER\\A\\B]\n\"x\"=\"1\"\n\"y\"=\"2\"\n[HKEY_CURRENT_USER\\C]\n"
                  "[-HKEY_CURRENT_USER\\a\\b]\n[HKEY_CURRENT_USER\\c]\n\"z\"=\"3\"\n\"Z\"=-\n"
                  "[-HKEY_CURRENT_USER\\missing]\n",
          kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\n[HKEY_CURRENT_USER\\C]\n\n"},
-        {"key names with brackets and outer spaces",
-         kHead + "[HKEY_CURRENT_USER\\ a]b ]\n",
+        {"key names with brackets and outer spaces", kHead + "[HKEY_CURRENT_USER\\ a]b ]\n",
          kHead + "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\ a]b ]\n\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(canonical(c.input), c.canonical) << c.what;
 }
 
 TEST(HiveText, ValueDataAsStored) {
-    auto hive = parseRegText(kHead + "[HKEY_CURRENT_USER\\A]\n\"s\"=\"t\xC3\xA9\"\n"
-                                     "\"d\"=dword:12345678\n\"b\"=hex:de,ad\n",
+    auto hive = parseRegText(kHead +
+                                 "[HKEY_CURRENT_USER\\A]\n\"s\"=\"t\xC3\xA9\"\n"
+                                 "\"d\"=dword:12345678\n\"b\"=hex:de,ad\n",
                              kRoot);
     ASSERT_TRUE(hive);
     const Key* a = hive->root.find("a");
@@ -150,7 +153,7 @@ TEST(HiveModel, CaseInsensitiveAndCasePreserving) {
     EXPECT_EQ(&root.create("SOFTWARE\\lanterra"), root.find("software\\LANTERRA"));
     ASSERT_EQ(root.subkeys.size(), 1u);
     EXPECT_EQ(root.subkeys[0].name, "Software");
-    root.create("\xC3\x84pfel");  // "Äpfel"
+    root.create("\xC3\x84pfel");                     // "Äpfel"
     EXPECT_EQ(root.child("\xC3\xA4pfel"), nullptr);  // "äpfel" is another key
     EXPECT_NE(root.child("\xC3\x84PFEL"), nullptr);
 
@@ -200,8 +203,12 @@ void fillRandom(Key& key, std::mt19937& rng, int depth) {
     for (int i = count(rng); i > 0; --i) {
         std::string name = randomBytes(rng, 6, false);
         switch (kind(rng)) {
-            case 0: key.set(Value::string(name, randomBytes(rng, 20, false))); break;
-            case 1: key.set(Value::dword(name, static_cast<uint32_t>(rng()))); break;
+            case 0:
+                key.set(Value::string(name, randomBytes(rng, 20, false)));
+                break;
+            case 1:
+                key.set(Value::dword(name, static_cast<uint32_t>(rng())));
+                break;
             case 2: {
                 std::vector<uint8_t> data(rng() % 90);
                 for (auto& b : data) b = static_cast<uint8_t>(rng());
@@ -210,7 +217,10 @@ void fillRandom(Key& key, std::mt19937& rng, int depth) {
             }
             case 3: {  // text with an inner NUL, or none at all
                 Value v = Value::string(name, randomBytes(rng, 5, false));
-                if (rng() % 2) v.data.insert(v.data.begin(), 0); else v.data.pop_back();
+                if (rng() % 2)
+                    v.data.insert(v.data.begin(), 0);
+                else
+                    v.data.pop_back();
                 key.set(v);
                 break;
             }
@@ -228,7 +238,8 @@ void fillRandom(Key& key, std::mt19937& rng, int depth) {
         }
     }
     if (depth == 0) return;
-    for (int i = count(rng); i > 0; --i) fillRandom(key.create(randomBytes(rng, 6, true)), rng, depth - 1);
+    for (int i = count(rng); i > 0; --i)
+        fillRandom(key.create(randomBytes(rng, 6, true)), rng, depth - 1);
 }
 
 TEST(HiveText, RandomHivesRoundTrip) {
@@ -253,10 +264,11 @@ TEST(HiveText, EditsKeepFileOrderAndFullPaths) {
     ASSERT_TRUE(edits);
     ASSERT_EQ(edits->size(), 5u);
     using K = RegEdit::Kind;
-    const std::pair<K, const char*> expected[] = {
-        {K::CreateKey, "HKEY_LOCAL_MACHINE\\A"}, {K::DeleteValue, "HKEY_LOCAL_MACHINE\\A"},
-        {K::DeleteKey, "HKEY_CLASSES_ROOT\\B"},  {K::CreateKey, "HKEY_CURRENT_USER"},
-        {K::SetValue, "HKEY_CURRENT_USER"}};
+    const std::pair<K, const char*> expected[] = {{K::CreateKey, "HKEY_LOCAL_MACHINE\\A"},
+                                                  {K::DeleteValue, "HKEY_LOCAL_MACHINE\\A"},
+                                                  {K::DeleteKey, "HKEY_CLASSES_ROOT\\B"},
+                                                  {K::CreateKey, "HKEY_CURRENT_USER"},
+                                                  {K::SetValue, "HKEY_CURRENT_USER"}};
     for (size_t i = 0; i < edits->size(); ++i) {
         EXPECT_EQ((*edits)[i].kind, expected[i].first) << i;
         EXPECT_EQ((*edits)[i].key, expected[i].second) << i;

@@ -8,9 +8,10 @@
 #include <string>
 
 class RegistrySandbox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lanterra-reg-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lanterra-reg-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
@@ -22,6 +23,6 @@ protected:
     }
     const std::filesystem::path& root() const { return root_; }
 
-private:
+  private:
     std::filesystem::path root_;
 };

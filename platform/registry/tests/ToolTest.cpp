@@ -25,7 +25,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 class RegTool : public RegistrySandbox {
-protected:
+  protected:
     ToolRun run(std::vector<std::string> args) {
         const std::string tool = LANTERRA_BINARY_DIR "/bin/lanterra-reg";
         const auto outFile = root() / "stdout", errFile = root() / "stderr";
@@ -89,8 +89,8 @@ TEST_F(RegTool, ImportThenExportRoundTrips) {
     EXPECT_EQ(r.out, kExport);  // stored spelling, whatever the argument's case
 
     const auto exported = root() / "out.reg";
-    ASSERT_EQ(run({"export", "HKEY_CURRENT_USER\\Software\\Orvane Lanterra", exported.string()}).code,
-              0);
+    ASSERT_EQ(
+        run({"export", "HKEY_CURRENT_USER\\Software\\Orvane Lanterra", exported.string()}).code, 0);
     EXPECT_EQ(slurp(exported), kExport);
 
     // The export applied to an empty store gives the same subtree back.
@@ -167,10 +167,11 @@ TEST_F(RegTool, BadImportAppliesNothing) {
     }
     // A damaged hive of one root stops the import before any root changes.
     std::ofstream(root() / "registry" / "HKLM.reg") << "garbage\n";
-    ToolRun r = run({"import", writeFile("two.reg", "Windows Registry Editor Version 5.00\n\n"
-                                                "[HKEY_CURRENT_USER\\A]\n\"new\"=\"1\"\n"
-                                                "[HKEY_LOCAL_MACHINE\\A]\n")
-                               .string()});
+    ToolRun r = run({"import", writeFile("two.reg",
+                                         "Windows Registry Editor Version 5.00\n\n"
+                                         "[HKEY_CURRENT_USER\\A]\n\"new\"=\"1\"\n"
+                                         "[HKEY_LOCAL_MACHINE\\A]\n")
+                                   .string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot be parsed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
