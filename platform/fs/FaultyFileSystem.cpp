@@ -17,7 +17,9 @@ bool pathMatches(std::string_view pattern, std::string_view path) {
     return wildcardMatch(pattern, sep == std::string::npos ? normal : normal.substr(sep + 1));
 }
 
-char upperDrive(char drive) { return foldCase(drive); }
+char upperDrive(char drive) {
+    return foldCase(drive);
+}
 
 }  // namespace
 
@@ -106,9 +108,13 @@ std::string FaultyFileSystem::toWindows(const std::filesystem::path& hostPath) c
     return inner_->toWindows(hostPath);
 }
 
-std::vector<std::string> FaultyFileSystem::drives() const { return inner_->drives(); }
+std::vector<std::string> FaultyFileSystem::drives() const {
+    return inner_->drives();
+}
 
-bool FaultyFileSystem::fileExists(std::string_view path) const { return inner_->fileExists(path); }
+bool FaultyFileSystem::fileExists(std::string_view path) const {
+    return inner_->fileExists(path);
+}
 
 bool FaultyFileSystem::folderExists(std::string_view path) const {
     return inner_->folderExists(path);
@@ -212,7 +218,9 @@ std::optional<uint64_t> FaultyFileSystem::freeSpace(std::string_view path) const
     return std::min(*real, it->second);
 }
 
-std::string FaultyFileSystem::tempPath() const { return inner_->tempPath(); }
+std::string FaultyFileSystem::tempPath() const {
+    return inner_->tempPath();
+}
 
 uint32_t FaultyFileSystem::tempFileName(std::string_view folder, std::string_view prefix,
                                         uint32_t unique, std::string& out) {
@@ -225,6 +233,8 @@ std::string FaultyFileSystem::shellFolder(ShellFolder folder) const {
     return inner_->shellFolder(folder);
 }
 
-int FaultyFileSystem::shellOpen(std::string_view path) { return inner_->shellOpen(path); }
+int FaultyFileSystem::shellOpen(std::string_view path) {
+    return inner_->shellOpen(path);
+}
 
 }  // namespace lanterra::fs

@@ -42,14 +42,14 @@
 namespace lanterra::fs {
 
 class FaultyFileSystem final : public FileSystem {
-public:
+  public:
     explicit FaultyFileSystem(std::shared_ptr<FileSystem> inner);
 
     void setCardBudget(char drive, uint64_t bytes);
     void clearCardBudget(char drive);
     std::optional<uint64_t> cardBudget(char drive) const;  // what is left
     void setReadOnlyDrive(char drive, bool readOnly);
-    void failNthCopy(int n);  // 0 clears
+    void failNthCopy(int n);                       // 0 clears
     void failCopiesMatching(std::string pattern);  // empty clears
     void failReadsMatching(std::string pattern);   // empty clears
     void clearFaults();
@@ -82,7 +82,7 @@ public:
     std::string shellFolder(ShellFolder folder) const override;
     int shellOpen(std::string_view path) override;
 
-private:
+  private:
     bool readOnlyLocked(std::string_view path) const;
     bool unreadableLocked(std::string_view path) const;
     // Takes `growth` bytes from the budget of the drive of `path`; false (and

@@ -25,7 +25,9 @@ std::shared_ptr<FileSystem>& currentInstance() {
 
 }  // namespace
 
-std::shared_ptr<FileSystem> makeHostFileSystem() { return std::make_shared<HostFileSystem>(); }
+std::shared_ptr<FileSystem> makeHostFileSystem() {
+    return std::make_shared<HostFileSystem>();
+}
 
 // The reference stays valid while the instance is installed: a test swaps the
 // port while no other thread uses it, and keeps what setFileSystem returns.

@@ -24,7 +24,7 @@ namespace stdfs = std::filesystem;
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -42,7 +42,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -58,7 +58,9 @@ std::optional<struct stat> lstatOf(const stdfs::path& p) {
     return st;
 }
 
-bool ownerCanWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+bool ownerCanWrite(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0;
+}
 
 uint32_t attributesOf(const struct stat& st, const stdfs::path& p) {
     uint32_t attrs = 0;
@@ -411,7 +413,9 @@ std::optional<uint64_t> HostFileSystem::freeSpace(std::string_view path) const {
     return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
-std::string HostFileSystem::tempPath() const { return temporaryFolder(); }
+std::string HostFileSystem::tempPath() const {
+    return temporaryFolder();
+}
 
 uint32_t HostFileSystem::tempFileName(std::string_view folder, std::string_view prefix,
                                       uint32_t unique, std::string& out) {
@@ -422,6 +426,8 @@ std::string HostFileSystem::shellFolder(ShellFolder folder) const {
     return shellFolderPath(folder);
 }
 
-int HostFileSystem::shellOpen(std::string_view path) { return openWithShell(path); }
+int HostFileSystem::shellOpen(std::string_view path) {
+    return openWithShell(path);
+}
 
 }  // namespace lanterra::fs

@@ -9,7 +9,7 @@
 namespace lanterra::fs {
 
 class HostFileSystem final : public FileSystem {
-public:
+  public:
     std::optional<std::filesystem::path> toHost(std::string_view windowsPath) const override;
     std::string toWindows(const std::filesystem::path& hostPath) const override;
     std::vector<std::string> drives() const override;

@@ -9,7 +9,9 @@
 namespace lanterra::fs {
 
 // ASCII case folding, the way a FAT card compares names.
-inline char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char foldCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 // Upper-case drive letter of "X:..." paths, 0 when the path has none.

@@ -29,7 +29,9 @@ stdfs::path envPath(const char* name) {
     return (v && *v) ? stdfs::path(v) : stdfs::path();
 }
 
-stdfs::path homeFolder() { return envPath("HOME"); }
+stdfs::path homeFolder() {
+    return envPath("HOME");
+}
 
 // The line XDG_DOCUMENTS_DIR="$HOME/Documents" of user-dirs.dirs, which names
 // the folder in the user's language.
@@ -43,7 +45,8 @@ stdfs::path documentsFromUserDirs() {
         if (line.rfind(key, 0) != 0) continue;
         std::string value = line.substr(key.size());
         if (auto quote = value.find('"'); quote != std::string::npos) value.resize(quote);
-        if (value.rfind("$HOME", 0) == 0) return homeFolder() / stdfs::path(value.substr(5)).relative_path();
+        if (value.rfind("$HOME", 0) == 0)
+            return homeFolder() / stdfs::path(value.substr(5)).relative_path();
         if (!value.empty() && value[0] == '/') return value;
     }
     return {};

@@ -50,8 +50,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
                 if (n < nameSize && name[n] == '.') result = self(self, p + 1, n + 1);
                 if (!result && n == nameSize) result = onlyWildcardsFrom(p + 1);
             } else {
-                result = n < nameSize && foldCase(name[n]) == foldCase(c) &&
-                         self(self, p + 1, n + 1);
+                result =
+                    n < nameSize && foldCase(name[n]) == foldCase(c) && self(self, p + 1, n + 1);
             }
         }
         known = result ? 2 : 1;

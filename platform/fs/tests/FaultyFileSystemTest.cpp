@@ -1,5 +1,4 @@
 #include "platform/fs/FaultyFileSystem.h"
-
 #include "platform/fs/tests/SandboxFixture.h"
 
 namespace lanterra::fs {
@@ -9,7 +8,7 @@ namespace stdfs = std::filesystem;
 using testing::SandboxTest;
 
 class FaultyFsTest : public SandboxTest {
-protected:
+  protected:
     void SetUp() override {
         SandboxTest::SetUp();
         stdfs::create_directories(drive('f'));

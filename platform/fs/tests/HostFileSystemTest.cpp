@@ -15,7 +15,7 @@ namespace stdfs = std::filesystem;
 using testing::SandboxTest;
 
 class HostFsTest : public SandboxTest {
-protected:
+  protected:
     void SetUp() override {
         SandboxTest::SetUp();
         fs_ = makeHostFileSystem();
@@ -58,8 +58,8 @@ TEST_F(HostFsTest, AttributesFollowModeBitsAndDotNames) {
 }
 
 TEST_F(HostFsTest, ListAppliesWildcardsAndSortsByName) {
-    for (const char* name : {"~PVT0002.bmp", "~pvt0001.BMP", "~PVT0003", "table1.jpg",
-                             "TABLE2.JPG", "table3.png", "index.idx", "b.IDX", "a.idx.bak"}) {
+    for (const char* name : {"~PVT0002.bmp", "~pvt0001.BMP", "~PVT0003", "table1.jpg", "TABLE2.JPG",
+                             "table3.png", "index.idx", "b.IDX", "a.idx.bak"}) {
         put(drive() / "demo" / name, std::string(3, 'z'));
     }
     stdfs::create_directories(drive() / "demo" / "sub.idx");
@@ -163,11 +163,11 @@ TEST_F(HostFsTest, MoveAcrossFileSystemsCopiesThenDeletes) {
 
 TEST_F(HostFsTest, FoldersOneLevelAndEmptyOnly) {
     EXPECT_TRUE(fs_->createFolder("E:\\DEMO"));
-    EXPECT_FALSE(fs_->createFolder("E:\\demo"));        // exists, in any case
-    EXPECT_FALSE(fs_->createFolder("E:\\a\\b"));        // one level only
+    EXPECT_FALSE(fs_->createFolder("E:\\demo"));  // exists, in any case
+    EXPECT_FALSE(fs_->createFolder("E:\\a\\b"));  // one level only
     put(drive() / "DEMO" / "x", "x");
-    EXPECT_FALSE(fs_->removeFolder("E:\\demo"));        // not empty
-    EXPECT_FALSE(fs_->deleteFile("E:\\demo"));          // a folder is no file
+    EXPECT_FALSE(fs_->removeFolder("E:\\demo"));  // not empty
+    EXPECT_FALSE(fs_->deleteFile("E:\\demo"));    // a folder is no file
     EXPECT_TRUE(fs_->deleteFile("E:\\demo\\X"));
     EXPECT_TRUE(fs_->removeFolder("E:\\demo"));
     EXPECT_FALSE(stdfs::exists(drive() / "DEMO"));

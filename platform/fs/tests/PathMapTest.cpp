@@ -10,7 +10,7 @@ namespace stdfs = std::filesystem;
 using testing::SandboxTest;
 
 class PathMapTest : public SandboxTest {
-protected:
+  protected:
     void SetUp() override {
         SandboxTest::SetUp();
         put(drive() / "demo" / "demo0001.jpg", "jpeg");
@@ -46,8 +46,7 @@ TEST_F(PathMapTest, ToHostResolvesCaseSeparatorsAndDots) {
     for (const auto& c : cases) {
         auto host = host_->toHost(c.windows);
         ASSERT_TRUE(host) << c.windows;
-        const stdfs::path expected =
-            *c.hostBelowDriveE ? drive() / c.hostBelowDriveE : drive();
+        const stdfs::path expected = *c.hostBelowDriveE ? drive() / c.hostBelowDriveE : drive();
         EXPECT_EQ(*host, expected) << c.windows;
     }
 }
@@ -86,8 +85,8 @@ TEST_F(PathMapTest, SymlinkedDriveMapsBothWays) {
 }
 
 TEST_F(PathMapTest, ToWindowsIsTheInverseForExistingFiles) {
-    for (const char* windows : {"E:\\demo\\demo0001.jpg", "E:\\Demo2\\Table0001.JPG", "E:\\demo",
-                                "E:\\"}) {
+    for (const char* windows :
+         {"E:\\demo\\demo0001.jpg", "E:\\Demo2\\Table0001.JPG", "E:\\demo", "E:\\"}) {
         auto host = host_->toHost(windows);
         ASSERT_TRUE(host);
         EXPECT_EQ(host_->toWindows(*host), windows);

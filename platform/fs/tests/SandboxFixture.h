@@ -12,9 +12,10 @@
 namespace lanterra::fs::testing {
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "lanterra-fs-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "lanterra-fs-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         root_ = templ;
         ::setenv("LANTERRA_ROOT", root_.c_str(), 1);

@@ -27,13 +27,13 @@ INSTANTIATE_TEST_SUITE_P(
         WildcardCase{"*.*", ".hidden", true}, WildcardCase{"*", "a.b.c", true},
         // A trailing ".*" also matches a name without extension.
         WildcardCase{"~PVT*.*", "~PVT0001.bmp", true}, WildcardCase{"~PVT*.*", "~PVT0001", true},
-        WildcardCase{"~pvt*.*", "~PVT0001.BMP", true}, WildcardCase{"~PVT*.*", "PVT0001.bmp", false},
+        WildcardCase{"~pvt*.*", "~PVT0001.BMP", true},
+        WildcardCase{"~PVT*.*", "PVT0001.bmp", false},
         WildcardCase{"~PVT*.*", "x~PVT0001.bmp", false},
         // Extensions: case-insensitive, and only the last dot counts.
         WildcardCase{"*.idx", "INDEX.IDX", true}, WildcardCase{"*.idx", "a.b.idx", true},
         WildcardCase{"*.idx", "index.idx.bak", false}, WildcardCase{"*.idx", "index", false},
-        WildcardCase{"*.idx", "indexidx", false},
-        WildcardCase{"table*.jpg", "TABLE0001.JPG", true},
+        WildcardCase{"*.idx", "indexidx", false}, WildcardCase{"table*.jpg", "TABLE0001.JPG", true},
         WildcardCase{"table*.jpg", "table.jpg", true},
         WildcardCase{"table*.jpg", "mytable1.jpg", false},
         WildcardCase{"table*.jpg", "table1.jpeg", false},
