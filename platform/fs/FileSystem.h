@@ -33,7 +33,7 @@ struct DirEntry {
 enum class ShellFolder { Documents = 5, AppData = 26 };
 
 class FileSystem {
-  public:
+public:
     virtual ~FileSystem() = default;
 
     // Path translation. toHost resolves each component without regard to case;
@@ -59,7 +59,7 @@ class FileSystem {
 
     virtual bool copyFile(std::string_view from, std::string_view to, bool failIfExists) = 0;
     virtual bool moveFile(std::string_view from, std::string_view to) = 0;  // across drives too
-    virtual bool deleteFile(std::string_view path) = 0;    // fails on read-only files
+    virtual bool deleteFile(std::string_view path) = 0;  // fails on read-only files
     virtual bool createFolder(std::string_view path) = 0;  // one level
     virtual bool removeFolder(std::string_view path) = 0;  // empty folders only
 
