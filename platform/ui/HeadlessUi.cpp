@@ -14,7 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class HeadlessUi final : public UiCommon {
-public:
+  public:
     bool headless() const override { return true; }
 
     int messageBox(const MessageBox& box) override {
@@ -67,7 +67,7 @@ public:
         quitCode_ = code;
     }
 
-private:
+  private:
     struct Timer {
         Clock::time_point due;
         std::chrono::milliseconds interval;
@@ -120,6 +120,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Ui> makeHeadlessUi() { return std::make_shared<HeadlessUi>(); }
+std::shared_ptr<Ui> makeHeadlessUi() {
+    return std::make_shared<HeadlessUi>();
+}
 
 }  // namespace lanterra::ui

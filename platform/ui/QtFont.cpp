@@ -12,11 +12,11 @@ struct FaceMap {
     const char* family;
 };
 constexpr FaceMap kLatinFaces[] = {
-    {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},         {"Tahoma", "Liberation Sans"},
-    {"Verdana", "Liberation Sans"},       {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},  {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},          {"Tahoma", "Liberation Sans"},
+    {"Verdana", "Liberation Sans"},        {"MS Shell Dlg", "Liberation Sans"},
     {"MS Shell Dlg 2", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"},
-    {"MS Serif", "Liberation Serif"},     {"Courier New", "Liberation Mono"},
+    {"MS Serif", "Liberation Serif"},      {"Courier New", "Liberation Mono"},
     {"Courier", "Liberation Mono"},
 };
 
@@ -27,18 +27,29 @@ struct CjkFace {
     Script script;
 };
 constexpr CjkFace kCjkFaces[] = {
-    {"MS UI Gothic", Script::Japanese},  {"MS Gothic", Script::Japanese},
-    {"MS PGothic", Script::Japanese},    {"MS Mincho", Script::Japanese},
-    {"MS PMincho", Script::Japanese},    {"Meiryo", Script::Japanese},
-    {"Meiryo UI", Script::Japanese},     {"Yu Gothic", Script::Japanese},
-    {"Yu Gothic UI", Script::Japanese},  {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", Script::Japanese},
+    {"MS UI Gothic", Script::Japanese},
+    {"MS Gothic", Script::Japanese},
+    {"MS PGothic", Script::Japanese},
+    {"MS Mincho", Script::Japanese},
+    {"MS PMincho", Script::Japanese},
+    {"Meiryo", Script::Japanese},
+    {"Meiryo UI", Script::Japanese},
+    {"Yu Gothic", Script::Japanese},
+    {"Yu Gothic UI", Script::Japanese},
+    {"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",
+     Script::Japanese},
     {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", Script::Japanese},
-    {"SimSun", Script::SimplifiedChinese}, {"NSimSun", Script::SimplifiedChinese},
-    {"SimHei", Script::SimplifiedChinese}, {"Microsoft YaHei", Script::SimplifiedChinese},
-    {"MingLiU", Script::TraditionalChinese}, {"PMingLiU", Script::TraditionalChinese},
+    {"SimSun", Script::SimplifiedChinese},
+    {"NSimSun", Script::SimplifiedChinese},
+    {"SimHei", Script::SimplifiedChinese},
+    {"Microsoft YaHei", Script::SimplifiedChinese},
+    {"MingLiU", Script::TraditionalChinese},
+    {"PMingLiU", Script::TraditionalChinese},
     {"Microsoft JhengHei", Script::TraditionalChinese},
-    {"Gulim", Script::Korean},           {"GulimChe", Script::Korean},
-    {"Dotum", Script::Korean},           {"Batang", Script::Korean},
+    {"Gulim", Script::Korean},
+    {"GulimChe", Script::Korean},
+    {"Dotum", Script::Korean},
+    {"Batang", Script::Korean},
     {"Malgun Gothic", Script::Korean},
 };
 
@@ -51,11 +62,16 @@ Script scriptOf(const Font& font) {
         if (sameFace(font.face, face.windowsFace)) return face.script;
     }
     switch (font.charset) {
-        case 128: return Script::Japanese;            // SHIFTJIS_CHARSET
-        case 129: return Script::Korean;              // HANGUL_CHARSET
-        case 134: return Script::SimplifiedChinese;   // GB2312_CHARSET
-        case 136: return Script::TraditionalChinese;  // CHINESEBIG5_CHARSET
-        default: return Script::Latin;
+        case 128:
+            return Script::Japanese;  // SHIFTJIS_CHARSET
+        case 129:
+            return Script::Korean;  // HANGUL_CHARSET
+        case 134:
+            return Script::SimplifiedChinese;  // GB2312_CHARSET
+        case 136:
+            return Script::TraditionalChinese;  // CHINESEBIG5_CHARSET
+        default:
+            return Script::Latin;
     }
 }
 
@@ -66,12 +82,14 @@ QStringList cjkFamilies(Script script) {
         case Script::Japanese:
             return {"Noto Sans CJK JP", "IPAexGothic", "IPAGothic", "VL Gothic", "TakaoPGothic"};
         case Script::SimplifiedChinese:
-            return {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "AR PL UMing CN"};
+            return {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei",
+                    "AR PL UMing CN"};
         case Script::TraditionalChinese:
             return {"Noto Sans CJK TC", "AR PL UMing TW", "WenQuanYi Zen Hei"};
         case Script::Korean:
             return {"Noto Sans CJK KR", "UnDotum", "NanumGothic", "Baekmuk Gulim"};
-        case Script::Latin: break;
+        case Script::Latin:
+            break;
     }
     return {};
 }
@@ -100,8 +118,15 @@ QStringList fontFamilies(const Font& font) {
 
 QFont toQFont(const Font& font) {
     QFont qfont;
-    qfont.setFamilies(fontFamilies(font));
-    qfont.setStyleHint(QFont::SansSerif);
+    QStringList families = fontFamilies(font);
+    qfont.setFamilies(families);
+    if (families.first() == "Liberation Serif") {
+        qfont.setStyleHint(QFont::Serif);
+    } else if (families.first() == "Liberation Mono") {
+        qfont.setStyleHint(QFont::TypeWriter);
+    } else {
+        qfont.setStyleHint(QFont::SansSerif);
+    }
     qfont.setPointSize(font.size > 0 ? font.size : 8);
     // Qt would otherwise inherit the platform's default weight, which some
     // desktop themes make bold.

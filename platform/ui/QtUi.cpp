@@ -17,11 +17,16 @@ namespace {
 
 QMessageBox::Icon qtIcon(Icon icon) {
     switch (icon) {
-        case Icon::Stop: return QMessageBox::Critical;
-        case Icon::Question: return QMessageBox::Question;
-        case Icon::Exclamation: return QMessageBox::Warning;
-        case Icon::Information: return QMessageBox::Information;
-        case Icon::None: break;
+        case Icon::Stop:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::Exclamation:
+            return QMessageBox::Warning;
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -31,8 +36,8 @@ struct ButtonMap {
     QMessageBox::StandardButton button;
 };
 constexpr ButtonMap kButtons[] = {
-    {IdOk, QMessageBox::Ok},         {IdCancel, QMessageBox::Cancel}, {IdAbort, QMessageBox::Abort},
-    {IdRetry, QMessageBox::Retry},   {IdIgnore, QMessageBox::Ignore}, {IdYes, QMessageBox::Yes},
+    {IdOk, QMessageBox::Ok},       {IdCancel, QMessageBox::Cancel}, {IdAbort, QMessageBox::Abort},
+    {IdRetry, QMessageBox::Retry}, {IdIgnore, QMessageBox::Ignore}, {IdYes, QMessageBox::Yes},
     {IdNo, QMessageBox::No},
 };
 
@@ -56,7 +61,7 @@ char gProgram[] = "lanterra";
 char* gArgv[] = {gProgram, nullptr};
 
 class QtUi final : public UiCommon {
-public:
+  public:
     QtUi() {
         if (QCoreApplication::instance() == nullptr) {
             // Deliberately never destroyed: tearing Qt down during static
@@ -157,7 +162,7 @@ public:
         }
     }
 
-private:
+  private:
     void dropNotifiers() {
         for (auto& notifier : notifiers_) {
             if (notifier) {
@@ -188,6 +193,15 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Ui> makeQtUi() { return std::make_shared<QtUi>(); }
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps a few caches for the life of the process that Qt never
+// frees; every program that shows text through Qt would otherwise fail a
+// sanitizer run on leaks that are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+std::shared_ptr<Ui> makeQtUi() {
+    return std::make_shared<QtUi>();
+}
 
 }  // namespace lanterra::ui

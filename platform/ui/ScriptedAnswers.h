@@ -13,14 +13,14 @@
 namespace lanterra::ui {
 
 class ScriptedAnswers {
-public:
+  public:
     // The next answer from the file named by $LANTERRA_UI_ANSWERS, or
     // defaultAnswer (and *defaulted = true) when none is left. The position is
     // kept per process; a file that is replaced or rewritten starts again from
     // its first line, so a test can script each case with a fresh file.
     std::string take(std::string_view defaultAnswer, bool* defaulted);
 
-private:
+  private:
     void reloadIfChanged(const std::string& path);
 
     std::mutex mutex_;

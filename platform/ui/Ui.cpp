@@ -1,31 +1,43 @@
 #include "platform/ui/Ui.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <strings.h>
 
 namespace lanterra::ui {
 
 const char* iconName(Icon icon) {
     switch (icon) {
-        case Icon::Stop: return "stop";
-        case Icon::Question: return "question";
-        case Icon::Exclamation: return "exclamation";
-        case Icon::Information: return "information";
-        case Icon::None: break;
+        case Icon::Stop:
+            return "stop";
+        case Icon::Question:
+            return "question";
+        case Icon::Exclamation:
+            return "exclamation";
+        case Icon::Information:
+            return "information";
+        case Icon::None:
+            break;
     }
     return "none";
 }
 
 std::vector<std::string> buttonCaptions(Buttons set) {
     switch (set) {
-        case Buttons::Ok: return {"OK"};
-        case Buttons::OkCancel: return {"OK", "Cancel"};
-        case Buttons::AbortRetryIgnore: return {"Abort", "Retry", "Ignore"};
-        case Buttons::YesNoCancel: return {"Yes", "No", "Cancel"};
-        case Buttons::YesNo: return {"Yes", "No"};
-        case Buttons::RetryCancel: return {"Retry", "Cancel"};
+        case Buttons::Ok:
+            return {"OK"};
+        case Buttons::OkCancel:
+            return {"OK", "Cancel"};
+        case Buttons::AbortRetryIgnore:
+            return {"Abort", "Retry", "Ignore"};
+        case Buttons::YesNoCancel:
+            return {"Yes", "No", "Cancel"};
+        case Buttons::YesNo:
+            return {"Yes", "No"};
+        case Buttons::RetryCancel:
+            return {"Retry", "Cancel"};
     }
     return {"OK"};
 }
@@ -37,11 +49,13 @@ struct AnswerCaption {
     const char* caption;
 };
 constexpr AnswerCaption kAnswerCaptions[] = {
-    {IdOk, "OK"},       {IdCancel, "Cancel"}, {IdAbort, "Abort"}, {IdRetry, "Retry"},
-    {IdIgnore, "Ignore"}, {IdYes, "Yes"},     {IdNo, "No"},
+    {IdOk, "OK"},         {IdCancel, "Cancel"}, {IdAbort, "Abort"}, {IdRetry, "Retry"},
+    {IdIgnore, "Ignore"}, {IdYes, "Yes"},       {IdNo, "No"},
 };
 
-bool hasText(const char* value) { return value != nullptr && *value != '\0'; }
+bool hasText(const char* value) {
+    return value != nullptr && *value != '\0';
+}
 
 std::mutex gUiMutex;
 std::shared_ptr<Ui> gUi;
@@ -121,7 +135,8 @@ uint16_t userDefaultLangId() {
         if (*end == '\0' && value > 0 && value <= 0xFFFF) return static_cast<uint16_t>(value);
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* locale = std::getenv(name); hasText(locale)) return langIdFromLocale(locale);
+        if (const char* locale = std::getenv(name); hasText(locale))
+            return langIdFromLocale(locale);
     }
     return 1033;
 }

@@ -10,11 +10,17 @@ void UiCommon::registerWindow(std::string_view title, std::function<void()> onAc
     windows_.registerWindow(title, std::move(onActivate));
 }
 
-void UiCommon::unregisterWindow(std::string_view title) { windows_.unregisterWindow(title); }
+void UiCommon::unregisterWindow(std::string_view title) {
+    windows_.unregisterWindow(title);
+}
 
-bool UiCommon::findWindow(std::string_view title) { return windows_.findWindow(title); }
+bool UiCommon::findWindow(std::string_view title) {
+    return windows_.findWindow(title);
+}
 
-bool UiCommon::bringToFront(std::string_view title) { return windows_.bringToFront(title); }
+bool UiCommon::bringToFront(std::string_view title) {
+    return windows_.bringToFront(title);
+}
 
 void UiCommon::record(const Event& event) {
     const char* path = std::getenv("LANTERRA_UI_LOG");

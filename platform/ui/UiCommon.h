@@ -12,7 +12,7 @@
 namespace lanterra::ui {
 
 class UiCommon : public Ui {
-public:
+  public:
     void registerWindow(std::string_view title, std::function<void()> onActivate) override;
     void unregisterWindow(std::string_view title) override;
     bool findWindow(std::string_view title) override;
@@ -23,10 +23,10 @@ public:
     void record(const Event& event) override;
     std::string takeAnswer(std::string_view defaultAnswer, bool* defaulted = nullptr) override;
 
-protected:
+  protected:
     WindowRegistry windows_;
 
-private:
+  private:
     ScriptedAnswers answers_;
 };
 

@@ -69,7 +69,7 @@ int connectTo(const std::string& path) {
 // Serialises "is it stale, then remove or bind" between processes, so a
 // process clearing a stale name never removes a socket that was just bound.
 class FolderLock {
-public:
+  public:
     explicit FolderLock(const std::string& folder) {
         fd_ = ::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
@@ -83,7 +83,7 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -19,7 +19,7 @@ namespace lanterra::ui {
 std::string runtimeFolder();
 
 class WindowRegistry {
-public:
+  public:
     WindowRegistry() = default;
     WindowRegistry(const WindowRegistry&) = delete;
     WindowRegistry& operator=(const WindowRegistry&) = delete;
@@ -41,7 +41,7 @@ public:
     // socket notifiers).
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-private:
+  private:
     struct Entry {
         int fd = -1;
         std::string path;

@@ -8,7 +8,7 @@ namespace {
 using testing::UiSandbox;
 
 class HeadlessBoxTest : public UiSandbox {
-protected:
+  protected:
     std::shared_ptr<Ui> ui_ = makeHeadlessUi();
 };
 
@@ -63,8 +63,8 @@ TEST_F(HeadlessBoxTest, AnswersFromScriptOrDefaultForEveryButtonSet) {
 }
 
 TEST_F(HeadlessBoxTest, RecordsCaptionTextIconAndButtons) {
-    ui_->messageBox({"Pictavo 3.0", "No program.\rInstall one.", Icon::Exclamation, Buttons::Ok, 0,
-                     true});
+    ui_->messageBox(
+        {"Pictavo 3.0", "No program.\rInstall one.", Icon::Exclamation, Buttons::Ok, 0, true});
     auto events = logged();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].caption, "Pictavo 3.0");

@@ -11,7 +11,7 @@ namespace lanterra::ui {
 namespace {
 
 class QtUiTest : public testing::UiSandbox {
-protected:
+  protected:
     void SetUp() override {
         UiSandbox::SetUp();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -8,7 +8,7 @@ namespace {
 
 // Both implementations promise the same timer semantics.
 class TimerTest : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ui_ = GetParam() ? makeQtUi() : makeHeadlessUi();

@@ -14,9 +14,10 @@
 namespace lanterra::ui::testing {
 
 class UiSandbox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lanterra-ui-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lanterra-ui-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
         ASSERT_FALSE(root_.empty());
         log_ = root_ + "/ui.jsonl";

@@ -19,7 +19,7 @@ int inChild(Body body) {
 }
 
 class SingleInstanceTest : public testing::UiSandbox, public ::testing::WithParamInterface<bool> {
-protected:
+  protected:
     void SetUp() override {
         UiSandbox::SetUp();
         if (GetParam()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
