@@ -139,5 +139,40 @@ TEST(UiChoice, SetUiReplacesTheProcessWidePort) {
     setUi(previous);
 }
 
+struct ChoiceCase {
+    const char* lanterraUi;
+    const char* display;
+    const char* qpaPlatform;
+    bool headless;
+};
+
+TEST(UiChoice, FollowsLanterraUiThenTheDisplay) {
+    const ChoiceCase cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {"headless", ":0", nullptr, true},
+        {"qt", nullptr, "offscreen", false},
+        {nullptr, nullptr, "offscreen", true},  // offscreen alone does not ask for windows
+        {"qt", nullptr, nullptr, true},         // no display at all: recorded, not aborted
+        {"bogus", nullptr, nullptr, true},
+    };
+    auto saved = setUi(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lanterraUi ? c.lanterraUi : "-") + " " +
+                     (c.display ? c.display : "-") + " " + (c.qpaPlatform ? c.qpaPlatform : "-"));
+        auto set = [](const char* name, const char* value) {
+            value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        };
+        set("LANTERRA_UI", c.lanterraUi);
+        set("DISPLAY", c.display);
+        set("WAYLAND_DISPLAY", nullptr);
+        set("QT_QPA_PLATFORM", c.qpaPlatform);
+        setUi(nullptr);
+        EXPECT_EQ(ui().headless(), c.headless);
+    }
+    setUi(saved);
+    ::setenv("LANTERRA_UI", "headless", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 }  // namespace
 }  // namespace lanterra::ui
