@@ -146,7 +146,8 @@ TEST_F(IniFileTest, CommaCutsAPathAndQuotesKeepIt) {
     const std::string folder = windows(root_ / "a,b") + "\\";
     writeIni("PowerPointDirectory=" + folder + "\r\n");
     ASSERT_TRUE(LoadSettings());
-    EXPECT_EQ(settings().powerPointDirectory, programFolder());
+    // The record ends at the comma; what is left names an existing parent folder.
+    EXPECT_EQ(settings().powerPointDirectory, windows(root_ / "a"));
     writeIni("\"PowerPointDirectory=" + folder + "\"\r\n");
     ASSERT_TRUE(LoadSettings());
     EXPECT_EQ(settings().powerPointDirectory, folder);
