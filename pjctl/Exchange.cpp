@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "pjctl/CommandTable.h"
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
 #include "transport/include/linqwire.h"

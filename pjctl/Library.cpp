@@ -63,3 +63,7 @@ uint32_t tickCount() {
 }
 
 }  // namespace lanterra::pjctl
+
+namespace lanterra::pjctl {
+void resetLibrary() { library() = Library(); }
+}  // namespace lanterra::pjctl

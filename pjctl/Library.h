@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lanterra::pjctl {
@@ -123,4 +124,10 @@ int kindOf(int number);
 // library measures with the same clock.
 uint32_t tickCount();
 
+}  // namespace lanterra::pjctl
+
+namespace lanterra::pjctl {
+// Back to the state after load (tests start each case from it). Connections
+// the transport still holds are left to the caller.
+void resetLibrary();
 }  // namespace lanterra::pjctl
