@@ -49,9 +49,12 @@ int openDevice(int kind, const char* address, const char* parameter, int wait) {
     std::string addr = address ? address : "";
     if (kind == kNetworkKind) addr = normaliseAddress(addr);
     int number = LqCreateDevice(kind, addr.c_str(), parameter);
+    // The transport's error codes (1001, 2005, ...) lie inside the range of
+    // connection numbers: a result that names no registered device is the
+    // error it looks like.
+    bool valid = validNumber(number) && LqOpenStatus(number) != LQ_NOT_REGISTERED;
     // A failed registration is kept (PJCommDevGetLastError(10000) reads it)
     // but flagged closed, so that the next open drops it again.
-    bool valid = validNumber(number);
     lib.connections.append(Connection{number, kind, valid ? 0 : 1});
     if (!valid) return mapTransportCode(number);
 

@@ -47,6 +47,10 @@ struct Exchange {
     bool resend = true;
     std::array<int, kMaxConnections> targets;
     int targetCount = 0;
+    // Targets that took the frame and have not answered yet. A status slot of
+    // 0 cannot tell: it also means "answered", and a projector that answered
+    // must not be waited for, or sent the command, again.
+    std::array<bool, kMaxConnections> awaiting{};
 
     int run(int number, int timeoutMs);
 
@@ -62,18 +66,19 @@ private:
 int Exchange::sendFrame(int number) {
     int r = LqSend(number, frame, frameLength);
     if (r == 0) {
-        for (int i = 0; i < targetCount; ++i) setStatus(targets[size_t(i)], 0);
+        for (int i = 0; i < targetCount; ++i) {
+            setStatus(targets[size_t(i)], 0);
+            awaiting[size_t(i)] = true;
+        }
         return 0;
     }
     bool anyTook = false;
     for (int i = 0; i < targetCount; ++i) {
         int t = targets[size_t(i)];
-        if (LqSendResult(t) == 0) {
-            setStatus(t, 0);
-            anyTook = true;
-        } else {
-            setStatus(t, -4);
-        }
+        bool took = LqSendResult(t) == 0;
+        setStatus(t, took ? 0 : -4);
+        awaiting[size_t(i)] = took;
+        anyTook = anyTook || took;
     }
     return anyTook ? 0 : r;
 }
@@ -81,10 +86,10 @@ int Exchange::sendFrame(int number) {
 int Exchange::awaitReplies(int timeoutMs) {
     ReplyBuffer& accepted = reply();
     accepted.length = 0;
-    std::array<bool, kMaxConnections> pending{};
+    std::array<bool, kMaxConnections>& pending = awaiting;
     bool any = false;
     for (int i = 0; i < targetCount; ++i) {
-        pending[size_t(i)] = statusOf(targets[size_t(i)]) == 0;
+        pending[size_t(i)] = pending[size_t(i)] && statusOf(targets[size_t(i)]) == 0;
         any = any || pending[size_t(i)];
     }
     if (!any) return 0;
@@ -133,7 +138,10 @@ int Exchange::awaitReplies(int timeoutMs) {
         if (stillPending == 0) return 0;
         if (timerExpired(0)) {
             for (int i = 0; i < targetCount; ++i)
-                if (pending[size_t(i)]) setStatus(targets[size_t(i)], kNoReply);
+                if (pending[size_t(i)]) {
+                    setStatus(targets[size_t(i)], kNoReply);
+                    pending[size_t(i)] = false;
+                }
             return kNoReply;
         }
         stalled = woke && !progress;
@@ -215,10 +223,16 @@ int Exchange::reconnect(int number, bool afterTimeout) {
     }
 }
 
+// Up to the recovery tries, until the link is back. (Taking every try as a
+// reconnect that must succeed would fail a link that came back at the first
+// try: the next try no longer sees the reset that allows it.)
 bool Exchange::reconnectRepeatedly(int number, bool afterTimeout) {
-    for (int i = 0; i < library().timing.recoveryTries; ++i)
-        if (reconnect(number, afterTimeout) != 0) return false;
-    return true;
+    for (int i = 0; i < library().timing.recoveryTries; ++i) {
+        int r = reconnect(number, afterTimeout);
+        if (r == 0) return true;
+        if (r == -1) return false;  // the budget is spent
+    }
+    return false;
 }
 
 void Exchange::recoverNetworkLink(int number, int timeoutMs) {
@@ -276,7 +290,10 @@ int Exchange::run(int number, int timeoutMs) {
             for (int i = 0; i < targetCount; ++i) {
                 int t = targets[size_t(i)];
                 if (statusOf(t) != kNoReply) continue;
-                if (LqSend(t, frame, frameLength) == 0) setStatus(t, 0);
+                if (LqSend(t, frame, frameLength) == 0) {
+                    setStatus(t, 0);
+                    awaiting[size_t(i)] = true;
+                }
             }
         }
     }
