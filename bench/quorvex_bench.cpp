@@ -115,8 +115,8 @@ struct Fleet {
 constexpr int kFleet = 64;
 
 void reportPerProjector(benchmark::State& state, std::chrono::steady_clock::time_point start) {
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                    .count();
+    double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     state.counters["per_projector_us"] = us / (double(state.iterations()) * kFleet);
 }
 

@@ -31,7 +31,9 @@ bool queryOnAll(int number) {
     return true;
 }
 
-bool isKind3(int number) { return kindOf(number) == kOtherKind; }
+bool isKind3(int number) {
+    return kindOf(number) == kOtherKind;
+}
 
 // Copies a zero-terminated text of the reply data starting at k, at most
 // room - 1 characters, and terminates it.
@@ -105,7 +107,9 @@ bool fixedUsage(const ReplyView& r) {
 
 }  // namespace
 
-int setPower(int number, int power) { return onOff(number, power, kPowerOn, kPowerOff); }
+int setPower(int number, int power) {
+    return onOff(number, power, kPowerOn, kPowerOff);
+}
 
 int setInput(int number, int input) {
     LqDdcCiSetWaitTime(kInputWaitMs, -1);
@@ -114,9 +118,15 @@ int setInput(int number, int input) {
     return r;
 }
 
-int setPictureMute(int number, int on) { return onOff(number, on, kPictureMuteOn, kPictureMuteOff); }
-int setSoundMute(int number, int on) { return onOff(number, on, kSoundMuteOn, kSoundMuteOff); }
-int setOsdMute(int number, int on) { return onOff(number, on, kOsdMuteOn, kOsdMuteOff); }
+int setPictureMute(int number, int on) {
+    return onOff(number, on, kPictureMuteOn, kPictureMuteOff);
+}
+int setSoundMute(int number, int on) {
+    return onOff(number, on, kSoundMuteOn, kSoundMuteOff);
+}
+int setOsdMute(int number, int on) {
+    return onOff(number, on, kOsdMuteOn, kOsdMuteOff);
+}
 
 int setGain(int number, int target, int b, int c, int value) {
     int r = exchangeCommand(number, kSetGain,
@@ -134,9 +144,12 @@ int setProjectorName(int number, const char* name) {
     int r = exchangeCommand(number, kSetName, data, kNameData);
     if (r != 0) return r;
     switch (lastReply().data(1)) {
-        case 1: return -11;
-        case 2: return -10;
-        default: return 0;
+        case 1:
+            return -11;
+        case 2:
+            return -10;
+        default:
+            return 0;
     }
 }
 
@@ -231,8 +244,8 @@ int getGain(int number, int target, int b, int* current, int* a, int* bOut, int*
     return form == 0 && d.data(0) == 0xFF ? -149 : 0;
 }
 
-int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int* valid,
-             int* step, int* d) {
+int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int* valid, int* step,
+             int* d) {
     if (queryOnAll(number)) return -2;
     int form = 0;
     int r = gainForm(number, form);
@@ -302,8 +315,8 @@ int getHourMeter(int number, int* lamp, int* c1, int* c2, int* c3, int* remainin
     return information != 0 ? information : lampResult;
 }
 
-int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalRecord* rec2,
-                         int* h, int* v, int* signal, int* sub) {
+int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalRecord* rec2, int* h,
+                         int* v, int* signal, int* sub) {
     if (queryOnAll(number)) return -2;
     Signal s;
     int r = readSignal(number, s);
@@ -311,7 +324,8 @@ int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalR
     r = exchangeCommand(number, kSource, {0xFF});
     if (r != 0) return r;
     ReplyView d = lastReply();
-    if (text != nullptr) copyData(d, 3, PJ_SOURCE_TEXT_SIZE, reinterpret_cast<unsigned char*>(text));
+    if (text != nullptr)
+        copyData(d, 3, PJ_SOURCE_TEXT_SIZE, reinterpret_cast<unsigned char*>(text));
     if (!isKind3(number)) {
         if (rec1 != nullptr) std::memcpy(rec1, &s.rec1, sizeof s.rec1);
         if (rec2 != nullptr) std::memcpy(rec2, &s.rec2, sizeof s.rec2);

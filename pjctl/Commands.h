@@ -21,11 +21,11 @@ int setImageSensorControl(int number, int value);
 int getStatus(int number, int* out1, int* out2, int* out3, int* out4, int* out5);
 int getRunningStatus(int number, int* out1, int* out2, int* out3, int* out4);
 int getGain(int number, int target, int b, int* current, int* a, int* bOut, int* valid);
-int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int* valid,
-             int* step, int* d);
+int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int* valid, int* step,
+             int* d);
 int getHourMeter(int number, int* lamp, int* c1, int* c2, int* c3, int* remaining);
-int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalRecord* rec2,
-                         int* h, int* v, int* signal, int* sub);
+int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalRecord* rec2, int* h,
+                         int* v, int* signal, int* sub);
 int getSourceInformation2(int number, char* text, char* name1, char* name2, char* name3);
 int getErrorStatus(int number, unsigned char* out12);
 int getPjSettingInformation(int number, PJSettingInformation* record);
@@ -34,8 +34,7 @@ int getInputTerminalName(int number, int a, int b, char* out);
 int getUsageInformation(int number, int* lamp, int* b, int* c, int* d, int* e, int* f);
 int getProjectorName(int number, char* out);
 int getImageSensorInformation(int number, int* out);
-int getImageSensorPicture(int number, int selector, int* width, int* height,
-                          unsigned char* out972);
+int getImageSensorPicture(int number, int selector, int* width, int* height, unsigned char* out972);
 int getLampTimeInformation(int number, int lamp, int* out0, int* out2, int* out3);
 int getTestPatternInformation(int number, int* out);
 int getLogoAuthority(int number, const char* text);

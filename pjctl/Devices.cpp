@@ -19,7 +19,9 @@ constexpr int kConnectWaitPassMs = 400;
 constexpr int kCancelled = -99;
 constexpr int kDialogFailed = -17;
 
-bool timerExpired(int timer) { return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED; }
+bool timerExpired(int timer) {
+    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
+}
 
 void flagClosed(int number) {
     if (Connection* c = library().connections.find(number)) c->closed = 1;
@@ -195,13 +197,19 @@ int setLine(int number, int on, int onCode, int offCode) {
     if (on != 0 && on != 1) return -9;
     int r = LqSetLine(number, on == 1 ? onCode : offCode);
     switch (r) {
-        case -6: setStatus(number, -10); return -10;
-        case -4: return -1;
+        case -6:
+            setStatus(number, -10);
+            return -10;
+        case -4:
+            return -1;
         case -5:
         case -3:
         case -2:
-        case -1: return -2;
-        default: setStatus(number, 0); return 0;
+        case -1:
+            return -2;
+        default:
+            setStatus(number, 0);
+            return 0;
     }
 }
 

@@ -23,6 +23,9 @@ enum DialogEntry : size_t {
 using DialogLibrary = RuntimeLibrary<kDialogEntries>;
 
 DialogLibrary& dialogLibrary();
+bool dialogLibraryCreated();
+// Unloads the library and frees the binding (at unload of Quorvex).
+void destroyDialogLibrary();
 
 // Dialog library results when it or an entry cannot be found.
 constexpr int kDialogLibraryMissing = -21;

@@ -31,7 +31,9 @@ ReplyBuffer& reply() {
     return buffer;
 }
 
-bool timerExpired(int timer) { return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED; }
+bool timerExpired(int timer) {
+    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
+}
 
 // One exchange in flight. The frame lives here rather than in a shared
 // buffer, so that an exchange started by a message handler during this one's
@@ -54,7 +56,7 @@ struct Exchange {
 
     int run(int number, int timeoutMs);
 
-private:
+  private:
     int sendFrame(int number);
     int awaitReplies(int timeoutMs);
     void recoverNetworkLink(int number, int timeoutMs);
@@ -278,11 +280,11 @@ int Exchange::run(int number, int timeoutMs) {
 
     // Broadcast: wait as long as the slowest kind and resend as often as the
     // most patient one.
-    int broadcastTimeout = std::max(timeoutMs, *std::max_element(timing.ackTimeoutMs.begin(),
-                                                                  timing.ackTimeoutMs.end()));
-    int passes = resend ? std::max({timing.resendCount[0], timing.resendCount[1],
-                                    timing.resendCount[2]})
-                        : 0;
+    int broadcastTimeout = std::max(
+        timeoutMs, *std::max_element(timing.ackTimeoutMs.begin(), timing.ackTimeoutMs.end()));
+    int passes =
+        resend ? std::max({timing.resendCount[0], timing.resendCount[1], timing.resendCount[2]})
+               : 0;
     if (sendFrame(number) == 0 && wantReply) {
         int made = 0;
         while (awaitReplies(broadcastTimeout) == kNoReply && made < passes) {
@@ -355,7 +357,11 @@ int exchangeRawOnce(int number, const uint8_t* frame, int length, int waitMs) {
     return x.run(number, -1);
 }
 
-const uint8_t* replyBytes() { return reply().bytes.data(); }
-int replyLength() { return reply().length; }
+const uint8_t* replyBytes() {
+    return reply().bytes.data();
+}
+int replyLength() {
+    return reply().length;
+}
 
 }  // namespace lanterra::pjctl

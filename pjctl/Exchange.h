@@ -33,7 +33,9 @@ int exchangeRawOnce(int number, const uint8_t* frame, int length, int waitMs);
 // The reply accepted by the last exchange (length 0 when none was).
 const uint8_t* replyBytes();
 int replyLength();
-inline ReplyView lastReply() { return ReplyView(replyBytes(), replyLength()); }
+inline ReplyView lastReply() {
+    return ReplyView(replyBytes(), replyLength());
+}
 
 // Target resolution on its own (tests): fills targets (room for 2048) and
 // returns their count, or -1, -2, -199.

@@ -61,7 +61,8 @@ int checkReply(int row, ExpectedReply expected, const uint8_t* reply, int length
 }
 
 ReplyView::ReplyView(const uint8_t* bytes, int length) : bytes_(bytes), dataLength_(0) {
-    if (bytes != nullptr && length > 5) dataLength_ = std::min(declaredDataLength(bytes), length - 5);
+    if (bytes != nullptr && length > 5)
+        dataLength_ = std::min(declaredDataLength(bytes), length - 5);
 }
 
 }  // namespace lanterra::pjctl

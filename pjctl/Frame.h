@@ -44,17 +44,15 @@ inline int declaredDataLength(const uint8_t* frame) {
 // Reads the data of a reply by offset. An offset beyond the data that was
 // received reads as zero, never as a leftover of an earlier reply.
 class ReplyView {
-public:
+  public:
     ReplyView(const uint8_t* bytes, int length);
 
     int dataLength() const { return dataLength_; }
-    uint8_t data(int k) const {
-        return k >= 0 && k < dataLength_ ? bytes_[5 + k] : uint8_t(0);
-    }
+    uint8_t data(int k) const { return k >= 0 && k < dataLength_ ? bytes_[5 + k] : uint8_t(0); }
     uint32_t le16(int k) const { return uint32_t(data(k)) | uint32_t(data(k + 1)) << 8; }
     uint32_t le32(int k) const { return le16(k) | le16(k + 2) << 16; }
 
-private:
+  private:
     const uint8_t* bytes_;
     int dataLength_;
 };

@@ -30,14 +30,18 @@ bool ConnectionTable::remove(int number) {
     return false;
 }
 
-Library::Library() { status.fill(-2); }
+Library::Library() {
+    status.fill(-2);
+}
 
 Library& library() {
     static Library instance;
     return instance;
 }
 
-int statusOf(int number) { return validNumber(number) ? library().status[size_t(number)] : -2; }
+int statusOf(int number) {
+    return validNumber(number) ? library().status[size_t(number)] : -2;
+}
 
 void setStatus(int number, int code) {
     if (validNumber(number)) library().status[size_t(number)] = code;
@@ -65,5 +69,7 @@ uint32_t tickCount() {
 }  // namespace lanterra::pjctl
 
 namespace lanterra::pjctl {
-void resetLibrary() { library() = Library(); }
+void resetLibrary() {
+    library() = Library();
+}
 }  // namespace lanterra::pjctl

@@ -29,7 +29,7 @@ struct Connection {
 // Connections in registration order. Entries flagged closed are released at
 // the start of the next open; a close releases its entry at once.
 class ConnectionTable {
-public:
+  public:
     Connection* find(int number);
     const Connection* find(int number) const;
     // False when the table is full.
@@ -53,7 +53,7 @@ public:
     const Connection& at(int index) const { return entries_[size_t(index)]; }
     void clear() { count_ = 0; }
 
-private:
+  private:
     // One more than the transport can hand out: a failed open is kept too
     // until the next open drops it.
     std::array<Connection, kMaxConnections + 1> entries_{};
@@ -108,7 +108,9 @@ struct Library {
 
 Library& library();
 
-inline bool validNumber(int number) { return number >= 0 && number < kMaxConnections; }
+inline bool validNumber(int number) {
+    return number >= 0 && number < kMaxConnections;
+}
 
 // Status slot access; numbers outside 0..2047 read -2 and are not written.
 int statusOf(int number);

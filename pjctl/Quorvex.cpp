@@ -32,7 +32,9 @@ int guarded(int onFailure, F&& f) noexcept {
     }
 }
 
-void setNetworkFlag(bool network) { library().errorBox.networkFlag = network; }
+void setNetworkFlag(bool network) {
+    library().errorBox.networkFlag = network;
+}
 
 // The frame around an operation on a connection.
 template <typename F>
@@ -57,6 +59,7 @@ int plain(FunctionId id, F&& operation) noexcept {
 }
 
 void closeIndicatorAndUnload() {
+    if (!dialogLibraryCreated()) return;
     Library& lib = library();
     if (lib.indicatorOpen) {
         dialogs::closeIndic();
@@ -69,6 +72,7 @@ void closeIndicatorAndUnload() {
 __attribute__((destructor)) void onUnload() {
     try {
         closeIndicatorAndUnload();
+        destroyDialogLibrary();
     } catch (...) {
     }
 }
@@ -120,11 +124,13 @@ unsigned int PJGetConnectLogTime(int number) {
 }
 
 int PJCommDevSetDTR(int number, int on) {
-    return onConnection(kFnSetDtr, number, [&] { return setLine(number, on, LQ_DTR_ON, LQ_DTR_OFF); });
+    return onConnection(kFnSetDtr, number,
+                        [&] { return setLine(number, on, LQ_DTR_ON, LQ_DTR_OFF); });
 }
 
 int PJCommDevSetRTS(int number, int on) {
-    return onConnection(kFnSetRts, number, [&] { return setLine(number, on, LQ_RTS_ON, LQ_RTS_OFF); });
+    return onConnection(kFnSetRts, number,
+                        [&] { return setLine(number, on, LQ_RTS_ON, LQ_RTS_OFF); });
 }
 
 int PJCommDevSetAckTimeout(int milliseconds) {
@@ -199,7 +205,8 @@ int PJSetPictureMute(int number, int on) {
 }
 
 int PJSetSoundMute(int number, int on) {
-    return onConnection(kFnSetSoundMute, number, [&] { return commands::setSoundMute(number, on); });
+    return onConnection(kFnSetSoundMute, number,
+                        [&] { return commands::setSoundMute(number, on); });
 }
 
 int PJSetOsdMute(int number, int on) {
@@ -242,15 +249,14 @@ int PJGetRunningStatus(int number, int* out1, int* out2, int* out3, int* out4) {
                         [&] { return commands::getRunningStatus(number, out1, out2, out3, out4); });
 }
 
-int PJGetGain(int number, int target, int b, int* outCurrent, int* outA, int* outB,
-              int* outValid) {
+int PJGetGain(int number, int target, int b, int* outCurrent, int* outA, int* outB, int* outValid) {
     return onConnection(kFnGetGain, number, [&] {
         return commands::getGain(number, target, b, outCurrent, outA, outB, outValid);
     });
 }
 
-int PJGetGain2(int number, int target, int b, int* outCurrent, int* outA, int* outB,
-               int* outValid, int* outStep, int* outD) {
+int PJGetGain2(int number, int target, int b, int* outCurrent, int* outA, int* outB, int* outValid,
+               int* outStep, int* outD) {
     return onConnection(kFnGetGain2, number, [&] {
         return commands::getGain2(number, target, b, outCurrent, outA, outB, outValid, outStep,
                                   outD);
@@ -361,18 +367,38 @@ int PJAnyCommandEx(int number, const unsigned char* frame, int length, unsigned 
 
 // ---- Transport forwarders ----
 
-int USBStart(intptr_t a) { return LqUsbStart(a); }
-int USBConnectPjGet(intptr_t a) { return LqUsbConnectPjGet(a); }
-int USBConnectPjUpdate(intptr_t a) { return LqUsbConnectPjUpdate(a); }
-int USBConnectPjChangeCheck(intptr_t a) { return LqUsbConnectPjChangeCheck(a); }
-int DdcCiGetList(intptr_t a) { return LqDdcCiGetList(a); }
-int DdcCiGetName(intptr_t a, intptr_t b) { return LqDdcCiGetName(a, b); }
-int DdcCiSetFullPacket(intptr_t a) { return LqDdcCiSetFullPacket(a); }
-int DdcCiSetWriteReadForPj(intptr_t a) { return LqDdcCiSetWriteReadForPj(a); }
-int DdcCiSetWaitTime(intptr_t a, intptr_t b) { return LqDdcCiSetWaitTime(a, b); }
+int USBStart(intptr_t a) {
+    return LqUsbStart(a);
+}
+int USBConnectPjGet(intptr_t a) {
+    return LqUsbConnectPjGet(a);
+}
+int USBConnectPjUpdate(intptr_t a) {
+    return LqUsbConnectPjUpdate(a);
+}
+int USBConnectPjChangeCheck(intptr_t a) {
+    return LqUsbConnectPjChangeCheck(a);
+}
+int DdcCiGetList(intptr_t a) {
+    return LqDdcCiGetList(a);
+}
+int DdcCiGetName(intptr_t a, intptr_t b) {
+    return LqDdcCiGetName(a, b);
+}
+int DdcCiSetFullPacket(intptr_t a) {
+    return LqDdcCiSetFullPacket(a);
+}
+int DdcCiSetWriteReadForPj(intptr_t a) {
+    return LqDdcCiSetWriteReadForPj(a);
+}
+int DdcCiSetWaitTime(intptr_t a, intptr_t b) {
+    return LqDdcCiSetWaitTime(a, b);
+}
 int DdcCiEdidSet(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
     return LqDdcCiEdidSet(a, b, c, d);
 }
-int Demo_USBPjCountSet(int, int) { return -1; }
+int Demo_USBPjCountSet(int, int) {
+    return -1;
+}
 
 }  // extern "C"

@@ -10,7 +10,7 @@ namespace lanterra::pjctl {
 
 template <size_t N>
 class RuntimeLibrary {
-public:
+  public:
     RuntimeLibrary(const char* fileName, std::array<const char*, N> entryNames)
         : fileName_(fileName), names_(entryNames) {}
     ~RuntimeLibrary() { unload(); }
@@ -28,7 +28,7 @@ public:
         return reinterpret_cast<Function*>(entry(index));
     }
 
-private:
+  private:
     const char* fileName_;
     std::array<const char*, N> names_;
     std::array<void*, N> entries_{};

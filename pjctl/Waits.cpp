@@ -24,8 +24,9 @@ void pauseWithMessages(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         pumpMessages();
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                        .count();
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) return;
         sleepMs(int(std::min<long long>(left, kPumpSliceMs)));
     }

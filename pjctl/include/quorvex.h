@@ -49,14 +49,14 @@ enum { PJ_REPLY_BUFFER_SIZE = 4104, PJ_MAX_RAW_FRAME = 4101 };
 
 /* Room of the text outputs. */
 enum {
-    PJ_SOURCE_TEXT_SIZE = 15,      /* PJGetSourceInformation(2) text: 15 bytes, not terminated */
-    PJ_SOURCE_NAME_SIZE = 16,      /* PJGetSourceInformation2 names: 15 characters + 0 */
-    PJ_PROJECTOR_NAME_SIZE = 49,   /* PJGetProjectorName: 48 characters + 0 */
-    PJ_TERMINAL_LIST_SIZE = 256,   /* PJGetInputTerminalInformation */
-    PJ_TERMINAL_NAME_SIZE = 256,   /* PJGetInputTerminalName */
-    PJ_FILE_VERSION_SIZE = 256,    /* PJGetFileVersion: 255 characters + 0 */
-    PJ_ERROR_STATUS_SIZE = 12,     /* PJGetErrorStatus */
-    PJ_SENSOR_PICTURE_SIZE = 972,  /* PJGetImageSensorPicture */
+    PJ_SOURCE_TEXT_SIZE = 15,     /* PJGetSourceInformation(2) text: 15 bytes, not terminated */
+    PJ_SOURCE_NAME_SIZE = 16,     /* PJGetSourceInformation2 names: 15 characters + 0 */
+    PJ_PROJECTOR_NAME_SIZE = 49,  /* PJGetProjectorName: 48 characters + 0 */
+    PJ_TERMINAL_LIST_SIZE = 256,  /* PJGetInputTerminalInformation */
+    PJ_TERMINAL_NAME_SIZE = 256,  /* PJGetInputTerminalName */
+    PJ_FILE_VERSION_SIZE = 256,   /* PJGetFileVersion: 255 characters + 0 */
+    PJ_ERROR_STATUS_SIZE = 12,    /* PJGetErrorStatus */
+    PJ_SENSOR_PICTURE_SIZE = 972, /* PJGetImageSensorPicture */
 };
 
 #if defined(__GNUC__)

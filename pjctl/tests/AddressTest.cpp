@@ -1,6 +1,6 @@
-#include "pjctl/Address.h"
-
 #include <gtest/gtest.h>
+
+#include "pjctl/Address.h"
 
 namespace lanterra::pjctl {
 namespace {
@@ -24,7 +24,8 @@ TEST(NormaliseAddress, Table) {
         {"", ""},
         {"99999999999999999999.1.1.1", "99999999999999999999.1.1.1"},
     };
-    for (const auto& [given, expected] : table) EXPECT_EQ(normaliseAddress(given), expected) << given;
+    for (const auto& [given, expected] : table)
+        EXPECT_EQ(normaliseAddress(given), expected) << given;
 }
 
 TEST(NormaliseAddress, LongStringsAreLeftAlone) {

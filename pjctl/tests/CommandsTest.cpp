@@ -15,7 +15,7 @@ namespace {
 using Action = FaultRule::Action;
 
 class Commands : public SimulatorTest {
-protected:
+  protected:
     void SetUp() override {
         SimulatorTest::SetUp();
         n_ = openTcp();
@@ -138,9 +138,8 @@ struct HourCase {
 
 TEST_F(Commands, HourMeterRemainingLampLife) {
     edit([](auto& s) { s.patches[0x00C0][0] = 1; });  // a projector that reports the life left
-    const HourCase cases[] = {{3600000, 0, 50},        {8640000, 0, -10},   {7200000, 0, 0},
-                              {1000, 2000, 50},        {30000000, 60000000, 50},
-                              {4000000000u, 0, -10}};
+    const HourCase cases[] = {{3600000, 0, 50}, {8640000, 0, -10},        {7200000, 0, 0},
+                              {1000, 2000, 50}, {30000000, 60000000, 50}, {4000000000u, 0, -10}};
     for (const HourCase& c : cases) {
         edit([&](auto& s) {
             s.lampUsage = c.lamp;
@@ -210,9 +209,11 @@ TEST_F(Commands, SourceInformation2PolarityTextAndNames) {
 
 TEST_F(Commands, PolarityTexts) {
     char out[PJ_SOURCE_NAME_SIZE];
-    const std::tuple<int, int, int, const char*> table[] = {
-        {1, 0, 0, "H:(+) V:(+)"}, {6, 1, 1, "H:(-) V:(-)"}, {4, 7, 0, "H:( ) V:(+)"},
-        {0, 0, 0, "---"},         {5, 1, 1, "---"}};
+    const std::tuple<int, int, int, const char*> table[] = {{1, 0, 0, "H:(+) V:(+)"},
+                                                            {6, 1, 1, "H:(-) V:(-)"},
+                                                            {4, 7, 0, "H:( ) V:(+)"},
+                                                            {0, 0, 0, "---"},
+                                                            {5, 1, 1, "---"}};
     for (auto [signal, h, v, text] : table) {
         commands::polarityText(signal, h, v, out);
         EXPECT_STREQ(out, text);

@@ -53,8 +53,8 @@ TEST_F(Devices, DottedAddressWithLeadingZerosOpensThePlainAddress) {
     Simulator& other = addSimulator();
     int port = other.startTcp("127.0.0.10");
     ASSERT_GT(port, 0);
-    int n = track(PJCommDevOpen(PJ_DEVICE_NETWORK, "127.000.000.010", std::to_string(port).c_str(),
-                                2000));
+    int n = track(
+        PJCommDevOpen(PJ_DEVICE_NETWORK, "127.000.000.010", std::to_string(port).c_str(), 2000));
     ASSERT_GE(n, 0);
     EXPECT_EQ(PJSetPower(n, 1), 0);
     EXPECT_EQ(other.countCommands(0x0200), 1);

@@ -1,11 +1,10 @@
 // The error box after a failing call, and the connect dialog wait.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "pjctl/ErrorBox.h"
 #include "pjctl/Library.h"
@@ -20,7 +19,7 @@ const std::string kNoResponse = "There is no projector response.";
 const std::string kNetworkAdvice = "The connection environment might be experiencing";
 
 class ErrorBoxes : public SimulatorTest {
-protected:
+  protected:
     void SetUp() override {
         SimulatorTest::SetUp();
         ASSERT_EQ(PJSetDllLanguage(0), 0);  // English texts
@@ -116,7 +115,7 @@ TEST_F(ErrorBoxes, NetworkHintRules) {
 
 // A listener whose accept queue is full: a connect to it stays pending.
 class Blackhole {
-public:
+  public:
     Blackhole() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -139,14 +138,14 @@ public:
     }
     int port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
     std::vector<int> fillers_;
 };
 
 class ConnectWaits : public ErrorBoxes {
-protected:
+  protected:
     // A network connection left connecting in the background.
     int openPending() {
         int n = track(PJCommDevOpen(PJ_DEVICE_NETWORK, "127.0.0.1",
@@ -166,8 +165,8 @@ TEST_F(ConnectWaits, UserCancelsTheConnectDialog) {
     EXPECT_EQ(library().connections.find(n), nullptr);  // closed
     bool shown = false;
     for (const auto& e : uiEvents())
-        if (e.value("kind", "") == "dialog" && e.value("caption", "") ==
-                                                   "Connection being made with projector...")
+        if (e.value("kind", "") == "dialog" &&
+            e.value("caption", "") == "Connection being made with projector...")
             shown = true;
     EXPECT_TRUE(shown);
 }

@@ -66,8 +66,8 @@ TEST_F(Exchange, ErrorRepliesBecomeCodes) {
         uint8_t e1, e2;
         int code;
     };
-    const Case cases[] = {{0, 0, -100}, {0, 9, -109},  {1, 3, -113},  {2, 18, -138},
-                          {2, 19, -139}, {3, 0, -140}, {4, 8, -158},  {5, 1, -161},
+    const Case cases[] = {{0, 0, -100},   {0, 9, -109},  {1, 3, -113}, {2, 18, -138},
+                          {2, 19, -139},  {3, 0, -140},  {4, 8, -158}, {5, 1, -161},
                           {5, 200, -169}, {6, 77, -179}, {7, 0, -189}, {9, 0, -190}};
     for (const Case& c : cases) {
         FaultRule rule = fault(Action::ErrorReply, kPowerOn, 1);

@@ -1,5 +1,3 @@
-#include "pjctl/FileVersion.h"
-
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "pjctl/FileVersion.h"
 
 namespace lanterra::pjctl {
 namespace {
@@ -47,7 +47,7 @@ struct ElfImage {
         out[EI_CLASS] = is64 ? ELFCLASS64 : ELFCLASS32;
         out[EI_DATA] = bigEndian ? ELFDATA2MSB : ELFDATA2LSB;
         out[EI_VERSION] = EV_CURRENT;
-        std::memcpy(out.data() + notesAt, notes.data(), notes.size());
+        if (!notes.empty()) std::memcpy(out.data() + notesAt, notes.data(), notes.size());
         int w = is64 ? 8 : 4;
         if (withSections) {
             size_t entry = is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
@@ -89,8 +89,7 @@ TEST(FileVersion, FoundAmongOtherNotesInEveryLayout) {
                 image.addNote("GNU", 3, "build-id-bytes");
                 image.addNote("Lanterra", 2, "not the version");
                 image.addNote("Lanterra", 1, "3.0.9.0");
-                EXPECT_EQ(versionOf(image), "3.0.9.0")
-                    << is64 << bigEndian << withSections;
+                EXPECT_EQ(versionOf(image), "3.0.9.0") << is64 << bigEndian << withSections;
             }
         }
     }

@@ -1,10 +1,9 @@
-#include "pjctl/Frame.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pjctl/CommandTable.h"
+#include "pjctl/Frame.h"
 
 namespace lanterra::pjctl {
 namespace {
@@ -75,8 +74,9 @@ class ErrorReplies : public testing::TestWithParam<ErrorCase> {};
 TEST_P(ErrorReplies, DecodeToTheirBand) {
     const ErrorCase& c = GetParam();
     auto r = reply(0xA0, 0xC0, {c.e1, c.e2});
-    EXPECT_EQ(checkReply(kBasicStatus, expectedReply(kBasicStatus, nullptr), r.data(), int(r.size())),
-              c.code)
+    EXPECT_EQ(
+        checkReply(kBasicStatus, expectedReply(kBasicStatus, nullptr), r.data(), int(r.size())),
+        c.code)
         << int(c.e1) << "/" << int(c.e2);
 }
 
@@ -106,8 +106,8 @@ TEST(CheckReply, ErrorReplyWithOtherThanTwoDataBytesIs190) {
 
 TEST(CheckReply, ReplyToAnotherCommandIsNotOurs) {
     auto r = reply(0x20, 0x81, std::vector<uint8_t>(16));
-    EXPECT_EQ(checkReply(kBasicStatus, expectedReply(kBasicStatus, nullptr), r.data(), int(r.size())),
-              1);
+    EXPECT_EQ(
+        checkReply(kBasicStatus, expectedReply(kBasicStatus, nullptr), r.data(), int(r.size())), 1);
     EXPECT_EQ(checkReply(kBasicStatus, expectedReply(kBasicStatus, nullptr), r.data(), 1), 1);
 }
 
@@ -119,9 +119,8 @@ TEST(CheckReply, InputSwitchRefusedByDataFF) {
     EXPECT_EQ(checkReply(kInput, e, taken.data(), int(taken.size())), 0);
     // Only the input switch reads FF as a refusal.
     auto other = reply(0x22, 0x00, {0xFF});
-    EXPECT_EQ(checkReply(kPowerOn, expectedReply(kPowerOn, nullptr), other.data(),
-                         int(other.size())),
-              0);
+    EXPECT_EQ(
+        checkReply(kPowerOn, expectedReply(kPowerOn, nullptr), other.data(), int(other.size())), 0);
 }
 
 TEST(CheckReply, RawFrameExpectsItsOwnCodeWithBitFive) {

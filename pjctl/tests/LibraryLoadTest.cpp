@@ -1,9 +1,8 @@
 // libquorvex.so as a caller sees it: loaded by file name, its dialog library
 // found beside it (or missing), its file version, and the example program.
 #include <dlfcn.h>
-#include <stdio.h>
-
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <filesystem>
 #include <string>
@@ -21,7 +20,7 @@ F* entry(void* handle, const char* name) {
 }
 
 class LoadedLibrary : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         handle_ = dlopen((kLib / "libquorvex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
@@ -68,7 +67,8 @@ TEST(MissingDialogLibrary, GivesMinus21) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            fs::path dir = fs::temp_directory_path() / ("quorvex-alone-" + std::to_string(getpid()));
+            fs::path dir =
+                fs::temp_directory_path() / ("quorvex-alone-" + std::to_string(getpid()));
             fs::create_directories(dir);
             for (const char* name : {"libquorvex.so", "liblinqwire.so"})
                 fs::copy_file(kLib / name, dir / name, fs::copy_options::overwrite_existing);

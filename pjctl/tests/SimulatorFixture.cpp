@@ -43,7 +43,8 @@ int SimulatorTest::track(int number) {
 
 int SimulatorTest::openTcp(Simulator& sim) {
     int port = sim.startTcp();
-    int n = track(PJCommDevOpen(PJ_DEVICE_NETWORK, "127.0.0.1", std::to_string(port).c_str(), 2000));
+    int n =
+        track(PJCommDevOpen(PJ_DEVICE_NETWORK, "127.0.0.1", std::to_string(port).c_str(), 2000));
     EXPECT_GE(n, 0);
     EXPECT_EQ(PJGetFunctionResult(n), 0);
     return n;

@@ -20,7 +20,7 @@ using pjsim::FaultRule;
 using pjsim::Simulator;
 
 class SimulatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
