@@ -48,9 +48,13 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string settingKeyName(int index) { return std::string(kSettingPrefix) + std::to_string(index); }
+std::string settingKeyName(int index) {
+    return std::string(kSettingPrefix) + std::to_string(index);
+}
 
-const reg::Key* storeKey(const reg::Hive& hive) { return hive.root.find(kStoreKey); }
+const reg::Key* storeKey(const reg::Hive& hive) {
+    return hive.root.find(kStoreKey);
+}
 
 std::optional<uint32_t> dwordValue(const reg::Key& key, std::string_view name) {
     const reg::Value* v = key.value(name);

@@ -33,8 +33,7 @@ int32_t settingCount(const reg::Key& store);
 // A DWORD value, or nothing when it is missing or of another type.
 std::optional<uint32_t> dwordValue(const reg::Key& key, std::string_view name);
 // A text value cut to bufferSize - 1 bytes, or nothing when missing or not text.
-std::optional<std::string> textValue(const reg::Key& key, std::string_view name,
-                                     size_t bufferSize);
+std::optional<std::string> textValue(const reg::Key& key, std::string_view name, size_t bufferSize);
 
 // The record of one setting key; values that are missing take their defaults.
 void readSetting(const reg::Key& settingKey, DeviceSetting& out);

@@ -1,11 +1,12 @@
 // The exports. Each call reads one snapshot of the hive or makes its whole
 // change in one locked read-modify-write, so nothing stays open between calls
 // and two processes sharing the list never see half of a change.
+#include "devset/include/netsetra.h"
+
 #include <cstring>
 #include <exception>
 
 #include "devset/DevSettingStore.h"
-#include "devset/include/netsetra.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -19,7 +20,9 @@ namespace reg = lanterra::reg;
 
 constexpr int kMaxSettings = NETSETRA_MAX_SETTINGS;
 
-reg::Registry currentUser() { return reg::Registry::forRoot(reg::Root::CurrentUser); }
+reg::Registry currentUser() {
+    return reg::Registry::forRoot(reg::Root::CurrentUser);
+}
 
 // Runs an export body; nothing may leave the library as an exception.
 template <typename Body>
@@ -31,7 +34,9 @@ int32_t guarded(int32_t failure, Body body) noexcept {
     }
 }
 
-bool readHive(reg::Hive& hive) { return currentUser().read(hive) == reg::Status::Ok; }
+bool readHive(reg::Hive& hive) {
+    return currentUser().read(hive) == reg::Status::Ok;
+}
 
 int32_t writeHive(const std::function<bool(reg::Hive&)>& change) {
     return currentUser().update(change) == reg::Status::Ok ? NETSETRA_OK : NETSETRA_CANNOT_WRITE;
@@ -57,7 +62,7 @@ int32_t findSetting(const reg::Hive& hive, int16_t index, const reg::Key** key) 
 extern "C" {
 
 int32_t PJGetDeviceCount(void) {
-    return guarded(NETSETRA_CANNOT_OPEN, [] {
+    return guarded(NETSETRA_CANNOT_OPEN, []() -> int32_t {
         reg::Hive hive;
         if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
         const reg::Key* store = storeKey(hive);
@@ -66,7 +71,7 @@ int32_t PJGetDeviceCount(void) {
 }
 
 int32_t PJGetDeviceSetting(int32_t index, DeviceSetting* out) {
-    return guarded(NETSETRA_CANNOT_OPEN, [&] {
+    return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
         reg::Hive hive;
         if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
         const reg::Key* key = nullptr;
@@ -79,7 +84,7 @@ int32_t PJGetDeviceSetting(int32_t index, DeviceSetting* out) {
 }
 
 int32_t PJGetActiveDeviceCount(void) {
-    return guarded(NETSETRA_CANNOT_OPEN, [] {
+    return guarded(NETSETRA_CANNOT_OPEN, []() -> int32_t {
         reg::Hive hive;
         if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
         const reg::Key* store = storeKey(hive);
@@ -100,7 +105,7 @@ int32_t PJGetActiveDeviceCount(void) {
 }
 
 int32_t PJGetActiveDeviceSetting(int32_t count, DeviceSetting* out) {
-    return guarded(NETSETRA_CANNOT_OPEN, [&] {
+    return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
         const int16_t n = lowIndex(count);
         if (n <= 0 || n > kMaxSettings) return NETSETRA_BAD_INDEX;
         reg::Hive hive;
@@ -125,7 +130,7 @@ int32_t PJGetActiveDeviceSetting(int32_t count, DeviceSetting* out) {
 }
 
 int32_t PJSetDeviceSettingAll(int32_t count, const DeviceSetting* records) {
-    return guarded(NETSETRA_CANNOT_WRITE, [&] {
+    return guarded(NETSETRA_CANNOT_WRITE, [&]() -> int32_t {
         const int16_t n = lowIndex(count);
         if (n < 0 || n > kMaxSettings) return NETSETRA_BAD_INDEX;
         if (!records) return NETSETRA_OK;
@@ -142,7 +147,7 @@ int32_t PJSetDeviceSettingAll(int32_t count, const DeviceSetting* records) {
 }
 
 int32_t PJSetDeviceSetting(int32_t index, const DeviceSetting* setting) {
-    return guarded(NETSETRA_CANNOT_WRITE, [&] {
+    return guarded(NETSETRA_CANNOT_WRITE, [&]() -> int32_t {
         const int16_t i = lowIndex(index);
         if (i < 0 || i >= kMaxSettings) return NETSETRA_BAD_INDEX;
         if (!setting) return NETSETRA_OK;
@@ -154,23 +159,23 @@ int32_t PJSetDeviceSetting(int32_t index, const DeviceSetting* setting) {
 }
 
 int32_t PJGetDeviceSettingName(int32_t index, char* out) {
-    return guarded(NETSETRA_CANNOT_OPEN, [&] {
+    return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
         reg::Hive hive;
         if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
         const reg::Key* key = nullptr;
         const int32_t checked = findSetting(hive, lowIndex(index), &key);
         if (checked != NETSETRA_OK || !out) return checked;
         if (!key) return NETSETRA_CANNOT_OPEN;
-        const std::string name = lanterra::devset::textValue(*key, "DevSettingName",
-                                                             NETSETRA_NAME_SIZE)
-                                     .value_or("Setting");
+        const std::string name =
+            lanterra::devset::textValue(*key, "DevSettingName", NETSETRA_NAME_SIZE)
+                .value_or("Setting");
         std::memcpy(out, name.c_str(), name.size() + 1);
         return NETSETRA_OK;
     });
 }
 
 int32_t PJSetDeviceSettingName(int32_t index, const char* name) {
-    return guarded(NETSETRA_CANNOT_WRITE, [&] {
+    return guarded(NETSETRA_CANNOT_WRITE, [&]() -> int32_t {
         const int16_t i = lowIndex(index);
         if (i < 0 || i >= kMaxSettings || !name) return NETSETRA_BAD_INDEX;
         return writeHive([&](reg::Hive& hive) {
@@ -181,7 +186,7 @@ int32_t PJSetDeviceSettingName(int32_t index, const char* name) {
 }
 
 int32_t PJGetGlimmoraFilerSettingNumber(int16_t* out) {
-    return guarded(NETSETRA_CANNOT_OPEN, [&] {
+    return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
         reg::Hive hive;
         if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
         const reg::Key* store = storeKey(hive);
@@ -194,7 +199,7 @@ int32_t PJGetGlimmoraFilerSettingNumber(int16_t* out) {
 }
 
 int32_t PJSetGlimmoraFilerSettingNumber(int32_t number) {
-    return guarded(NETSETRA_CANNOT_WRITE, [&] {
+    return guarded(NETSETRA_CANNOT_WRITE, [&]() -> int32_t {
         const int16_t n = lowIndex(number);
         if (n < -1 || n >= kMaxSettings) return NETSETRA_BAD_INDEX;
         return writeHive([&](reg::Hive& hive) {

@@ -45,14 +45,14 @@ enum { NETSETRA_SERIAL = 0, NETSETRA_LAN = 1, NETSETRA_USB = 2 };
 /* One device setting: 564 bytes, laid out as the 32-bit applications that share
  * the list expect it (arrays of it have a stride of 564). */
 typedef struct DeviceSetting {
-    char SettingName[257];  /* zero-terminated */
-    uint8_t SelectDevice;   /* NETSETRA_SERIAL, NETSETRA_LAN or NETSETRA_USB */
-    uint8_t CommPort;       /* 0-based: 0 = COM1 */
-    uint8_t HistCommPort;   /* serial port that last answered */
-    uint32_t HistSpeed;     /* serial speed that last answered, bit/s */
-    uint8_t LanType;        /* 0 = LanAddress, otherwise HostName */
-    char LanAddress[31];    /* dotted IPv4 address, zero-terminated */
-    char HostName[257];     /* zero-terminated */
+    char SettingName[257]; /* zero-terminated */
+    uint8_t SelectDevice;  /* NETSETRA_SERIAL, NETSETRA_LAN or NETSETRA_USB */
+    uint8_t CommPort;      /* 0-based: 0 = COM1 */
+    uint8_t HistCommPort;  /* serial port that last answered */
+    uint32_t HistSpeed;    /* serial speed that last answered, bit/s */
+    uint8_t LanType;       /* 0 = LanAddress, otherwise HostName */
+    char LanAddress[31];   /* dotted IPv4 address, zero-terminated */
+    char HostName[257];    /* zero-terminated */
     uint8_t Padding1[3];
     uint32_t LanPortNo; /* LAN port; USB settings keep their USB number here */
     uint8_t Current;    /* 1 = the active setting */
