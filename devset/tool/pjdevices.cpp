@@ -111,7 +111,7 @@ int listSettings() {
     std::string error;
     if (!loadAll(all, error)) return fail(error);
     if (all.empty()) {
-        std::printf("No device settings are stored.\n");
+        std::printf("No device settings are stored (or the list cannot be read).\n");
         return 0;
     }
     const int16_t filer = filerNumber();
