@@ -1,5 +1,6 @@
 // Round trips through every format and depth, the readers' less common
 // layouts, reduced-scale JPEG decoding, the quality factor and the Exif stamp.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <libexif/exif-data.h>
 #include <png.h>
@@ -222,6 +223,50 @@ TEST(PngReader, InterlacedGreyPicture) {
     EXPECT_EQ(img.BitsPerPixel(), 8);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x) ASSERT_EQ(pixel(img, x, y).g, x * 20 + y) << x << "," << y;
+}
+
+// --- GIF inputs the writer never produces -------------------------------------
+
+int appendGif(GifFileType* gif, const GifByteType* data, int n) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), n);
+    return n;
+}
+
+TEST(GifReader, InterlacedFrameWithTransparencyOnALargerScreen) {
+    // Screen 6 × 9, frame 4 × 8 at (1, 1), interlaced; index 3 is transparent.
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    std::string bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, appendGif, &error);
+    ASSERT_NE(gif, nullptr);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 6, 9, 2, 0, map), GIF_OK);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = 3;
+    GifByteType ext[4];
+    size_t extLength = EGifGCBToExtension(&gcb, ext);
+    ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, 1, 1, 4, 8, true, nullptr), GIF_OK);
+    // Row y holds colour index y % 3 except the last column, which is transparent.
+    for (int y : {0, 8, 4, 2, 6, 1, 3, 5, 7}) {
+        if (y >= 8) continue;
+        GifPixelType line[4] = {GifPixelType(y % 3), GifPixelType(y % 3), GifPixelType(y % 3), 3};
+        ASSERT_EQ(EGifPutLine(gif, line, 4), GIF_OK);
+    }
+    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+
+    Image img;
+    ASSERT_EQ(img.LoadMemory(bytes), kOk);
+    EXPECT_EQ(img.Width(), 6);
+    EXPECT_EQ(img.Height(), 9);
+    const Bgr white{255, 255, 255}, expected[3] = {{0, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+    EXPECT_EQ(pixel(img, 0, 0), white);  // outside the frame
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(pixel(img, 1, y + 1), expected[y % 3]) << y;
+        EXPECT_EQ(pixel(img, 4, y + 1), white) << y;  // transparent
+    }
 }
 
 // --- JPEG: reduced decoding, quality factor, baseline -------------------------
