@@ -39,8 +39,12 @@ void thumbnail(benchmark::State& state, bool hint) {
     }
 }
 
-void BM_ThumbnailReducedDecode(benchmark::State& state) { thumbnail(state, true); }
-void BM_ThumbnailFullDecode(benchmark::State& state) { thumbnail(state, false); }
+void BM_ThumbnailReducedDecode(benchmark::State& state) {
+    thumbnail(state, true);
+}
+void BM_ThumbnailFullDecode(benchmark::State& state) {
+    thumbnail(state, false);
+}
 
 void BM_TablePage(benchmark::State& state) {
     const std::string slide = slideJpeg();

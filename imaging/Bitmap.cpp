@@ -6,18 +6,30 @@ namespace lanterra::imaging {
 
 const char* resultText(int result) {
     switch (result) {
-        case kOk: return "ok";
-        case kErrFileRead: return "the file cannot be read";
-        case kErrFileWrite: return "the file cannot be written";
-        case kErrUnknownFormat: return "unknown image format";
-        case kErrCorrupt: return "the image data is damaged or truncated";
-        case kErrTooLarge: return "the image is too large";
-        case kErrNoMemory: return "out of memory";
-        case kErrBadArgument: return "invalid argument";
-        case kErrNoBitmap: return "no image";
-        case kErrUnsupported: return "not supported";
-        case kErrEncode: return "the image cannot be encoded";
-        default: return "unknown error";
+        case kOk:
+            return "ok";
+        case kErrFileRead:
+            return "the file cannot be read";
+        case kErrFileWrite:
+            return "the file cannot be written";
+        case kErrUnknownFormat:
+            return "unknown image format";
+        case kErrCorrupt:
+            return "the image data is damaged or truncated";
+        case kErrTooLarge:
+            return "the image is too large";
+        case kErrNoMemory:
+            return "out of memory";
+        case kErrBadArgument:
+            return "invalid argument";
+        case kErrNoBitmap:
+            return "no image";
+        case kErrUnsupported:
+            return "not supported";
+        case kErrEncode:
+            return "the image cannot be encoded";
+        default:
+            return "unknown error";
     }
 }
 

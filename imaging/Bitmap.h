@@ -19,11 +19,11 @@ namespace lanterra::imaging {
 // Nothing in this library throws out of its functions.
 enum Result : int {
     kOk = 0,
-    kErrFileRead = -1,     // the file could not be opened or read
-    kErrFileWrite = -2,    // the file could not be created or written
+    kErrFileRead = -1,   // the file could not be opened or read
+    kErrFileWrite = -2,  // the file could not be created or written
     kErrUnknownFormat = -3,
-    kErrCorrupt = -4,      // damaged or truncated data
-    kErrTooLarge = -5,     // beyond the size limits below
+    kErrCorrupt = -4,   // damaged or truncated data
+    kErrTooLarge = -5,  // beyond the size limits below
     kErrNoMemory = -6,
     kErrBadArgument = -7,  // a size, depth, format code or quality out of range
     kErrNoBitmap = -8,     // the operation needs a picture and there is none
@@ -36,8 +36,8 @@ const char* resultText(int result);
 // Refuses pictures before a byte of pixels is allocated, so a forged header
 // cannot make a decoder ask for gigabytes.
 struct Limits {
-    int maxDimension = 16384;                    // width and height each
-    uint64_t maxPixelBytes = 256ull << 20;       // width × height × 3
+    int maxDimension = 16384;               // width and height each
+    uint64_t maxPixelBytes = 256ull << 20;  // width × height × 3
 };
 
 // Checks a size against the limits: kOk, kErrBadArgument (zero or negative)

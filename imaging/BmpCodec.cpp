@@ -73,14 +73,22 @@ int parseHeader(std::string_view d, Header& h) {
     h.paletteAt = kFileHeaderSize + infoSize;
 
     switch (h.bits) {
-        case 1: case 4: case 8: case 24: break;
-        case 16: case 32:
+        case 1:
+        case 4:
+        case 8:
+        case 24:
+            break;
+        case 16:
+        case 32:
             if (h.compression == kRgb) {
-                if (h.bits == 16) h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
-                else h.masks[0] = 0xFF0000, h.masks[1] = 0x00FF00, h.masks[2] = 0x0000FF;
+                if (h.bits == 16)
+                    h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
+                else
+                    h.masks[0] = 0xFF0000, h.masks[1] = 0x00FF00, h.masks[2] = 0x0000FF;
             }
             break;
-        default: return kErrCorrupt;
+        default:
+            return kErrCorrupt;
     }
     bool compressionFits = h.compression == kRgb || (h.compression == kRle8 && h.bits == 8) ||
                            (h.compression == kRle4 && h.bits == 4) ||
@@ -113,7 +121,8 @@ struct Channel {
     }
 };
 
-int decodeRle(std::string_view d, const Header& h, const std::array<Bgr, 256>& palette, Bitmap& out) {
+int decodeRle(std::string_view d, const Header& h, const std::array<Bgr, 256>& palette,
+              Bitmap& out) {
     // Rows run bottom-up; pixels a run skips keep palette colour 0.
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.set(x, y, palette[0]);
@@ -207,7 +216,9 @@ int decodeBmp(std::string_view d, const DecodeOptions& options, Bitmap& out) {
                           rowBytes * static_cast<size_t>(h.topDown ? y : h.height - 1 - y);
         uint8_t* dst = result.row(y);
         switch (h.bits) {
-            case 1: case 4: case 8: {
+            case 1:
+            case 4:
+            case 8: {
                 const int perByte = 8 / h.bits, mask = (1 << h.bits) - 1;
                 for (int x = 0; x < h.width; ++x) {
                     int shift = 8 - h.bits * (x % perByte + 1);
@@ -222,11 +233,14 @@ int decodeBmp(std::string_view d, const DecodeOptions& options, Bitmap& out) {
                     dst[3 * x] = blue(v), dst[3 * x + 1] = green(v), dst[3 * x + 2] = red(v);
                 }
                 break;
-            case 24: std::memcpy(dst, src, 3 * static_cast<size_t>(h.width)); break;
+            case 24:
+                std::memcpy(dst, src, 3 * static_cast<size_t>(h.width));
+                break;
             case 32:
                 for (int x = 0; x < h.width; ++x) {
                     const uint8_t* p = src + 4 * x;
-                    uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+                    uint32_t v =
+                        p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
                     dst[3 * x] = blue(v), dst[3 * x + 1] = green(v), dst[3 * x + 2] = red(v);
                 }
                 break;
@@ -283,7 +297,9 @@ int encodeBmp(const Bitmap& image, int bits, std::string& out) {
             const uint8_t* src = image.row(y);
             auto* dst = reinterpret_cast<uint8_t*>(row.data());
             switch (bits) {
-                case 1: case 4: case 8: {
+                case 1:
+                case 4:
+                case 8: {
                     const uint8_t* idx = indices.data() + static_cast<size_t>(y) * image.width;
                     const int perByte = 8 / bits;
                     for (int x = 0; x < image.width; ++x)
@@ -297,7 +313,9 @@ int encodeBmp(const Bitmap& image, int bits, std::string& out) {
                         dst[2 * x] = v & 0xFF, dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
                     }
                     break;
-                case 24: std::memcpy(dst, src, 3 * static_cast<size_t>(image.width)); break;
+                case 24:
+                    std::memcpy(dst, src, 3 * static_cast<size_t>(image.width));
+                    break;
                 case 32:
                     for (int x = 0; x < image.width; ++x) std::memcpy(dst + 4 * x, src + 3 * x, 3);
                     break;

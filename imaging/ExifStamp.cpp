@@ -81,16 +81,17 @@ int buildExifThumbnailBlock(std::string_view thumbnailJpeg, int imageWidth, int 
 
     static const char kExifVersion[5] = "0220", kFlashPix[5] = "0100";
     static const char kComponents[5] = {1, 2, 3, 0, 0};  // Y Cb Cr
-    bool ok = addResolution(ed, EXIF_IFD_0) &&
-              addShort(ed, EXIF_IFD_0, EXIF_TAG_YCBCR_POSITIONING, 1) &&
-              addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_EXIF_VERSION, kExifVersion) &&
-              addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_COMPONENTS_CONFIGURATION, kComponents) &&
-              addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_FLASH_PIX_VERSION, kFlashPix) &&
-              addShort(ed, EXIF_IFD_EXIF, EXIF_TAG_COLOR_SPACE, 1) &&  // sRGB
-              addLong(ed, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, static_cast<ExifLong>(imageWidth)) &&
-              addLong(ed, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, static_cast<ExifLong>(imageHeight)) &&
-              addShort(ed, EXIF_IFD_1, EXIF_TAG_COMPRESSION, 6) &&  // JPEG thumbnail
-              addResolution(ed, EXIF_IFD_1);
+    bool ok =
+        addResolution(ed, EXIF_IFD_0) && addShort(ed, EXIF_IFD_0, EXIF_TAG_YCBCR_POSITIONING, 1) &&
+        addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_EXIF_VERSION, kExifVersion) &&
+        addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_COMPONENTS_CONFIGURATION, kComponents) &&
+        addBytes(ed, EXIF_IFD_EXIF, EXIF_TAG_FLASH_PIX_VERSION, kFlashPix) &&
+        addShort(ed, EXIF_IFD_EXIF, EXIF_TAG_COLOR_SPACE, 1) &&  // sRGB
+        addLong(ed, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, static_cast<ExifLong>(imageWidth)) &&
+        addLong(ed, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION,
+                static_cast<ExifLong>(imageHeight)) &&
+        addShort(ed, EXIF_IFD_1, EXIF_TAG_COMPRESSION, 6) &&  // JPEG thumbnail
+        addResolution(ed, EXIF_IFD_1);
 
     // libexif writes JPEGInterchangeFormat and its length into IFD1 itself.
     if (ok) {
@@ -110,8 +111,10 @@ int buildExifThumbnailBlock(std::string_view thumbnailJpeg, int imageWidth, int 
         return ok ? kErrEncode : kErrNoMemory;
     }
     int result = kOk;
-    if (size > kMaxApp1Size) result = kErrBadArgument;
-    else app1.assign(reinterpret_cast<const char*>(block), size);
+    if (size > kMaxApp1Size)
+        result = kErrBadArgument;
+    else
+        app1.assign(reinterpret_cast<const char*>(block), size);
     std::free(block);
     return result;
 }

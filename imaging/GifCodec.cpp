@@ -146,7 +146,8 @@ int encodeGif(const Bitmap& image, int bits, std::string& out) {
     int depth = 1;
     while ((1 << depth) < static_cast<int>(palette.size())) ++depth;
     std::vector<GifColorType> colours(size_t{1} << depth, GifColorType{0, 0, 0});
-    for (size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    for (size_t i = 0; i < palette.size(); ++i)
+        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     ColorMapObject* map = GifMakeMapObject(1 << depth, colours.data());
     if (!map) return kErrNoMemory;
 

@@ -72,7 +72,7 @@ int reduceInPlace(Bitmap& bitmap, int bits) {
 }  // namespace
 
 bool isBitmapFormat(int format) {
-    return format == kFormatBmp || format == kFormatBmpAlt || format == kFormatBmpRle;
+    return format == kFormatBmp || format == kFormatBmp14 || format == kFormatBmp74;
 }
 
 int GetFileInfo(std::string_view data, ImageInfo& info) {
@@ -99,10 +99,18 @@ int decodeImage(std::string_view data, const DecodeOptions& options, Bitmap& out
         if (int r = GetFileInfo(data, header); r != kOk) return r;
         int r = kErrUnknownFormat;
         switch (header.format) {
-            case kFormatJpeg: r = decodeJpeg(data, options, out); break;
-            case kFormatPng: r = decodePng(data, options, out); break;
-            case kFormatGif: r = decodeGif(data, options, out); break;
-            case kFormatBmp: r = decodeBmp(data, options, out); break;
+            case kFormatJpeg:
+                r = decodeJpeg(data, options, out);
+                break;
+            case kFormatPng:
+                r = decodePng(data, options, out);
+                break;
+            case kFormatGif:
+                r = decodeGif(data, options, out);
+                break;
+            case kFormatBmp:
+                r = decodeBmp(data, options, out);
+                break;
         }
         if (r == kOk && info) *info = header;
         return r;
@@ -127,7 +135,8 @@ int Image::LoadMemory(std::string_view data, int bits, int page, int pages,
         Bitmap fresh;
         ImageInfo info;
         if (int r = decodeImage(data, hint, fresh, &info); r != kOk) return r;
-        if (bits == 24) fresh.bits = 24;
+        if (bits == 24)
+            fresh.bits = 24;
         else if (bits != 0)
             if (int r = reduceInPlace(fresh, bits); r != kOk) return r;
         bitmap_ = std::move(fresh);
@@ -181,11 +190,14 @@ int Image::SaveMemory(std::string& out, int format, int bits, int quality) const
         if (bitmap_.empty()) return kErrNoBitmap;
         if (isBitmapFormat(format)) return encodeBmp(bitmap_, bits == 0 ? bitmap_.bits : bits, out);
         switch (format) {
-            case kFormatJpeg: return encodeJpeg(bitmap_, bits == 0 ? 24 : bits, quality, {}, out);
+            case kFormatJpeg:
+                return encodeJpeg(bitmap_, bits == 0 ? 24 : bits, quality, {}, out);
             case kFormatPng:
                 return encodePng(bitmap_, bits != 0 ? bits : bitmap_.bits <= 8 ? 8 : 24, out);
-            case kFormatGif: return encodeGif(bitmap_, bits == 0 ? 8 : bits, out);
-            default: return kErrBadArgument;
+            case kFormatGif:
+                return encodeGif(bitmap_, bits == 0 ? 8 : bits, out);
+            default:
+                return kErrBadArgument;
         }
     });
 }

@@ -27,8 +27,8 @@ namespace lanterra::imaging {
 enum FileFormat : int {
     kFormatGif = 2,
     kFormatBmp = 6,
-    kFormatBmpAlt = 14,  // saved as a Windows bitmap like 6
-    kFormatBmpRle = 74,  // saved as a Windows bitmap like 6 (uncompressed)
+    kFormatBmp14 = 14,  // the other bitmap codes: written like 6
+    kFormatBmp74 = 74,
     kFormatJpeg = 23,
     kFormatPng = 75,
 };
@@ -40,7 +40,7 @@ int GetFileInfo(std::string_view data, ImageInfo& info);
 int GetFileInfo(const std::filesystem::path& file, ImageInfo& info);
 
 class Image {
-public:
+  public:
     Image() = default;
 
     // Loads the first page of a BMP, JPEG, PNG or GIF file. bits 0 keeps the
@@ -73,9 +73,9 @@ public:
     // Saves the picture. format: a FileFormat code; bits: 1, 4, 8, 16, 24 or 32
     // for BMP, 8 (grey) or 24 for JPEG, 8 (palette) or 24 for PNG, 8 for GIF,
     // 0 for the picture's own depth where the format has it; quality: the
-    // quality factor 2..255 (JPEG only, see JpegCodec.h; ignored by the lossless
-    // formats but still checked). multiPage must be false. The file is written
-    // whole or not at all (a partial file is removed).
+    // quality factor 2..255 (JPEG, see JpegCodec.h; the lossless formats ignore
+    // it). multiPage must be false. The file is written whole or not at all (a
+    // partial file is removed).
     int Save(const std::filesystem::path& file, int format, int bits, int quality,
              bool multiPage = false) const;
     int SaveMemory(std::string& out, int format, int bits, int quality) const;
@@ -104,13 +104,14 @@ public:
 
     const Bitmap& bitmap() const { return bitmap_; }
 
-private:
+  private:
     Bitmap bitmap_;
     int originalWidth_ = 0;
     int originalHeight_ = 0;
 };
 
 // Decodes any supported format into a bitmap (what Image::LoadMemory uses).
-int decodeImage(std::string_view data, const DecodeOptions& options, Bitmap& out, ImageInfo* info = nullptr);
+int decodeImage(std::string_view data, const DecodeOptions& options, Bitmap& out,
+                ImageInfo* info = nullptr);
 
 }  // namespace lanterra::imaging

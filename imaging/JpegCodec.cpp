@@ -1,14 +1,14 @@
 #include "imaging/JpegCodec.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace lanterra::imaging {
 
@@ -27,9 +27,14 @@ struct ErrorManager {
     switch (c->err->msg_code) {
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:
-        case JERR_TFILE_CREATE: err->code = kErrTooLarge; break;
-        case JERR_IMAGE_TOO_BIG: err->code = kErrTooLarge; break;
-        default: break;
+        case JERR_TFILE_CREATE:
+            err->code = kErrTooLarge;
+            break;
+        case JERR_IMAGE_TOO_BIG:
+            err->code = kErrTooLarge;
+            break;
+        default:
+            break;
     }
     std::longjmp(err->jump, 1);
 }
@@ -42,8 +47,10 @@ void onMessage(j_common_ptr c, int level) {
         case JWRN_ADOBE_XFORM:
         case JWRN_EXTRANEOUS_DATA:
         case JWRN_JFIF_MAJOR:
-        case JWRN_BOGUS_ICC: return;  // harmless, common in camera files
-        default: failJpeg(c);
+        case JWRN_BOGUS_ICC:
+            return;  // harmless, common in camera files
+        default:
+            failJpeg(c);
     }
 }
 
@@ -223,8 +230,7 @@ int decodeJpeg(std::string_view data, const DecodeOptions& options, Bitmap& out)
     return kOk;
 }
 
-int encodeJpeg(const Bitmap& image, int bits, int factor, std::string_view app1,
-               std::string& out) {
+int encodeJpeg(const Bitmap& image, int bits, int factor, std::string_view app1, std::string& out) {
     if (image.empty()) return kErrNoBitmap;
     if (bits != 8 && bits != 24) return kErrBadArgument;
     if (factor < kMinQualityFactor || factor > kMaxQualityFactor) return kErrBadArgument;

@@ -35,7 +35,6 @@ int readJpegInfo(std::string_view data, ImageInfo& info);
 int decodeJpeg(std::string_view data, const DecodeOptions& options, Bitmap& out);
 // bits 24 (colour) or 8 (grey). app1, when not empty, is written as the APP1
 // segment right after SOI (an Exif block, see ExifStamp.h) in place of JFIF.
-int encodeJpeg(const Bitmap& image, int bits, int factor, std::string_view app1,
-               std::string& out);
+int encodeJpeg(const Bitmap& image, int bits, int factor, std::string_view app1, std::string& out);
 
 }  // namespace lanterra::imaging

@@ -9,7 +9,7 @@ namespace lanterra::imaging {
 namespace {
 
 class LiqQuantizer final : public Quantizer {
-public:
+  public:
     int quantize(const Bitmap& image, int maxColours, std::vector<Bgr>& palette,
                  std::vector<uint8_t>& indices) override {
         if (image.empty()) return kErrNoBitmap;
@@ -28,8 +28,7 @@ public:
         liq_image* input = liq_image_create_rgba(attr, rgba.data(), image.width, image.height, 0);
         liq_result* result = nullptr;
         int r = kErrEncode;
-        if (input &&
-            liq_image_quantize(input, attr, &result) == LIQ_OK) {
+        if (input && liq_image_quantize(input, attr, &result) == LIQ_OK) {
             liq_set_dithering_level(result, maxColours <= 16 ? 0.0f : 1.0f);
             indices.resize(pixelCount);
             if (liq_write_remapped_image(result, input, indices.data(), indices.size()) == LIQ_OK) {
@@ -49,6 +48,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<Quantizer> makeLiqQuantizer() { return std::make_shared<LiqQuantizer>(); }
+std::shared_ptr<Quantizer> makeLiqQuantizer() {
+    return std::make_shared<LiqQuantizer>();
+}
 
 }  // namespace lanterra::imaging

@@ -28,7 +28,9 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
-[[noreturn]] void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 void writeToString(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
@@ -53,10 +55,14 @@ struct ReadJob {
 
 int nominalBitsOf(int colorType, int depth) {
     switch (colorType) {
-        case PNG_COLOR_TYPE_PALETTE: return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-        case PNG_COLOR_TYPE_GRAY: return depth == 1 ? 1 : 8;
-        case PNG_COLOR_TYPE_RGB: return 24;
-        default: return 32;  // grey or colour with alpha
+        case PNG_COLOR_TYPE_PALETTE:
+            return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+        case PNG_COLOR_TYPE_GRAY:
+            return depth == 1 ? 1 : 8;
+        case PNG_COLOR_TYPE_RGB:
+            return 24;
+        default:
+            return 32;  // grey or colour with alpha
     }
 }
 
@@ -73,8 +79,8 @@ int openRead(ReadJob& job, std::string_view data) {
     png_set_user_limits(job.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(job.png, 16u << 20);
     png_read_info(job.png, job.info);
-    job.nominalBits = nominalBitsOf(png_get_color_type(job.png, job.info),
-                                    png_get_bit_depth(job.png, job.info));
+    job.nominalBits =
+        nominalBitsOf(png_get_color_type(job.png, job.info), png_get_bit_depth(job.png, job.info));
     return kOk;
 }
 
@@ -116,7 +122,8 @@ int readPixels(ReadJob& job, const Limits& limits) {
         for (int pass = 0; pass < passes; ++pass)
             for (int y = 0; y < height; ++y)
                 png_read_row(png, job.rows.data() + rowBytes * y, nullptr);
-        for (int y = 0; y < height; ++y) toBgr(job.rows.data() + rowBytes * y, width, job.result.row(y));
+        for (int y = 0; y < height; ++y)
+            toBgr(job.rows.data() + rowBytes * y, width, job.result.row(y));
     }
     png_read_end(png, nullptr);
     return kOk;
@@ -136,7 +143,8 @@ int runWrite(WriteJob& job, const Bitmap& image, int bits) {
     png_infop info = job.info;
     if (setjmp(png_jmpbuf(png))) return kErrEncode;
     png_set_write_fn(png, &job.out, writeToString, flushNothing);
-    const auto w = static_cast<png_uint_32>(image.width), h = static_cast<png_uint_32>(image.height);
+    const auto w = static_cast<png_uint_32>(image.width),
+               h = static_cast<png_uint_32>(image.height);
     if (bits == 8) {
         png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -148,8 +156,8 @@ int runWrite(WriteJob& job, const Bitmap& image, int bits) {
     png_write_info(png, info);
     if (bits == 24) png_set_bgr(png);
     for (int y = 0; y < image.height; ++y) {
-        auto row = const_cast<png_bytep>(bits == 8 ? job.indices.data() + static_cast<size_t>(y) * image.width
-                                                   : image.row(y));
+        auto row = const_cast<png_bytep>(
+            bits == 8 ? job.indices.data() + static_cast<size_t>(y) * image.width : image.row(y));
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);

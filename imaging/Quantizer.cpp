@@ -9,7 +9,9 @@ namespace lanterra::imaging {
 
 namespace {
 
-uint32_t packed(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+uint32_t packed(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+}
 
 // One occupied cell of the 32 × 32 × 32 histogram.
 struct Cell {
@@ -43,7 +45,7 @@ Box measure(const std::vector<Cell>& cells, size_t begin, size_t end) {
 }
 
 class MedianCutQuantizer final : public Quantizer {
-public:
+  public:
     int quantize(const Bitmap& image, int maxColours, std::vector<Bgr>& palette,
                  std::vector<uint8_t>& indices) override {
         if (image.empty()) return kErrNoBitmap;
@@ -84,7 +86,8 @@ public:
                       [axis](const Cell& a, const Cell& b) { return a.key[axis] < b.key[axis]; });
             uint64_t half = box.count / 2, seen = 0;
             size_t split = box.begin;
-            while (split < box.end - 1 && seen + cells[split].count <= half) seen += cells[split++].count;
+            while (split < box.end - 1 && seen + cells[split].count <= half)
+                seen += cells[split++].count;
             if (split == box.begin) ++split;
             boxes[best] = measure(cells, box.begin, split);
             boxes.push_back(measure(cells, split, box.end));
@@ -139,7 +142,9 @@ std::shared_ptr<Quantizer> currentQuantizer() {
 
 }  // namespace
 
-std::shared_ptr<Quantizer> makeMedianCutQuantizer() { return std::make_shared<MedianCutQuantizer>(); }
+std::shared_ptr<Quantizer> makeMedianCutQuantizer() {
+    return std::make_shared<MedianCutQuantizer>();
+}
 
 Quantizer& quantizer() {
     std::lock_guard lock(gQuantizerMutex);

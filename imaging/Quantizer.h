@@ -14,7 +14,7 @@
 namespace lanterra::imaging {
 
 class Quantizer {
-public:
+  public:
     virtual ~Quantizer() = default;
     // Chooses at most maxColours colours (2..256) for the picture and maps every
     // pixel to one of them: palette gets the colours, indices one entry per pixel,

@@ -26,14 +26,17 @@ int resize(const Bitmap& image, int width, int height, int flags, Bitmap& out,
     result.bits = image.bits;
 
     if (width == image.width && height == image.height) {
-        for (int y = 0; y < height; ++y) std::memcpy(result.row(y), image.row(y), 3 * size_t(width));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(result.row(y), image.row(y), 3 * size_t(width));
     } else if (flags == kResizeNearest) {
         for (int y = 0; y < height; ++y) {
-            const int sy = static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * image.height / (2 * int64_t{height}));
+            const int sy = static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * image.height /
+                                            (2 * int64_t{height}));
             const uint8_t* src = image.row(sy);
             uint8_t* dst = result.row(y);
             for (int x = 0; x < width; ++x) {
-                const int sx = static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * image.width / (2 * int64_t{width}));
+                const int sx = static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * image.width /
+                                                (2 * int64_t{width}));
                 std::memcpy(dst + 3 * x, src + 3 * sx, 3);
             }
         }

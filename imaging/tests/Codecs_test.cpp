@@ -23,9 +23,9 @@ struct RoundTrip {
     const char* name;
     int format;
     int bits;
-    int colours;    // 0: smooth gradient, else a flat picture of that many colours
-    int maxDiff;    // largest channel difference allowed; -1: judge by PSNR
-    int loadedBits; // nominal depth after loading
+    int colours;     // 0: smooth gradient, else a flat picture of that many colours
+    int maxDiff;     // largest channel difference allowed; -1: judge by PSNR
+    int loadedBits;  // nominal depth after loading
 };
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
@@ -47,27 +47,29 @@ TEST_P(RoundTripTest, PixelsSurviveSaveAndLoad) {
         EXPECT_GT(psnr(original.bitmap(), loaded.bitmap()), 30.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RoundTripTest,
-    ::testing::Values(RoundTrip{"bmp24", kFormatBmp, 24, 0, 0, 24},
-                      RoundTrip{"bmp32", kFormatBmp, 32, 0, 0, 32},
-                      RoundTrip{"bmp16", kFormatBmp, 16, 0, 8, 16},
-                      RoundTrip{"bmp8", kFormatBmp, 8, 256, 0, 8},
-                      RoundTrip{"bmp4", kFormatBmp, 4, 16, 0, 4},
-                      RoundTrip{"bmp1", kFormatBmp, 1, 2, 0, 1},
-                      RoundTrip{"bmpAlt", kFormatBmpAlt, 24, 0, 0, 24},
-                      RoundTrip{"bmpRleCode", kFormatBmpRle, 8, 100, 0, 8},
-                      RoundTrip{"png24", kFormatPng, 24, 0, 0, 24},
-                      RoundTrip{"png8", kFormatPng, 8, 256, 0, 8},
-                      RoundTrip{"gif8", kFormatGif, 8, 256, 0, 8},
-                      RoundTrip{"gif8few", kFormatGif, 8, 3, 0, 8},
-                      RoundTrip{"jpeg24", kFormatJpeg, 24, 0, -1, 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
+                         ::testing::Values(RoundTrip{"bmp24", kFormatBmp, 24, 0, 0, 24},
+                                           RoundTrip{"bmp32", kFormatBmp, 32, 0, 0, 32},
+                                           RoundTrip{"bmp16", kFormatBmp, 16, 0, 8, 16},
+                                           RoundTrip{"bmp8", kFormatBmp, 8, 256, 0, 8},
+                                           RoundTrip{"bmp4", kFormatBmp, 4, 16, 0, 4},
+                                           RoundTrip{"bmp1", kFormatBmp, 1, 2, 0, 1},
+                                           RoundTrip{"bmpCode14", kFormatBmp14, 24, 0, 0, 24},
+                                           RoundTrip{"bmpCode74", kFormatBmp74, 8, 100, 0, 8},
+                                           RoundTrip{"png24", kFormatPng, 24, 0, 0, 24},
+                                           RoundTrip{"png8", kFormatPng, 8, 256, 0, 8},
+                                           RoundTrip{"gif8", kFormatGif, 8, 256, 0, 8},
+                                           RoundTrip{"gif8few", kFormatGif, 8, 3, 0, 8},
+                                           RoundTrip{"jpeg24", kFormatJpeg, 24, 0, -1, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codecs, PaletteFormatsReduceManyColoursToTheirDepth) {
     Image original = gradientImage(64, 48);
-    for (auto [format, bits, most] : {std::tuple{kFormatBmp, 1, 2}, {kFormatBmp, 4, 16},
-                                      {kFormatBmp, 8, 256}, {kFormatPng, 8, 256}, {kFormatGif, 8, 256}}) {
+    for (auto [format, bits, most] : {std::tuple{kFormatBmp, 1, 2},
+                                      {kFormatBmp, 4, 16},
+                                      {kFormatBmp, 8, 256},
+                                      {kFormatPng, 8, 256},
+                                      {kFormatGif, 8, 256}}) {
         SCOPED_TRACE(::testing::Message() << "format " << format << " bits " << bits);
         std::string bytes;
         ASSERT_EQ(original.SaveMemory(bytes, format, bits, 2), kOk);
@@ -115,13 +117,14 @@ std::string bmpHeader(int infoSize, int32_t width, int32_t height, int bits, uin
     if (infoSize == 12) {
         info += le(width, 2) + le(height, 2) + le(1, 2) + le(bits, 2);
     } else {
-        info += le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) + le(1, 2) +
-                le(bits, 2) + le(compression, 4) + le(static_cast<uint32_t>(pixelBytes), 4) +
-                le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4);
+        info += le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) +
+                le(1, 2) + le(bits, 2) + le(compression, 4) +
+                le(static_cast<uint32_t>(pixelBytes), 4) + le(0, 4) + le(0, 4) + le(0, 4) +
+                le(0, 4);
     }
     const uint32_t offset = 14 + static_cast<uint32_t>(info.size() + palette.size());
-    return "BM" + le(offset + static_cast<uint32_t>(pixelBytes), 4) + le(0, 4) + le(offset, 4) + info +
-           palette;
+    return "BM" + le(offset + static_cast<uint32_t>(pixelBytes), 4) + le(0, 4) + le(offset, 4) +
+           info + palette;
 }
 
 TEST(BmpReader, TopDownRowsKeepTheirOrder) {
@@ -157,12 +160,12 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsAndDelta) {
     std::string file = bmpHeader(40, 6, 3, 8, 1, palette, rle.size()) + rle;
     Image img;
     ASSERT_EQ(img.LoadMemory(file), kOk);
-    EXPECT_EQ(pixel(img, 0, 2).g, 9);   // bottom line
+    EXPECT_EQ(pixel(img, 0, 2).g, 9);  // bottom line
     EXPECT_EQ(pixel(img, 2, 2).g, 9);
     EXPECT_EQ(pixel(img, 3, 2).g, 1);
     EXPECT_EQ(pixel(img, 5, 2).g, 3);
-    EXPECT_EQ(pixel(img, 0, 1).g, 0);   // skipped by the delta
-    EXPECT_EQ(pixel(img, 1, 0).g, 7);   // top line
+    EXPECT_EQ(pixel(img, 0, 1).g, 0);  // skipped by the delta
+    EXPECT_EQ(pixel(img, 1, 0).g, 7);  // top line
 }
 
 TEST(BmpReader, Bitfields565) {
@@ -246,7 +249,8 @@ TEST(GifReader, InterlacedFrameWithTransparencyOnALargerScreen) {
     gcb.TransparentColor = 3;
     GifByteType ext[4];
     size_t extLength = EGifGCBToExtension(&gcb, ext);
-    ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext), GIF_OK);
+    ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext),
+              GIF_OK);
     ASSERT_EQ(EGifPutImageDesc(gif, 1, 1, 4, 8, true, nullptr), GIF_OK);
     // Row y holds colour index y % 3 except the last column, which is transparent.
     for (int y : {0, 8, 4, 2, 6, 1, 3, 5, 7}) {
@@ -296,8 +300,16 @@ TEST(JpegQuality, FactorMapsToIjgQuality) {
     struct Case {
         int factor, quality;
     };
-    for (Case c : {Case{2, 95}, {3, 92}, {10, 75}, {20, 50}, {21, 47}, {45, 22}, {100, 10}, {255, 3},
-                   {0, 95}, {1000, 3}}) {
+    for (Case c : {Case{2, 95},
+                   {3, 92},
+                   {10, 75},
+                   {20, 50},
+                   {21, 47},
+                   {45, 22},
+                   {100, 10},
+                   {255, 3},
+                   {0, 95},
+                   {1000, 3}}) {
         EXPECT_EQ(jpegQualityForFactor(c.factor), c.quality) << "factor " << c.factor;
     }
     for (int f = kMinQualityFactor; f < kMaxQualityFactor; ++f)
@@ -359,9 +371,15 @@ TEST(JpegWriter, AlwaysBaseline) {
 // --- Exif thumbnail stamp ----------------------------------------------------
 
 // Little-endian TIFF reading, enough to walk IFD0 to IFD1.
-uint32_t tiffU16(const std::string& t, size_t at) { return uint8_t(t.at(at)) | uint8_t(t.at(at + 1)) << 8; }
-uint32_t tiffU32(const std::string& t, size_t at) { return tiffU16(t, at) | tiffU16(t, at + 2) << 16; }
-uint32_t nextIfd(const std::string& t, uint32_t ifd) { return tiffU32(t, ifd + 2 + 12 * tiffU16(t, ifd)); }
+uint32_t tiffU16(const std::string& t, size_t at) {
+    return uint8_t(t.at(at)) | uint8_t(t.at(at + 1)) << 8;
+}
+uint32_t tiffU32(const std::string& t, size_t at) {
+    return tiffU16(t, at) | tiffU16(t, at + 2) << 16;
+}
+uint32_t nextIfd(const std::string& t, uint32_t ifd) {
+    return tiffU32(t, ifd + 2 + 12 * tiffU16(t, ifd));
+}
 std::map<int, uint32_t> ifdTags(const std::string& t, uint32_t ifd) {
     std::map<int, uint32_t> tags;
     for (uint32_t i = 0, n = tiffU16(t, ifd); i < n; ++i) {
@@ -429,8 +447,9 @@ TEST(ExifStamp, GreyStampAndOtherFormatsRefused) {
     ASSERT_NE(ed, nullptr);
     ASSERT_NE(ed->data, nullptr);
     ImageInfo info;
-    EXPECT_EQ(GetFileInfo(std::string_view(reinterpret_cast<const char*>(ed->data), ed->size), info),
-              kOk);
+    EXPECT_EQ(
+        GetFileInfo(std::string_view(reinterpret_cast<const char*>(ed->data), ed->size), info),
+        kOk);
     EXPECT_EQ(info.bits, 8);
     exif_data_unref(ed);
 
@@ -464,7 +483,8 @@ TEST(FileInfo, EachFormatReportsCodeSizeAndDepth) {
     struct Case {
         int format, bits, infoBits;
     };
-    for (Case c : {Case{kFormatBmp, 4, 4}, {kFormatJpeg, 24, 24}, {kFormatPng, 8, 8}, {kFormatGif, 8, 8}}) {
+    for (Case c :
+         {Case{kFormatBmp, 4, 4}, {kFormatJpeg, 24, 24}, {kFormatPng, 8, 8}, {kFormatGif, 8, 8}}) {
         std::string bytes;
         ASSERT_EQ(img.SaveMemory(bytes, c.format, c.bits, 2), kOk);
         ImageInfo info;

@@ -19,7 +19,8 @@ struct Sample {
 };
 
 std::string sampleFile(const Sample& s) {
-    Image img = s.bits <= 8 ? flatColourImage(61, 47, 1 << std::min(s.bits, 8)) : gradientImage(61, 47);
+    Image img =
+        s.bits <= 8 ? flatColourImage(61, 47, 1 << std::min(s.bits, 8)) : gradientImage(61, 47);
     std::string bytes;
     EXPECT_EQ(img.SaveMemory(bytes, s.format, s.bits, 10), kOk);
     return bytes;
@@ -30,8 +31,8 @@ class DamagedTest : public ::testing::TestWithParam<Sample> {};
 TEST_P(DamagedTest, TruncatedFilesFail) {
     const std::string whole = sampleFile(GetParam());
     // Cut in the signature, in the header, in the pixel data and near the end.
-    for (size_t keep : {size_t{0}, size_t{1}, size_t{5}, size_t{20}, whole.size() / 3, whole.size() / 2,
-                        whole.size() * 9 / 10}) {
+    for (size_t keep : {size_t{0}, size_t{1}, size_t{5}, size_t{20}, whole.size() / 3,
+                        whole.size() / 2, whole.size() * 9 / 10}) {
         Image img = solidImage(3, 3, {1, 2, 3});
         int r = img.LoadMemory(std::string_view(whole).substr(0, keep));
         EXPECT_LT(r, 0) << "kept " << keep << " of " << whole.size();
@@ -62,11 +63,12 @@ TEST_P(DamagedTest, FlippedBytesNeverCrash) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DamagedTest,
-                         ::testing::Values(Sample{"bmp24", kFormatBmp, 24}, Sample{"bmp4", kFormatBmp, 4},
-                                           Sample{"jpeg", kFormatJpeg, 24}, Sample{"png24", kFormatPng, 24},
-                                           Sample{"png8", kFormatPng, 8}, Sample{"gif", kFormatGif, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DamagedTest,
+    ::testing::Values(Sample{"bmp24", kFormatBmp, 24}, Sample{"bmp4", kFormatBmp, 4},
+                      Sample{"jpeg", kFormatJpeg, 24}, Sample{"png24", kFormatPng, 24},
+                      Sample{"png8", kFormatPng, 8}, Sample{"gif", kFormatGif, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Writes a big-endian or little-endian number into a file image.
 void poke(std::string& s, size_t at, uint32_t v, int bytes, bool bigEndian) {
@@ -106,7 +108,9 @@ TEST(ForgedHeaders, HugeDimensionsAreRefusedBeforeDecoding) {
     };
     const Case cases[] = {
         {"bmp", kFormatBmp, 24,
-         [](std::string& s, uint32_t w, uint32_t h) { poke(s, 18, w, 4, false), poke(s, 22, h, 4, false); }},
+         [](std::string& s, uint32_t w, uint32_t h) {
+             poke(s, 18, w, 4, false), poke(s, 22, h, 4, false);
+         }},
         {"png", kFormatPng, 24,
          [](std::string& s, uint32_t w, uint32_t h) {
              poke(s, 16, w, 4, true), poke(s, 20, h, 4, true);
@@ -166,7 +170,10 @@ TEST(Garbage, NoImageAtAll) {
         {"text", "hello, this is not a picture", kErrUnknownFormat},
         {"zeros", std::string(4096, '\0'), kErrUnknownFormat},
         {"bmpMagicOnly", "BM", kErrCorrupt},
-        {"bmpBadDepth", std::string("BM") + std::string(12, '\0') + std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x07\0", 16) + std::string(40, '\0'), kErrCorrupt},
+        {"bmpBadDepth",
+         std::string("BM") + std::string(12, '\0') +
+             std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x07\0", 16) + std::string(40, '\0'),
+         kErrCorrupt},
         {"jpegMagicOnly", "\xFF\xD8\xFF", kErrCorrupt},
         {"pngSignatureOnly", "\x89PNG\r\n\x1A\n", kErrCorrupt},
         {"gifSignatureOnly", "GIF89a", kErrCorrupt},

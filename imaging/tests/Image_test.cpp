@@ -1,10 +1,11 @@
 // The control's own rules: arguments, files, depth, and what a failure leaves.
+#include "imaging/Image.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "imaging/Image.h"
 #include "imaging/tests/TestImages.h"
 
 namespace lanterra::imaging {
@@ -13,8 +14,10 @@ namespace {
 using namespace testing;
 
 class ImageFiles : public ::testing::Test {
-protected:
-    void SetUp() override { dir_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  protected:
+    void SetUp() override {
+        dir_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path dir_;
 };
@@ -53,7 +56,8 @@ TEST_F(ImageFiles, FailedSaveLeavesNoFile) {
     EXPECT_EQ(img.Save(file, kFormatBmp, 24, 2, true), kErrUnsupported);
     EXPECT_FALSE(std::filesystem::exists(file));
     if (::geteuid() != 0) {  // root writes anywhere
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_EQ(img.Save(file, kFormatBmp, 24, 2), kErrFileWrite);
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     }
@@ -110,7 +114,7 @@ TEST(ImageControl, CreateBitmapReleaseAndRawAccess) {
     Image img;
     ASSERT_EQ(img.CreateBitmap(7, 3, 24, {1, 2, 3}), kOk);
     EXPECT_EQ(img.BitsPerPixel(), 24);
-    EXPECT_EQ(img.Stride(), 24u);  // 21 bytes padded to 4
+    EXPECT_EQ(img.Stride(), 24u);                              // 21 bytes padded to 4
     EXPECT_EQ(img.Pixels()[img.Stride() * 2 + 3 * 6 + 2], 3);  // red of the last pixel
     setPixel(img, 6, 2, {9, 9, 9});
     EXPECT_EQ(pixel(img, 6, 2), (Bgr{9, 9, 9}));

@@ -1,11 +1,12 @@
 // The palette reducers: the built-in median cut and the libimagequant one
 // installed through the port.
+#include "imaging/Quantizer.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "imaging/LiqQuantizer.h"
-#include "imaging/Quantizer.h"
 #include "imaging/tests/TestImages.h"
 
 namespace lanterra::imaging {
@@ -13,7 +14,8 @@ namespace {
 
 using namespace testing;
 
-double meanError(const Bitmap& image, const std::vector<Bgr>& palette, const std::vector<uint8_t>& indices) {
+double meanError(const Bitmap& image, const std::vector<Bgr>& palette,
+                 const std::vector<uint8_t>& indices) {
     double sum = 0;
     size_t i = 0;
     for (int y = 0; y < image.height; ++y)
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Both, ReducerTest,
 
 // Counts how often the port is asked.
 class CountingQuantizer : public Quantizer {
-public:
+  public:
     int calls = 0;
     int quantize(const Bitmap& image, int maxColours, std::vector<Bgr>& palette,
                  std::vector<uint8_t>& indices) override {
@@ -88,7 +90,8 @@ TEST(QuantizerPort, ExactColoursNeedNoReducerAndOthersUseTheInstalledOne) {
 TEST(QuantizerPort, LiqReducerWritesEveryPaletteFormat) {
     auto previous = setQuantizer(makeLiqQuantizer());
     Image img = gradientImage(50, 40);
-    for (auto [format, bits] : {std::pair{kFormatBmp, 1}, {kFormatBmp, 4}, {kFormatPng, 8}, {kFormatGif, 8}}) {
+    for (auto [format, bits] :
+         {std::pair{kFormatBmp, 1}, {kFormatBmp, 4}, {kFormatPng, 8}, {kFormatGif, 8}}) {
         std::string bytes;
         ASSERT_EQ(img.SaveMemory(bytes, format, bits, 2), kOk);
         Image back;

@@ -1,9 +1,10 @@
 // Resampling keeps flat colour flat and ramps monotone; painting at fractions of
 // a pixel weights by area and clips.
+#include "imaging/Raster.h"
+
 #include <gtest/gtest.h>
 
 #include "imaging/Image.h"
-#include "imaging/Raster.h"
 #include "imaging/tests/TestImages.h"
 
 namespace lanterra::imaging {
@@ -16,8 +17,12 @@ TEST(Resize, SolidColourStaysSolid) {
     struct Case {
         int fromW, fromH, toW, toH;
     };
-    for (Case c : {Case{1024, 768, 128, 96}, {640, 480, 80, 60}, {100, 100, 333, 17}, {3, 2, 160, 120},
-                   {1, 1, 5, 5}, {1000, 10, 1, 1}}) {
+    for (Case c : {Case{1024, 768, 128, 96},
+                   {640, 480, 80, 60},
+                   {100, 100, 333, 17},
+                   {3, 2, 160, 120},
+                   {1, 1, 5, 5},
+                   {1000, 10, 1, 1}}) {
         for (int flags : {kResizeResample, kResizeNearest}) {
             Image img = solidImage(c.fromW, c.fromH, colour);
             ASSERT_EQ(img.Size(c.toW, c.toH, flags), kOk);
@@ -25,7 +30,8 @@ TEST(Resize, SolidColourStaysSolid) {
             ASSERT_EQ(img.Height(), c.toH);
             for (int y = 0; y < c.toH; ++y)
                 for (int x = 0; x < c.toW; ++x)
-                    ASSERT_EQ(pixel(img, x, y), colour) << c.toW << "x" << c.toH << " at " << x << "," << y;
+                    ASSERT_EQ(pixel(img, x, y), colour)
+                        << c.toW << "x" << c.toH << " at " << x << "," << y;
         }
     }
 }
@@ -35,7 +41,8 @@ TEST(Resize, RampStaysMonotone) {
         Image img;
         ASSERT_EQ(img.CreateBitmap(256, 4), kOk);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 256; ++x) setPixel(img, x, y, {uint8_t(x), uint8_t(x), uint8_t(255 - x)});
+            for (int x = 0; x < 256; ++x)
+                setPixel(img, x, y, {uint8_t(x), uint8_t(x), uint8_t(255 - x)});
         ASSERT_EQ(img.Size(toW, 3), kOk);
         for (int x = 1; x < toW; ++x) {
             EXPECT_GE(pixel(img, x, 1).b, pixel(img, x - 1, 1).b) << toW << " at " << x;
@@ -63,7 +70,7 @@ TEST(Resize, KeepsNominalDepthAndRefusesBadSizes) {
 }
 
 class PaintTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr Bgr kBack{0, 0, 0};
     static constexpr Bgr kFore{200, 100, 40};
     Image page = solidImage(20, 10, kBack);
@@ -76,7 +83,8 @@ TEST_F(PaintTest, WholeOffsetsCopyExactly) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x) {
             bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
-            EXPECT_EQ(pixel(page, x, y), inside ? pixel(pattern, x - 5, y - 2) : kBack) << x << "," << y;
+            EXPECT_EQ(pixel(page, x, y), inside ? pixel(pattern, x - 5, y - 2) : kBack)
+                << x << "," << y;
         }
 }
 

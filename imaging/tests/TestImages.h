@@ -1,11 +1,12 @@
 // Pictures made in code for the imaging tests, and ways to compare them.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
@@ -18,7 +19,9 @@ inline void setPixel(Image& img, int x, int y, Bgr c) {
     p[0] = c.b, p[1] = c.g, p[2] = c.r;
 }
 
-inline Bgr pixel(const Image& img, int x, int y) { return img.bitmap().at(x, y); }
+inline Bgr pixel(const Image& img, int x, int y) {
+    return img.bitmap().at(x, y);
+}
 
 // Smooth colour: red across, green down, blue along the diagonal.
 inline Image gradientImage(int w, int h) {
@@ -26,9 +29,10 @@ inline Image gradientImage(int w, int h) {
     img.CreateBitmap(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            setPixel(img, x, y, {static_cast<uint8_t>((x + y) * 255 / std::max(1, w + h - 2)),
-                         static_cast<uint8_t>(y * 255 / std::max(1, h - 1)),
-                         static_cast<uint8_t>(x * 255 / std::max(1, w - 1))});
+            setPixel(img, x, y,
+                     {static_cast<uint8_t>((x + y) * 255 / std::max(1, w + h - 2)),
+                      static_cast<uint8_t>(y * 255 / std::max(1, h - 1)),
+                      static_cast<uint8_t>(x * 255 / std::max(1, w - 1))});
     return img;
 }
 
@@ -39,8 +43,9 @@ inline Image flatColourImage(int w, int h, int colours) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int k = ((x / 3) + (y / 2) * 7) % colours;
-            setPixel(img, x, y, {static_cast<uint8_t>(k * 37), static_cast<uint8_t>(255 - k * 11),
-                         static_cast<uint8_t>(k * 101)});
+            setPixel(img, x, y,
+                     {static_cast<uint8_t>(k * 37), static_cast<uint8_t>(255 - k * 11),
+                      static_cast<uint8_t>(k * 101)});
         }
     return img;
 }
