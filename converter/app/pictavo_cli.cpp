@@ -1,1 +1,36 @@
-int main() { return 0; }
+// pictavo-cli: the converter's batch front end.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "converter/SettingsCommand.h"
+
+namespace {
+
+void usage(std::ostream& out) {
+    out << "usage: pictavo-cli COMMAND [options]\n"
+           "\n"
+           "commands:\n"
+           "  settings [--json] [--set KEY=VALUE]...\n"
+           "      print the effective settings of pictavo3.ini; --set changes a key by the\n"
+           "      same rules as reading the file and saves the file.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        usage(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "settings") return pictavo::RunSettingsCommand(args, std::cout, std::cerr);
+    std::cerr << "pictavo-cli: unknown command '" << command << "'\n";
+    usage(std::cerr);
+    return 2;
+}

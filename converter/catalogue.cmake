@@ -1,0 +1,14 @@
+# The message catalogue: the two language files are turned into a sorted C++ table
+# that is compiled into lanterra_converter; editing a file regenerates the table.
+set(catalogue_dir ${CMAKE_CURRENT_SOURCE_DIR}/catalogue)
+set(catalogue_table ${CMAKE_CURRENT_BINARY_DIR}/catalogue/CatalogueTable.cpp)
+add_custom_command(
+  OUTPUT ${catalogue_table}
+  COMMAND ${CMAKE_COMMAND} -DJAPANESE=${catalogue_dir}/ja.txt -DENGLISH=${catalogue_dir}/en.txt
+          -DOUTPUT=${catalogue_table} -P ${catalogue_dir}/generate.cmake
+  DEPENDS ${catalogue_dir}/ja.txt ${catalogue_dir}/en.txt ${catalogue_dir}/generate.cmake
+  COMMENT "Compiling the message catalogue"
+  VERBATIM)
+target_sources(lanterra_converter PRIVATE ${catalogue_table} ${catalogue_dir}/CatalogueTable.h)
+
+lanterra_fuzz(fuzz_format SOURCES ${CMAKE_SOURCE_DIR}/fuzz/fuzz_format.cpp LIBS lanterra_converter)

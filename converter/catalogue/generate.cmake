@@ -1,0 +1,128 @@
+# Turns the two language files into a C++ table sorted by run-time id, so that the
+# catalogue is compiled in and looked up without parsing at start-up.
+# Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P generate.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(required JAPANESE ENGLISH OUTPUT)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "generate.cmake: -D${required}=... is missing")
+  endif()
+endforeach()
+
+# CMake lists split at ";" and treat "[" "]" specially, so these characters travel
+# through the line list as control characters and come back when the table is written.
+string(ASCII 1 kSemicolon)
+string(ASCII 2 kOpenBracket)
+string(ASCII 3 kCloseBracket)
+string(ASCII 9 kTab)
+string(ASCII 13 kCarriageReturn)
+
+# read_catalogue(<file> <prefix>): defines <prefix>_ids (base ids in file order)
+# and <prefix>_<base id> (the text, still with the control characters above).
+function(read_catalogue file prefix)
+  file(READ "${file}" content)
+  string(REPLACE ";" "${kSemicolon}" content "${content}")
+  string(REPLACE "[" "${kOpenBracket}" content "${content}")
+  string(REPLACE "]" "${kCloseBracket}" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(ids "")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX REPLACE "${kCarriageReturn}$" "" line "${line}")
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([0-9]+)${kTab}(.*)$")
+      message(FATAL_ERROR "${file}:${number}: expected <base id><TAB><text>")
+    endif()
+    math(EXPR id "${CMAKE_MATCH_1}")
+    set(text "${CMAKE_MATCH_2}")
+    if(id GREATER_EQUAL 4000)
+      message(FATAL_ERROR "${file}:${number}: base id ${id} collides with the English range")
+    endif()
+    if(DEFINED ${prefix}_${id})
+      message(FATAL_ERROR "${file}:${number}: base id ${id} appears twice")
+    endif()
+    string(LENGTH "${text}" length)
+    if(length GREATER_EQUAL 2 AND text MATCHES "^\"(.*)\"$")
+      set(text "${CMAKE_MATCH_1}")
+    elseif(text MATCHES "^[ ${kTab}]" OR text MATCHES "[ ${kTab}]$")
+      message(FATAL_ERROR
+        "${file}:${number}: a text with blanks at its ends must stand between double quotes")
+    endif()
+    if(text MATCHES "\\)lt\"")
+      message(FATAL_ERROR "${file}:${number}: the text may not contain )lt\"")
+    endif()
+    set(${prefix}_${id} "${text}" PARENT_SCOPE)
+    set(${prefix}_${id} "${text}")
+    list(APPEND ids ${id})
+  endforeach()
+  if(ids STREQUAL "")
+    message(FATAL_ERROR "${file}: no texts")
+  endif()
+  set(${prefix}_ids "${ids}" PARENT_SCOPE)
+endfunction()
+
+read_catalogue("${JAPANESE}" ja)
+read_catalogue("${ENGLISH}" en)
+
+set(ja_sorted ${ja_ids})
+set(en_sorted ${en_ids})
+list(SORT ja_sorted COMPARE NATURAL)
+list(SORT en_sorted COMPARE NATURAL)
+if(NOT ja_sorted STREQUAL en_sorted)
+  set(only_ja ${ja_sorted})
+  set(only_en ${en_sorted})
+  list(REMOVE_ITEM only_ja ${en_sorted})
+  list(REMOVE_ITEM only_en ${ja_sorted})
+  message(FATAL_ERROR
+    "The language files hold different ids: only Japanese: ${only_ja}; only English: ${only_en}")
+endif()
+foreach(id IN LISTS ja_sorted)
+  if(ja_${id} STREQUAL "" AND NOT en_${id} STREQUAL "")
+    message(FATAL_ERROR "${JAPANESE}: base id ${id} has an empty text")
+  endif()
+endforeach()
+
+function(append_entries prefix offset)
+  foreach(id IN LISTS ${prefix}_sorted)
+    math(EXPR runtime_id "${id} + ${offset}")
+    set(text "${${prefix}_${id}}")
+    string(REPLACE "${kSemicolon}" ";" text "${text}")
+    string(REPLACE "${kOpenBracket}" "[" text "${text}")
+    string(REPLACE "${kCloseBracket}" "]" text "${text}")
+    string(APPEND body "    {${runtime_id}, R\"lt(${text})lt\"},\n")
+  endforeach()
+  set(body "${body}" PARENT_SCOPE)
+endfunction()
+
+# Japanese base ids stay below 4000 and English ones start at 4000, so the two
+# sorted runs together are sorted.
+set(body "")
+append_entries(ja 0)
+append_entries(en 4000)
+list(LENGTH ja_sorted count)
+
+file(WRITE "${OUTPUT}" "// Generated from converter/catalogue/ja.txt and en.txt; edit those files.
+#include \"converter/catalogue/CatalogueTable.h\"
+
+#include <algorithm>
+
+namespace pictavo::catalogue {
+namespace {
+
+constexpr Entry kEntries[] = {
+${body}};
+
+static_assert(std::ranges::adjacent_find(kEntries, std::ranges::greater_equal{}, &Entry::id) ==
+              std::ranges::end(kEntries), \"ids must be strictly increasing\");
+
+}  // namespace
+
+std::span<const Entry> Entries() { return kEntries; }
+
+std::size_t BaseIdCount() { return ${count}; }
+
+}  // namespace pictavo::catalogue
+")

@@ -1,0 +1,62 @@
+#include "converter/SettingsCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "converter/tests/ConverterSandbox.h"
+
+namespace pictavo {
+namespace {
+
+class SettingsCommandTest : public testing::ConverterSandbox {
+protected:
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        settings() = Settings{};
+        return RunSettingsCommand(args, out, err);
+    }
+    std::ostringstream out, err;
+};
+
+TEST_F(SettingsCommandTest, JsonIsKeyedByTheFilesKeys) {
+    ASSERT_EQ(run({"--json"}), 0);
+    auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["ViewThumbnailBase"], 9);
+    EXPECT_EQ(j["SaveImageFormat"], 4);
+    EXPECT_EQ(j["AutoTimer"], -1);
+    EXPECT_EQ(j["AspectMode"], 1);
+    EXPECT_EQ(j["IndexDrive"], app().programFolder);
+    EXPECT_FALSE(std::filesystem::exists(workFolder() / "pictavo3.ini"));  // nothing changed
+}
+
+TEST_F(SettingsCommandTest, SetAppliesTheLoadingRulesAndSaves) {
+    ASSERT_EQ(run({"--set", "AutoTimer=2", "--set", "ViewThumbnailBase=6", "--set=AutoMode=1"}), 0);
+    ASSERT_EQ(run({"--json"}), 0);
+    auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["AutoTimer"], 5);
+    EXPECT_EQ(j["ViewThumbnailBase"], 9);
+    EXPECT_EQ(j["AutoMode"], 1);
+    EXPECT_NE(readHost(workFolder() / "pictavo3.ini").find("\r\nAutoMode=1\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsCommandTest, BadChangesAreRefusedAndNothingIsSaved) {
+    for (const char* bad : {"Nonsense=1", "AutoTimer=70000", "AutoTimer", "AutoTimer=-"}) {
+        EXPECT_EQ(run({"--set", bad}), 2) << bad;
+        EXPECT_FALSE(err.str().empty()) << bad;
+    }
+    EXPECT_EQ(run({"--bogus"}), 2);
+    EXPECT_FALSE(std::filesystem::exists(workFolder() / "pictavo3.ini"));
+}
+
+TEST_F(SettingsCommandTest, PlainOutputShowsResolutionAndFormat) {
+    ASSERT_EQ(run({}), 0);
+    EXPECT_NE(out.str().find("ViewThumbnailBase=9  (1024 x 768)"), std::string::npos);
+    EXPECT_NE(out.str().find("SaveImageFormat=4  (format 23, 24 bits, quality 10)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace pictavo

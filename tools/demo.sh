@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The demo: everything Lanterra does so far, in a throw-away sandbox, headless.
+set -euo pipefail
+build=${1:-build}
+bin="$build/bin"
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/lanterra-demo.XXXXXX")
+export LANTERRA_ROOT="$sandbox" LANTERRA_UI=headless LANTERRA_UI_LOG="$sandbox/ui.log"
+mkdir -p "$sandbox"/{registry,appdata,documents,temp,drives/e}
+echo "sandbox: $sandbox"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "pictavo without a presentation program registered"
+"$bin/pictavo" /E
+cat "$LANTERRA_UI_LOG"; : > "$LANTERRA_UI_LOG"
+
+step "register the LibreOffice backend in the class registry"
+"$bin/lanterra-reg" set 'HKCR\com.sun.star.ServiceManager\CLSID' '' sz '{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}'
+"$bin/lanterra-reg" set 'HKCR\com.sun.star.ServiceManager' Backend sz libreoffice
+"$bin/lanterra-reg" show 'HKCR\com.sun.star.ServiceManager'
+
+step "pictavo /E: the presentation selection dialog opens"
+"$bin/pictavo" /E
+cat "$LANTERRA_UI_LOG"; : > "$LANTERRA_UI_LOG"
+
+step "pictavo 1 /J: export mode in Japanese"
+"$bin/pictavo" 1 /J
+cat "$LANTERRA_UI_LOG"; : > "$LANTERRA_UI_LOG"
+
+step "settings: change the projector resolution and the image format"
+"$bin/pictavo-cli" settings --set ViewThumbnailBase=15 --set SaveImageFormat=8
+"$bin/pictavo-cli" settings --json
+
+echo; echo "demo done; the sandbox stays in $sandbox"
