@@ -117,10 +117,17 @@ struct Glyph {
 };
 
 std::string convert(const char* codePage, std::string_view bytes) {
-    thread_local std::map<std::string, iconv_t> converters;
-    auto it = converters.find(codePage);
-    if (it == converters.end())
-        it = converters.emplace(codePage, iconv_open("UTF-8", codePage)).first;
+    struct Converters {
+        std::map<std::string, iconv_t> open;
+        ~Converters() {
+            for (auto& [name, cd] : open)
+                if (cd != iconv_t(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Converters converters;
+    auto it = converters.open.find(codePage);
+    if (it == converters.open.end())
+        it = converters.open.emplace(codePage, iconv_open("UTF-8", codePage)).first;
     iconv_t cd = it->second;
     std::string out;
     if (cd == iconv_t(-1)) {

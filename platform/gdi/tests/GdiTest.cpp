@@ -391,7 +391,7 @@ TEST(Dib, MalformedBitmapsAreRefused) {
     Pattern p;
     ASSERT_TRUE(DecodeDib(good, DIB_RGB_COLORS, p));
     auto truncated = good;
-    truncated.resize(truncated.size() - 1);
+    truncated.pop_back();
     auto huge = good;
     huge[4] = 0xFF, huge[5] = 0xFF, huge[6] = 0xFF, huge[7] = 0x7F;  // width 2^31 - 1
     auto badDepth = good;
