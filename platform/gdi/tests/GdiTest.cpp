@@ -390,8 +390,7 @@ TEST(Dib, MalformedBitmapsAreRefused) {
     auto good = WmfWriter::dib(8, 8, 24, [](int, int) { return 0u; });
     Pattern p;
     ASSERT_TRUE(DecodeDib(good, DIB_RGB_COLORS, p));
-    auto truncated = good;
-    truncated.pop_back();
+    const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + (good.size() - 1));
     auto huge = good;
     huge[4] = 0xFF, huge[5] = 0xFF, huge[6] = 0xFF, huge[7] = 0x7F;  // width 2^31 - 1
     auto badDepth = good;
@@ -400,7 +399,8 @@ TEST(Dib, MalformedBitmapsAreRefused) {
     rle[16] = 1;
     auto manyColours = WmfWriter::dib(2, 2, 8, [](int, int) { return 0u; });
     manyColours[32] = 0xFF, manyColours[33] = 0xFF;  // a colour table beyond the record
-    for (const auto* bad : {&truncated, &huge, &badDepth, &rle, &manyColours})
+    for (const std::vector<std::uint8_t>* bad :
+         std::initializer_list<const std::vector<std::uint8_t>*>{&truncated, &huge, &badDepth, &rle, &manyColours})
         EXPECT_FALSE(DecodeDib(*bad, DIB_RGB_COLORS, p));
     const HDC dc = CreateBitmapDC(4, 4);
     EXPECT_FALSE(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 8, 8, truncated, DIB_RGB_COLORS, SRCCOPY));
