@@ -276,9 +276,3 @@ bool DecodeDib(std::span<const std::uint8_t> packedDib, int usage, Pattern& out)
 }
 
 }  // namespace lanterra::gdi
-
-// Fontconfig keeps its configuration for the life of the process, which the
-// leak checker of sanitizer builds would otherwise report at exit.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
