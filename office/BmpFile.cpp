@@ -28,7 +28,9 @@ uint16_t get16(const std::vector<uint8_t>& in, size_t at) {
     return static_cast<uint16_t>(in[at] | in[at + 1] << 8);
 }
 
-uint64_t paddedRow(int64_t width) { return (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}; }
+uint64_t paddedRow(int64_t width) {
+    return (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+}
 
 }  // namespace
 

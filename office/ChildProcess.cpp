@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -30,9 +34,37 @@ struct SpawnSetup {
     }
 };
 
+// True while a process of the group is alive (zombies waiting for their
+// reaper do not count).
+bool groupAlive(pid_t group) {
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') return true;
+    }
+    return false;
+}
+
 // The group may hold children that outlived the program we started
-// (soffice's own helpers); they go with it.
-void killGroup(pid_t group) { ::kill(-group, SIGKILL); }
+// (soffice's own helpers); they go with it. SIGKILL takes effect a moment
+// later, so wait (briefly) until they are really gone.
+void killGroup(pid_t group) {
+    if (::kill(-group, SIGKILL) != 0) return;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (groupAlive(group) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 }  // namespace
 
@@ -50,8 +82,8 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
 
     SpawnSetup setup;
     for (int fd = 0; fd <= 2; ++fd) {
-        posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
+        posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null",
+                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
     // A group of its own, so that one kill reaches everything it starts; and
     // default signal handling, whatever the caller has set up.
@@ -61,13 +93,14 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
     posix_spawnattr_setpgroup(&setup.attr, 0);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(
+        &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
     const bool searchPath = argv[0].find('/') == std::string::npos;
-    int rc = searchPath ? posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ)
-                        : posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
+    int rc = searchPath
+                 ? posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ)
+                 : posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
     if (rc != 0) {
         outcome.code = rc;
         outcome.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
@@ -94,7 +127,8 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             outcome.kind = ChildOutcome::TimedOut;
-            outcome.error = argv[0] + " did not finish within " + std::to_string(limit.count()) + " ms";
+            outcome.error =
+                argv[0] + " did not finish within " + std::to_string(limit.count()) + " ms";
             return outcome;
         }
         std::this_thread::sleep_for(pause);
@@ -106,7 +140,8 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
     if (WIFEXITED(status)) {
         outcome.kind = ChildOutcome::Exited;
         outcome.code = WEXITSTATUS(status);
-        if (outcome.code != 0) outcome.error = argv[0] + " exited with status " + std::to_string(outcome.code);
+        if (outcome.code != 0)
+            outcome.error = argv[0] + " exited with status " + std::to_string(outcome.code);
     } else {
         outcome.kind = ChildOutcome::Signalled;
         outcome.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

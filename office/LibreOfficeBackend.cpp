@@ -88,7 +88,7 @@ stdfs::path portFolder(const std::string& windowsFolder) {
 
 // A private folder for one conversion, removed with everything in it.
 class WorkFolder {
-public:
+  public:
     WorkFolder() {
         stdfs::path base = portFolder(fs::fileSystem().tempPath());
         if (base.empty()) base = envText("TMPDIR").empty() ? "/tmp" : envText("TMPDIR");
@@ -103,7 +103,7 @@ public:
     }
     const stdfs::path& path() const { return path_; }
 
-private:
+  private:
     stdfs::path path_;
 };
 
@@ -126,18 +126,12 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
     stdfs::create_directories(outDir, ec);
     stdfs::create_directories(profile, ec);
 
-    std::vector<std::string> argv = {sofficeProgram(),
-                                     "-env:UserInstallation=" + fileUrl(profile),
-                                     "--headless",
-                                     "--invisible",
-                                     "--nologo",
-                                     "--norestore",
-                                     "--nodefault",
-                                     "--convert-to",
-                                     kPdfFilter,
-                                     "--outdir",
-                                     outDir.string(),
-                                     stdfs::absolute(source, ec).string()};
+    std::vector<std::string> argv = {sofficeProgram(), "-env:UserInstallation=" + fileUrl(profile),
+                                     "--headless",     "--invisible",
+                                     "--nologo",       "--norestore",
+                                     "--nodefault",    "--convert-to",
+                                     kPdfFilter,       "--outdir",
+                                     outDir.string(),  stdfs::absolute(source, ec).string()};
     ChildOutcome run;
     {
         std::lock_guard lock(g_sofficeMutex);
@@ -167,7 +161,8 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
     // so that no rule of LibreOffice's for naming it matters here.
     stdfs::path pdfFile;
     for (const auto& entry : stdfs::directory_iterator(outDir, ec)) {
-        if (entry.is_regular_file(ec) && equalsIgnoreCase(entry.path().extension().string(), ".pdf")) {
+        if (entry.is_regular_file(ec) &&
+            equalsIgnoreCase(entry.path().extension().string(), ".pdf")) {
             pdfFile = entry.path();
         }
     }
@@ -186,7 +181,7 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
 }
 
 class LoPresentation : public Presentation {
-public:
+  public:
     LoPresentation(std::shared_ptr<PdfDocument> pdf, std::string fullName)
         : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {}
 
@@ -243,7 +238,7 @@ public:
         return Result<bool>::success(true);
     }
 
-private:
+  private:
     // LibreOffice writes page sizes from hundredths of a millimetre
     // (960.009 for a 960-point slide); the slide size is a whole number of points.
     Result<double> pageSide(bool width) {
@@ -258,7 +253,7 @@ private:
 };
 
 class LoApplication : public Application {
-public:
+  public:
     Result<std::string> version() override {
         if (quit_) return Result<std::string>::failure(Status::ObjectGone);
         return Result<std::string>::success(kLibreOfficeVersion);
@@ -271,7 +266,9 @@ public:
     Result<bool> assistantVisible() override { return get(assistant_); }
     Status setAssistantVisible(bool v) override { return set(assistant_, v); }
     // AppWindow belongs to the object model before version 8.
-    Result<int32_t> appWindowState() override { return Result<int32_t>::failure(Status::NotSupported); }
+    Result<int32_t> appWindowState() override {
+        return Result<int32_t>::failure(Status::NotSupported);
+    }
     Status setAppWindowState(int32_t) override { return Status::NotSupported; }
     Result<bool> appWindowVisible() override { return Result<bool>::failure(Status::NotSupported); }
     Status setAppWindowVisible(bool) override { return Status::NotSupported; }
@@ -297,8 +294,7 @@ public:
                 if (!loaded.pdf) return fail<R>(loaded.status, loaded.error);
                 pdf = std::move(loaded.pdf);
             }
-            auto presentation =
-                std::make_shared<LoPresentation>(std::move(pdf), std::string(path));
+            auto presentation = std::make_shared<LoPresentation>(std::move(pdf), std::string(path));
             presentations_.push_back(presentation);
             return R::success(presentation);
         } catch (const std::exception& e) {
@@ -334,7 +330,7 @@ public:
     bool exportCompleteOnReturn() const override { return true; }
     std::string lastError() const override { return lastError_; }
 
-private:
+  private:
     template <typename T>
     Result<T> get(const T& field) {
         if (quit_) return Result<T>::failure(Status::ObjectGone);
@@ -362,7 +358,7 @@ private:
 };
 
 class LoBackend : public Backend {
-public:
+  public:
     // Attaching to a LibreOffice the user has open is not served yet.
     bool mainWindowOpen(std::string_view) override { return false; }
     Result<std::shared_ptr<Application>> application(std::string_view) override {
@@ -399,7 +395,8 @@ std::chrono::milliseconds sofficeTimeLimit() {
 stdfs::path sofficeProfileFolder() {
     stdfs::path appData = portFolder(fs::fileSystem().shellFolder(fs::ShellFolder::AppData));
     if (appData.empty()) appData = envText("XDG_DATA_HOME");
-    if (appData.empty() && !envText("HOME").empty()) appData = stdfs::path(envText("HOME")) / ".local/share";
+    if (appData.empty() && !envText("HOME").empty())
+        appData = stdfs::path(envText("HOME")) / ".local/share";
     if (appData.empty()) appData = stdfs::path("/tmp/lanterra-appdata");
     return appData / "lanterra" / "lo-profile";
 }

@@ -6,15 +6,24 @@ namespace lanterra::office {
 
 const char* statusText(Status s) {
     switch (s) {
-        case Status::Ok: return "ok";
-        case Status::Failed: return "the call failed";
-        case Status::InvalidArgument: return "invalid argument";
-        case Status::NotSupported: return "not supported by this program";
-        case Status::NotRunning: return "the program is not running";
-        case Status::NotRegistered: return "the program is not registered";
-        case Status::FileNotFound: return "file not found";
-        case Status::Timeout: return "the program did not finish in time";
-        case Status::ObjectGone: return "the object has been closed";
+        case Status::Ok:
+            return "ok";
+        case Status::Failed:
+            return "the call failed";
+        case Status::InvalidArgument:
+            return "invalid argument";
+        case Status::NotSupported:
+            return "not supported by this program";
+        case Status::NotRunning:
+            return "the program is not running";
+        case Status::NotRegistered:
+            return "the program is not registered";
+        case Status::FileNotFound:
+            return "file not found";
+        case Status::Timeout:
+            return "the program did not finish in time";
+        case Status::ObjectGone:
+            return "the object has been closed";
     }
     return "unknown status";
 }
@@ -22,7 +31,7 @@ const char* statusText(Status s) {
 namespace {
 
 class MemoryClipboard : public Clipboard {
-public:
+  public:
     Status setMetafile(std::vector<uint8_t> placeableWmf) override {
         std::lock_guard lock(mutex_);
         data_ = std::move(placeableWmf);
@@ -40,7 +49,7 @@ public:
         held_ = false;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<uint8_t> data_;
     bool held_ = false;

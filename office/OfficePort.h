@@ -26,8 +26,8 @@ enum class Status : int32_t {
     NotRunning,       // no running program, no active presentation
     NotRegistered,    // the ProgID is not registered or names no known backend
     FileNotFound,
-    Timeout,          // the program did not finish in time and was ended
-    ObjectGone,       // the presentation was closed or the application quit
+    Timeout,     // the program did not finish in time and was ended
+    ObjectGone,  // the presentation was closed or the application quit
 };
 
 const char* statusText(Status s);
@@ -48,7 +48,7 @@ enum WindowState : int32_t { kWindowNormal = 1, kWindowMinimized = 2, kWindowMax
 // The clipboard as far as Slides(i).Copy and its reader need it: one metafile
 // (clipboard format 3) held as the bytes of a placeable WMF.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual Status setMetafile(std::vector<uint8_t> placeableWmf) = 0;
     virtual Result<std::vector<uint8_t>> metafile() const = 0;  // NotFound -> Failed
@@ -62,7 +62,7 @@ std::shared_ptr<Clipboard> setClipboard(std::shared_ptr<Clipboard> c);
 
 // A presentation object. Slide numbers count from 1, as Slides(i) does.
 class Presentation {
-public:
+  public:
     virtual ~Presentation() = default;
 
     virtual Result<int32_t> slideCount() = 0;  // Slides.Count
@@ -88,7 +88,7 @@ struct NoticeTexts {
 
 // The application object.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
 
     virtual Result<std::string> version() = 0;  // Version, e.g. "12.0"
@@ -121,7 +121,7 @@ public:
 
 // One kind of program behind ProgIDs of the class registry.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // FindWindowA(windowClass, nullptr): is a main window of the program open?
     virtual bool mainWindowOpen(std::string_view windowClass) = 0;

@@ -17,9 +17,8 @@ namespace {
 // the failure from the result instead.
 void quietPoppler() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    });
+    std::call_once(
+        once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 bool quarterTurned(const poppler::page& page) {
@@ -58,7 +57,9 @@ std::unique_ptr<PdfDocument> PdfDocument::load(std::vector<char> bytes, std::str
     return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
-int PdfDocument::pageCount() const { return impl_->doc->pages(); }
+int PdfDocument::pageCount() const {
+    return impl_->doc->pages();
+}
 
 std::optional<PdfDocument::Size> PdfDocument::pageSize(int index) const {
     if (index < 0 || index >= pageCount()) return std::nullopt;

@@ -12,7 +12,7 @@
 namespace lanterra::office {
 
 class PdfDocument {
-public:
+  public:
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -30,7 +30,7 @@ public:
     // is scaled on its own, so a page of another shape is stretched to fit.
     std::optional<BgrImage> render(int index, int width, int height) const;
 
-private:
+  private:
     struct Impl;
     explicit PdfDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

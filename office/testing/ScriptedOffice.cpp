@@ -28,7 +28,9 @@ std::string joinArgs(std::initializer_list<std::string> parts) {
     return out;
 }
 
-std::string boolText(bool v) { return v ? "True" : "False"; }
+std::string boolText(bool v) {
+    return v ? "True" : "False";
+}
 
 }  // namespace
 
@@ -55,7 +57,8 @@ struct ScriptedOffice::State {
         for (auto& rule : rules) {
             if (rule.member != member || (rule.slide != 0 && rule.slide != slide)) continue;
             ++rule.seen;
-            if (result == Status::Ok && (rule.nth == 0 || rule.seen == rule.nth)) result = rule.status;
+            if (result == Status::Ok && (rule.nth == 0 || rule.seen == rule.nth))
+                result = rule.status;
         }
         calls.push_back(Call{std::move(member), slide, std::move(args), result != Status::Ok});
         return result;
@@ -65,7 +68,7 @@ struct ScriptedOffice::State {
 using State = ScriptedOffice::State;
 
 class ScriptedPresentation : public Presentation {
-public:
+  public:
     ScriptedPresentation(std::shared_ptr<State> state, std::string path)
         : state_(std::move(state)), path_(std::move(path)) {}
 
@@ -88,7 +91,8 @@ public:
         std::string upper(filter);
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (upper != "BMP") return Status::NotSupported;
-        if (width < 1 || height < 1 || width > 16384 || height > 16384) return Status::InvalidArgument;
+        if (width < 1 || height < 1 || width > 16384 || height > 16384)
+            return Status::InvalidArgument;
         std::optional<std::filesystem::path> target;
         if (file.size() >= 2 && file[1] == ':') {
             target = fs::fileSystem().toHost(file);
@@ -114,12 +118,14 @@ public:
 
     Result<double> slideWidth() override {
         std::lock_guard lock(state_->mutex);
-        if (Status s = check("PageSetup.SlideWidth"); s != Status::Ok) return Result<double>::failure(s);
+        if (Status s = check("PageSetup.SlideWidth"); s != Status::Ok)
+            return Result<double>::failure(s);
         return Result<double>::success(state_->script.slideWidth);
     }
     Result<double> slideHeight() override {
         std::lock_guard lock(state_->mutex);
-        if (Status s = check("PageSetup.SlideHeight"); s != Status::Ok) return Result<double>::failure(s);
+        if (Status s = check("PageSetup.SlideHeight"); s != Status::Ok)
+            return Result<double>::failure(s);
         return Result<double>::success(state_->script.slideHeight);
     }
 
@@ -130,7 +136,8 @@ public:
         std::lock_guard lock(state_->mutex);
         if (Status s = check("Name"); s != Status::Ok) return Result<std::string>::failure(s);
         auto cut = path_.find_last_of("\\/");
-        return Result<std::string>::success(cut == std::string::npos ? path_ : path_.substr(cut + 1));
+        return Result<std::string>::success(cut == std::string::npos ? path_
+                                                                     : path_.substr(cut + 1));
     }
     Result<std::string> fullName() override {
         std::lock_guard lock(state_->mutex);
@@ -143,7 +150,7 @@ public:
         return Result<bool>::success(state_->script.saved);
     }
 
-private:
+  private:
     Status check(std::string member, int32_t slide = 0, std::string args = {}) {
         Status s = state_->record(std::move(member), slide, std::move(args));
         if (s != Status::Ok) return s;
@@ -163,7 +170,7 @@ private:
 };
 
 class ScriptedApp : public Application {
-public:
+  public:
     explicit ScriptedApp(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     bool hasQuit() const { return quit_; }
@@ -173,12 +180,16 @@ public:
         if (Status s = check("Version"); s != Status::Ok) return Result<std::string>::failure(s);
         return Result<std::string>::success(state_->script.version);
     }
-    Result<int32_t> windowState() override { return get("WindowState", state_->script.windowState); }
+    Result<int32_t> windowState() override {
+        return get("WindowState", state_->script.windowState);
+    }
     Status setWindowState(int32_t v) override {
         return set("WindowState=", state_->script.windowState, v, std::to_string(v));
     }
     Result<bool> visible() override { return get("Visible", state_->script.visible); }
-    Status setVisible(bool v) override { return set("Visible=", state_->script.visible, v, boolText(v)); }
+    Status setVisible(bool v) override {
+        return set("Visible=", state_->script.visible, v, boolText(v));
+    }
     Result<bool> assistantVisible() override {
         return get("Assistant.Visible", state_->script.assistantVisible);
     }
@@ -202,8 +213,8 @@ public:
                                                bool withWindow) override {
         using R = Result<std::shared_ptr<Presentation>>;
         std::lock_guard lock(state_->mutex);
-        std::string args = joinArgs({std::string(path), boolText(readOnly), boolText(untitled),
-                                     boolText(withWindow)});
+        std::string args = joinArgs(
+            {std::string(path), boolText(readOnly), boolText(untitled), boolText(withWindow)});
         if (Status s = check("Presentations.Open", args); s != Status::Ok) {
             lastError_ = "Presentations.Open failed";
             return R::failure(s);
@@ -253,7 +264,7 @@ public:
         return lastError_;
     }
 
-private:
+  private:
     Status check(std::string member, std::string args = {}) {
         Status s = state_->record(std::move(member), 0, std::move(args));
         if (s != Status::Ok) {
@@ -289,7 +300,9 @@ ScriptedOffice::ScriptedOffice(Script script) : state_(std::make_shared<State>()
 ScriptedOffice::~ScriptedOffice() = default;
 
 // Unguarded: tests change the script between calls, not during them.
-Script& ScriptedOffice::script() { return state_->script; }
+Script& ScriptedOffice::script() {
+    return state_->script;
+}
 
 void ScriptedOffice::failOn(std::string member, int32_t slide, int nth, Status status) {
     std::lock_guard lock(state_->mutex);
@@ -329,7 +342,9 @@ Status ScriptedOffice::install(std::string_view progId) {
     return registerProgId(progId, "{5C1A7E00-0000-4000-8000-000000000001}", kScriptedBackend);
 }
 
-void ScriptedOffice::uninstall() { installBackend(kScriptedBackend, nullptr); }
+void ScriptedOffice::uninstall() {
+    installBackend(kScriptedBackend, nullptr);
+}
 
 bool ScriptedOffice::mainWindowOpen(std::string_view windowClass) {
     std::lock_guard lock(state_->mutex);

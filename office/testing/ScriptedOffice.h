@@ -58,7 +58,7 @@ struct Script {
 };
 
 class ScriptedOffice : public Backend, public std::enable_shared_from_this<ScriptedOffice> {
-public:
+  public:
     explicit ScriptedOffice(Script script = {});
     ~ScriptedOffice() override;
 
@@ -87,7 +87,7 @@ public:
     // The state shared with the objects handed out.
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

@@ -42,8 +42,9 @@ Rgb slideColour(int32_t slide) {
 }
 
 BgrImage renderSyntheticSlide(int32_t slide, int32_t width, int32_t height) {
-    BgrImage img{width, height,
-                 std::vector<uint8_t>(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 3)};
+    BgrImage img{
+        width, height,
+        std::vector<uint8_t>(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 3)};
     if (width <= 0 || height <= 0) return img;
     fill(img, 0, 0, width, height, slideColour(slide));
 

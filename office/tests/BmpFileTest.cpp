@@ -1,7 +1,6 @@
-#include "office/BmpFile.h"
-
 #include <gtest/gtest.h>
 
+#include "office/BmpFile.h"
 #include "office/tests/OfficeSandbox.h"
 
 namespace lanterra::office {
@@ -26,7 +25,8 @@ BgrImage gradient(int32_t w, int32_t h) {
 
 uint32_t le32(const std::string& s, size_t at) {
     return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
-           static_cast<uint8_t>(s[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+           static_cast<uint8_t>(s[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
 
 TEST_F(BmpFileTest, RowsArePaddedToFourBytesAndStoredBottomUp) {

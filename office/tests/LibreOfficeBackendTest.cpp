@@ -1,5 +1,3 @@
-#include "office/LibreOfficeBackend.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "office/BmpFile.h"
+#include "office/LibreOfficeBackend.h"
 #include "office/tests/OfficeSandbox.h"
 
 namespace lanterra::office {
@@ -29,8 +28,8 @@ std::string makePdf(const std::vector<PdfPage>& pages) {
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
-                      " >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      std::to_string(pages.size()) + " >>");
     for (size_t i = 0; i < pages.size(); ++i) {
         const auto& p = pages[i];
         std::ostringstream box, content;
@@ -55,8 +54,8 @@ std::string makePdf(const std::vector<PdfPage>& pages) {
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
         pdf += entry;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -87,7 +86,7 @@ void expectColour(const BgrImage& img, int32_t x, int32_t y, int r, int g, int b
 }
 
 class LibreOfficeBackendTest : public OfficeSandbox {
-protected:
+  protected:
     void SetUp() override {
         OfficeSandbox::SetUp();
         ::unsetenv("LANTERRA_SOFFICE");
@@ -107,10 +106,11 @@ protected:
     // (as $outdir) and then runs body.
     stdfs::path fakeSoffice(const std::string& body) {
         auto script = root_ / "fake-soffice";
-        put(script, "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" + (root_ / "args.txt").string() +
-                        "'\noutdir=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --outdir ] && outdir=$a; "
-                        "prev=$a; done\n" +
-                        body + "\n");
+        put(script,
+            "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" + (root_ / "args.txt").string() +
+                "'\noutdir=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --outdir ] && outdir=$a; "
+                "prev=$a; done\n" +
+                body + "\n");
         ::chmod(script.c_str(), 0755);
         ::setenv("LANTERRA_SOFFICE", script.c_str(), 1);
         return script;
@@ -173,7 +173,9 @@ struct SizeCase {
 
 TEST_F(LibreOfficeBackendTest, PageSizeIsRoundedToWholePoints) {
     const SizeCase cases[] = {
-        {960.009448818898, 540, 960, 540}, {719.6, 540.4, 720, 540}, {612, 792, 612, 792},
+        {960.009448818898, 540, 960, 540},
+        {719.6, 540.4, 720, 540},
+        {612, 792, 612, 792},
         {0.5, 1.4, 1, 1},
     };
     for (const auto& c : cases) {
@@ -196,9 +198,12 @@ TEST_F(LibreOfficeBackendTest, ExportRefusesBadArguments) {
         int32_t w, h;
         Status status;
     } cases[] = {
-        {0, "BMP", 10, 10, Status::InvalidArgument},    {2, "BMP", 10, 10, Status::InvalidArgument},
-        {1, "JPG", 10, 10, Status::NotSupported},       {1, "BMP", 0, 10, Status::InvalidArgument},
-        {1, "BMP", 10, -5, Status::InvalidArgument},    {1, "BMP", 100000, 10, Status::InvalidArgument},
+        {0, "BMP", 10, 10, Status::InvalidArgument},
+        {2, "BMP", 10, 10, Status::InvalidArgument},
+        {1, "JPG", 10, 10, Status::NotSupported},
+        {1, "BMP", 0, 10, Status::InvalidArgument},
+        {1, "BMP", 10, -5, Status::InvalidArgument},
+        {1, "BMP", 100000, 10, Status::InvalidArgument},
         {1, "BMP", 16384, 16384, Status::InvalidArgument},
     };
     for (const auto& c : cases) {
@@ -250,7 +255,8 @@ TEST_F(LibreOfficeBackendTest, BadInputFails) {
 }
 
 TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
-    put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}}));
+    put(root_ / "made.pdf",
+        makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}}));
     fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/talk.pdf\"");
     put(driveE() / "talk.pptx", "PK not really");
     auto p = app_->open("E:\\TALK.PPTX");
@@ -261,9 +267,12 @@ TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
     std::ifstream in(root_ / "args.txt");
     for (std::string line; std::getline(in, line);) args.push_back(line);
     ASSERT_EQ(args.size(), 11u);
-    EXPECT_EQ(args[0], "-env:UserInstallation=" + fileUrl(root_ / "appdata" / "lanterra" / "lo-profile"));
+    EXPECT_EQ(args[0],
+              "-env:UserInstallation=" + fileUrl(root_ / "appdata" / "lanterra" / "lo-profile"));
     EXPECT_NE(std::find(args.begin(), args.end(), "--headless"), args.end());
-    EXPECT_EQ(args[7], "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":\"true\"}}");
+    EXPECT_EQ(args[7],
+              "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":"
+              "\"true\"}}");
     EXPECT_EQ(args[10], (driveE() / "talk.pptx").string());
     EXPECT_FALSE(workFoldersLeft());
 }
@@ -302,7 +311,8 @@ TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
         {"exit status", "exit 3"},
         {"no PDF written", "exit 0"},
         {"a broken PDF", "echo '%PDF-1.4 broken' > \"$outdir/deck.pdf\""},
-        {"a helper left behind", "sleep 300 & echo $! > '" + (root_ / "child").string() + "'; exit 1"},
+        {"a helper left behind",
+         "sleep 300 & echo $! > '" + (root_ / "child").string() + "'; exit 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,7 +328,7 @@ TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
 TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
     using std::chrono::milliseconds;
     const std::pair<const char*, milliseconds> cases[] = {
-        {"", milliseconds(120000)}, {"2.5", milliseconds(2500)}, {"0", milliseconds(120000)},
+        {"", milliseconds(120000)},   {"2.5", milliseconds(2500)},   {"0", milliseconds(120000)},
         {"-4", milliseconds(120000)}, {"ten", milliseconds(120000)}, {"30s", milliseconds(120000)},
     };
     for (const auto& [text, limit] : cases) {
@@ -329,14 +339,16 @@ TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
 
 // With the real LibreOffice, on decks made by tools/sample-deck.
 class RealLibreOfficeTest : public LibreOfficeBackendTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!onPath("soffice")) return;
         std::string pattern = (stdfs::temp_directory_path() / "lanterra-decks-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) return;
         decks_ = pattern;
-        const std::string tool = std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
-        const std::string wide = tool + " --slides 2 --aspect 16:9 '" + (decks_ / "wide.fodp").string() + "'";
+        const std::string tool =
+            std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
+        const std::string wide =
+            tool + " --slides 2 --aspect 16:9 '" + (decks_ / "wide.fodp").string() + "'";
         const std::string classic = tool + " --slides 3 --aspect 4:3 --hidden 2 --pptx '" +
                                     (decks_ / "classic.fodp").string() + "'";
         made_ = std::system(wide.c_str()) == 0 && std::system(classic.c_str()) == 0;

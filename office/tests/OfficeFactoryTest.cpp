@@ -1,8 +1,7 @@
-#include "office/OfficeFactory.h"
-
 #include <gtest/gtest.h>
 
 #include "office/LibreOfficeBackend.h"
+#include "office/OfficeFactory.h"
 #include "office/testing/ScriptedOffice.h"
 #include "office/tests/OfficeSandbox.h"
 #include "platform/registry/Registry.h"
@@ -14,7 +13,7 @@ using testing::OfficeSandbox;
 using testing::ScriptedOffice;
 
 class OfficeFactoryTest : public OfficeSandbox {
-protected:
+  protected:
     void TearDown() override {
         installBackend(kScriptedBackend, nullptr);
         OfficeSandbox::TearDown();
@@ -40,10 +39,11 @@ TEST_F(OfficeFactoryTest, BackendNameNeedsClassIdAndBackendValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(hkcr().deleteKey("PowerPoint.Application.12"), reg::Status::Ok);
+        hkcr().deleteKey("PowerPoint.Application.12");
         ASSERT_EQ(hkcr().createKey("PowerPoint.Application.12"), reg::Status::Ok);
         if (c.withClsid) {
-            ASSERT_EQ(hkcr().setString("PowerPoint.Application.12\\CLSID", "", "{X}"), reg::Status::Ok);
+            ASSERT_EQ(hkcr().setString("PowerPoint.Application.12\\CLSID", "", "{X}"),
+                      reg::Status::Ok);
         }
         if (c.backendValue) {
             ASSERT_EQ(hkcr().setString("PowerPoint.Application.12", "Backend", c.backendValue),

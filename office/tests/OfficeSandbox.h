@@ -14,9 +14,10 @@
 namespace lanterra::office::testing {
 
 class OfficeSandbox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lanterra-office-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lanterra-office-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         ::setenv("LANTERRA_ROOT", root_.c_str(), 1);

@@ -1,9 +1,8 @@
-#include "office/testing/ScriptedOffice.h"
-
 #include <gtest/gtest.h>
 
 #include "office/BmpFile.h"
 #include "office/OfficeFactory.h"
+#include "office/testing/ScriptedOffice.h"
 #include "office/testing/SyntheticSlide.h"
 #include "office/tests/OfficeSandbox.h"
 
@@ -11,7 +10,7 @@ namespace lanterra::office::testing {
 namespace {
 
 class ScriptedOfficeTest : public OfficeSandbox {
-protected:
+  protected:
     void SetUp() override {
         OfficeSandbox::SetUp();
         office_ = std::make_shared<ScriptedOffice>();
