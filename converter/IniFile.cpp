@@ -348,6 +348,14 @@ bool ApplySettingRecord(std::string_view record, bool* known) {
     return true;
 }
 
+bool LoadSettingsFrom(std::istream& in) {
+    RecordReader reader(in);
+    std::string record;
+    while (reader.next(record))
+        if (!ApplySettingRecord(record)) return false;
+    return !in.bad();
+}
+
 void ApplyDefaults() {
     auto& s = settings();
     if (!s.read[kSlotSaveImageFormat]) setFormat(kDefaultFormatIndex);
@@ -372,18 +380,7 @@ bool LoadSettings() {
     bool ok = false;
     if (auto host = fs.toHost(file)) {
         std::ifstream in(*host, std::ios::binary);
-        if (in) {
-            RecordReader reader(in);
-            std::string record;
-            ok = true;
-            while (reader.next(record)) {
-                if (!ApplySettingRecord(record)) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (in.bad()) ok = false;
-        }
+        ok = in && LoadSettingsFrom(in);
     }
     ApplyDefaults();
     return ok;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,8 @@ std::string SettingsFilePath();
 // True when the file was absent or read to its end; false after a read error
 // (values read so far stay, the rest take their defaults).
 bool LoadSettings();
+// Reads the records of a settings file's text; false at a read error.
+bool LoadSettingsFrom(std::istream& in);
 // Gives every key whose read flag is clear its default.
 void ApplyDefaults();
 // One "Key=Value" record, by the rules of loading. Returns false on a read

@@ -1,6 +1,8 @@
 #include "converter/SettingsCommand.h"
 
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,28 +12,48 @@ namespace pictavo {
 
 namespace {
 
-nlohmann::ordered_json settingsJson() {
+struct Row {
+    const char* key;
+    std::string text;  // as the file holds it
+    bool number;
+};
+
+std::vector<Row> settingsRows() {
     const auto& s = settings();
-    nlohmann::ordered_json j;
-    j["ViewThumbnailBase"] = s.viewThumbnailBase;
-    j["SaveImageFormat"] = IndexFromFormat(s.formatCode, s.bitsPerPixel, s.qualityFactor);
-    j["AutoTimer"] = s.autoTimer;
-    j["PowerPointDirectory"] = s.powerPointDirectory;
-    j["IndexDrive"] = s.indexDrive;
-    j["AutoMode"] = s.autoMode;
-    j["TableMultiFileMake"] = s.tableMultiFileMake;
-    j["PowerPointPutDirectory"] = s.powerPointPutDirectory;
-    j["AspectMode"] = s.aspectMode;
-    return j;
+    auto num = [](int v) { return std::to_string(v); };
+    return {
+        {"ViewThumbnailBase", num(s.viewThumbnailBase), true},
+        {"SaveImageFormat", num(IndexFromFormat(s.formatCode, s.bitsPerPixel, s.qualityFactor)),
+         true},
+        {"AutoTimer", num(s.autoTimer), true},
+        {"PowerPointDirectory", s.powerPointDirectory, false},
+        {"IndexDrive", s.indexDrive, false},
+        {"AutoMode", num(s.autoMode), true},
+        {"TableMultiFileMake", num(s.tableMultiFileMake), true},
+        {"PowerPointPutDirectory", s.powerPointPutDirectory, false},
+        {"AspectMode", num(s.aspectMode), true},
+    };
+}
+
+void printJson(std::ostream& out) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& row : settingsRows()) {
+        if (row.number)
+            j[row.key] = std::stoi(row.text);
+        else
+            j[row.key] = row.text;
+    }
+    out << j.dump(2) << "\n";
 }
 
 void printText(std::ostream& out) {
     const auto& s = settings();
     const auto r = ResolutionForCode(s.viewThumbnailBase);
-    for (const auto& [key, value] : settingsJson().items()) {
-        out << key << "=" << (value.is_string() ? value.get<std::string>() : value.dump());
-        if (key == "ViewThumbnailBase") out << "  (" << r.width << " x " << r.height << ")";
-        if (key == "SaveImageFormat")
+    for (const auto& row : settingsRows()) {
+        out << row.key << "=" << row.text;
+        if (std::string_view(row.key) == "ViewThumbnailBase")
+            out << "  (" << r.width << " x " << r.height << ")";
+        if (std::string_view(row.key) == "SaveImageFormat")
             out << "  (format " << s.formatCode << ", " << s.bitsPerPixel << " bits, quality "
                 << s.qualityFactor << ")";
         out << "\n";
@@ -80,7 +102,7 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out,
         return 1;
     }
     if (json)
-        out << settingsJson().dump(2) << "\n";
+        printJson(out);
     else
         printText(out);
     return 0;

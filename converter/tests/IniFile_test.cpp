@@ -4,6 +4,7 @@
 
 #include "converter/AppState.h"
 #include "converter/tests/ConverterSandbox.h"
+#include "platform/fs/FaultyFileSystem.h"
 
 namespace pictavo {
 namespace {
@@ -146,7 +147,8 @@ TEST_F(IniFileTest, CommaCutsAPathAndQuotesKeepIt) {
     const std::string folder = windows(root_ / "a,b") + "\\";
     writeIni("PowerPointDirectory=" + folder + "\r\n");
     ASSERT_TRUE(LoadSettings());
-    EXPECT_EQ(settings().powerPointDirectory, programFolder());
+    // The record ends at the comma; what is left names an existing parent folder.
+    EXPECT_EQ(settings().powerPointDirectory, windows(root_ / "a"));
     writeIni("\"PowerPointDirectory=" + folder + "\"\r\n");
     ASSERT_TRUE(LoadSettings());
     EXPECT_EQ(settings().powerPointDirectory, folder);
@@ -307,6 +309,30 @@ TEST_F(IniFileTest, KitCheckNeedsAllThreeFiles) {
     EXPECT_FALSE(KitCheck());
     writeHost(kit / "pvmulti.jpv", "m");
     EXPECT_TRUE(KitCheck());
+}
+
+}  // namespace
+}  // namespace pictavo
+
+namespace pictavo {
+namespace {
+
+TEST_F(IniFileTest, FailedSaveShowsMessage3001AndKeepsTheOldFile) {
+    writeIni("AutoMode=1\r\n");
+    LoadSettings();
+    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    faulty->setReadOnlyDrive('C', true);
+    lanterra::fs::setFileSystem(faulty);
+    settings().autoMode = 0;
+    EXPECT_FALSE(SaveSettings());
+    lanterra::fs::setFileSystem(nullptr);
+    EXPECT_EQ(readHost(workFolder() / "pictavo3.ini"), "AutoMode=1\r\n");
+    EXPECT_EQ(settings().autoMode, 0);  // memory unchanged
+    auto events = log();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, "There was an error in saving the INI file.");
+    EXPECT_EQ(events[0].icon, "exclamation");
+    EXPECT_EQ(events[0].caption, "Pictavo 3.0");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ enum class Status {
     BadHive,   // the hive file cannot be parsed; it is left as it is
     IoError,   // the hive file cannot be read, locked or written
     WrongType,
+    BadName,  // a key or value name the hive text cannot hold, or the root itself
 };
 
 const char* statusText(Status s);
@@ -41,8 +42,9 @@ struct Value {
     static Value string(std::string name, std::string_view text);
     static Value dword(std::string name, uint32_t v);
     static Value binary(std::string name, std::vector<uint8_t> bytes);
-    std::string asString() const;  // text up to the first NUL
-    uint32_t asDword() const;      // little-endian, 0 if shorter than 4 bytes
+    std::string asString() const;                   // text up to the first NUL
+    uint32_t asDword() const;                       // little-endian, 0 if shorter than 4 bytes
+    bool operator==(const Value&) const = default;  // exact: names compared with their case
 };
 
 // One key of a parsed hive, with its subkeys in the order they were created.
@@ -62,11 +64,13 @@ struct Key {
     bool remove(std::string_view path);  // removes the key and its subtree
     void set(Value v);                   // replaces a value of the same name in place
     bool removeValue(std::string_view name);
+    bool operator==(const Key&) const = default;
 };
 
 // A whole hive: the root key (its name is the root's .reg name).
 struct Hive {
     Key root;
+    bool operator==(const Hive&) const = default;
 };
 
 // .reg text both ways. parse fails (nullopt, with a message) on text that is
@@ -102,9 +106,16 @@ public:
     // false to abandon the change (nothing is written).
     Status update(const std::function<bool(Hive&)>& change);
 
+    // What went wrong in the last call that failed (the parse error with its
+    // line number, or the system error); empty after a call that succeeded.
+    const std::string& lastError() const { return lastError_; }
+
 private:
+    Status fail(Status s, std::string message) const;
+
     std::filesystem::path file_;
     std::string rootName_;
+    mutable std::string lastError_;
 };
 
 // CLSIDFromProgID over the class registry: a ProgID key with a CLSID subkey is

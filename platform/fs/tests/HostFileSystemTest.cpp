@@ -1,0 +1,293 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/tests/SandboxFixture.h"
+
+namespace lanterra::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing::SandboxTest;
+
+class HostFsTest : public SandboxTest {
+  protected:
+    void SetUp() override {
+        SandboxTest::SetUp();
+        fs_ = makeHostFileSystem();
+    }
+    static void makeReadOnly(const stdfs::path& p) { ::chmod(p.c_str(), 0444); }
+    std::shared_ptr<FileSystem> fs_;
+};
+
+std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name);
+    return out;
+}
+
+TEST_F(HostFsTest, AttributesFollowModeBitsAndDotNames) {
+    put(drive() / "plain.txt", "x");
+    put(drive() / "locked.txt", "x");
+    makeReadOnly(drive() / "locked.txt");
+    put(drive() / ".hidden", "x");
+    stdfs::create_directories(drive() / "folder");
+
+    EXPECT_EQ(fs_->attributes("E:\\PLAIN.TXT"), uint32_t{kArchive});
+    EXPECT_EQ(fs_->attributes("E:\\locked.txt"), uint32_t{kArchive | kReadOnly});
+    EXPECT_EQ(fs_->attributes("E:\\.HIDDEN"), uint32_t{kArchive | kHidden});
+    EXPECT_EQ(fs_->attributes("E:\\Folder"), uint32_t{kDirectory});
+    EXPECT_EQ(fs_->attributes("E:\\"), uint32_t{kDirectory});
+    EXPECT_FALSE(fs_->attributes("E:\\missing"));
+
+    EXPECT_TRUE(fs_->fileExists("E:\\plain.txt"));
+    EXPECT_FALSE(fs_->fileExists("E:\\folder"));
+    EXPECT_TRUE(fs_->folderExists("E:\\FOLDER"));
+    EXPECT_TRUE(fs_->folderExists("E:"));
+    EXPECT_FALSE(fs_->folderExists("E:\\plain.txt"));
+    EXPECT_EQ(fs_->fileSize("E:\\plain.txt"), 1u);
+
+    EXPECT_TRUE(fs_->setReadOnly("E:\\plain.txt", true));
+    EXPECT_EQ(fs_->attributes("E:\\plain.txt"), uint32_t{kArchive | kReadOnly});
+    EXPECT_TRUE(fs_->setReadOnly("E:\\plain.txt", false));
+    EXPECT_EQ(fs_->attributes("E:\\plain.txt"), uint32_t{kArchive});
+}
+
+TEST_F(HostFsTest, ListAppliesWildcardsAndSortsByName) {
+    for (const char* name : {"~PVT0002.bmp", "~pvt0001.BMP", "~PVT0003", "table1.jpg", "TABLE2.JPG",
+                             "table3.png", "index.idx", "b.IDX", "a.idx.bak"}) {
+        put(drive() / "demo" / name, std::string(3, 'z'));
+    }
+    stdfs::create_directories(drive() / "demo" / "sub.idx");
+
+    EXPECT_EQ(names(fs_->list("E:\\DEMO\\~PVT*.*")),
+              (std::vector<std::string>{"~pvt0001.BMP", "~PVT0002.bmp", "~PVT0003"}));
+    EXPECT_EQ(names(fs_->list("E:\\demo\\*.idx")),
+              (std::vector<std::string>{"b.IDX", "index.idx", "sub.idx"}));
+    EXPECT_EQ(names(fs_->list("e:/demo/table*.jpg")),
+              (std::vector<std::string>{"table1.jpg", "TABLE2.JPG"}));
+    EXPECT_EQ(fs_->list("E:\\demo\\*.*").size(), 10u);  // no "." or ".."
+    EXPECT_TRUE(fs_->list("E:\\demo\\").empty());
+    EXPECT_TRUE(fs_->list("E:\\nosuch\\*.*").empty());
+
+    auto idx = fs_->list("E:\\demo\\*.idx");
+    EXPECT_EQ(idx[0].size, 3u);
+    EXPECT_EQ(idx[2].attributes, uint32_t{kDirectory});
+    EXPECT_GT(idx[0].modified, 0);
+}
+
+TEST_F(HostFsTest, CopyKeepsBytesAndRespectsTheDestination) {
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7);
+    put(drive() / "src.bin", bytes);
+    put(drive() / "old.bin", "old");
+
+    EXPECT_TRUE(fs_->copyFile("E:\\SRC.BIN", "E:\\copy.bin", true));
+    EXPECT_EQ(get(drive() / "copy.bin"), bytes);
+
+    EXPECT_FALSE(fs_->copyFile("E:\\src.bin", "E:\\old.bin", true));  // fail if exists
+    EXPECT_EQ(get(drive() / "old.bin"), "old");
+    EXPECT_TRUE(fs_->copyFile("E:\\src.bin", "E:\\OLD.BIN", false));
+    EXPECT_EQ(get(drive() / "old.bin"), bytes);
+
+    EXPECT_FALSE(fs_->copyFile("E:\\missing", "E:\\x", false));
+    EXPECT_FALSE(fs_->copyFile("E:\\src.bin", "E:\\nosuch\\x", false));
+    EXPECT_FALSE(fs_->copyFile("E:\\src.bin", "E:\\SRC.bin", false));  // onto itself
+    EXPECT_EQ(get(drive() / "src.bin"), bytes);
+    // No temporary file is left behind by the failures.
+    EXPECT_EQ(names(fs_->list("E:\\*.*")),
+              (std::vector<std::string>{"copy.bin", "old.bin", "src.bin"}));
+}
+
+TEST_F(HostFsTest, ReadOnlyFilesAreNeitherDeletedNorOverwritten) {
+    put(drive() / "src.txt", "new");
+    put(drive() / "locked.txt", "keep");
+    makeReadOnly(drive() / "locked.txt");
+
+    EXPECT_FALSE(fs_->deleteFile("E:\\locked.txt"));
+    EXPECT_FALSE(fs_->copyFile("E:\\src.txt", "E:\\locked.txt", false));
+    EXPECT_FALSE(fs_->writeFile("E:\\locked.txt", "new", false));
+    EXPECT_FALSE(fs_->writeFile("E:\\locked.txt", "new", true));
+    EXPECT_FALSE(fs_->moveFile("E:\\src.txt", "E:\\locked.txt"));
+    EXPECT_EQ(get(drive() / "locked.txt"), "keep");
+    EXPECT_EQ(get(drive() / "src.txt"), "new");
+
+    EXPECT_TRUE(fs_->setReadOnly("E:\\locked.txt", false));
+    EXPECT_TRUE(fs_->deleteFile("E:\\locked.txt"));
+    EXPECT_FALSE(stdfs::exists(drive() / "locked.txt"));
+}
+
+TEST_F(HostFsTest, MoveRenamesAndNeverReplaces) {
+    put(drive() / "a.txt", "A");
+    put(drive() / "b.txt", "B");
+    EXPECT_FALSE(fs_->moveFile("E:\\a.txt", "E:\\B.TXT"));
+    EXPECT_EQ(get(drive() / "b.txt"), "B");
+
+    EXPECT_TRUE(fs_->moveFile("E:\\A.TXT", "E:\\sub_missing_is_fine.txt"));
+    EXPECT_EQ(get(drive() / "sub_missing_is_fine.txt"), "A");
+    EXPECT_FALSE(stdfs::exists(drive() / "a.txt"));
+
+    // Only the case changes.
+    EXPECT_TRUE(fs_->moveFile("E:\\b.txt", "E:\\B.TXT"));
+    EXPECT_EQ(get(drive() / "B.TXT"), "B");
+    EXPECT_FALSE(stdfs::exists(drive() / "b.txt"));
+
+    stdfs::create_directories(drive() / "dir");
+    EXPECT_TRUE(fs_->moveFile("E:\\DIR", "E:\\dir2"));
+    EXPECT_TRUE(stdfs::is_directory(drive() / "dir2"));
+    EXPECT_FALSE(fs_->moveFile("E:\\missing", "E:\\x"));
+}
+
+TEST_F(HostFsTest, MoveAcrossFileSystemsCopiesThenDeletes) {
+    // /dev/shm is a tmpfs; when it is the same file system as the sandbox the
+    // rename path runs instead, which must give the same result.
+    std::string shm = "/dev/shm/lanterra-fs-XXXXXX";
+    if (::mkdtemp(shm.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    stdfs::create_directory_symlink(shm, root_ / "drives" / "r");
+    put(drive() / "photo.jpg", "jpegbytes");
+
+    EXPECT_TRUE(fs_->moveFile("E:\\photo.jpg", "R:\\Photo.jpg"));
+    EXPECT_EQ(get(stdfs::path(shm) / "Photo.jpg"), "jpegbytes");
+    EXPECT_FALSE(stdfs::exists(drive() / "photo.jpg"));
+
+    // A failing copy (no such folder on R:) loses nothing.
+    put(drive() / "second.jpg", "2");
+    EXPECT_FALSE(fs_->moveFile("E:\\second.jpg", "R:\\nosuch\\second.jpg"));
+    EXPECT_EQ(get(drive() / "second.jpg"), "2");
+    stdfs::remove_all(shm);
+}
+
+TEST_F(HostFsTest, FoldersOneLevelAndEmptyOnly) {
+    EXPECT_TRUE(fs_->createFolder("E:\\DEMO"));
+    EXPECT_FALSE(fs_->createFolder("E:\\demo"));  // exists, in any case
+    EXPECT_FALSE(fs_->createFolder("E:\\a\\b"));  // one level only
+    put(drive() / "DEMO" / "x", "x");
+    EXPECT_FALSE(fs_->removeFolder("E:\\demo"));  // not empty
+    EXPECT_FALSE(fs_->deleteFile("E:\\demo"));    // a folder is no file
+    EXPECT_TRUE(fs_->deleteFile("E:\\demo\\X"));
+    EXPECT_TRUE(fs_->removeFolder("E:\\demo"));
+    EXPECT_FALSE(stdfs::exists(drive() / "DEMO"));
+}
+
+TEST_F(HostFsTest, WriteFileReplacesWholeOrAppends) {
+    EXPECT_TRUE(fs_->writeFile("E:\\ppt.ini", "first", false));
+    ::chmod((drive() / "ppt.ini").c_str(), 0640);
+    EXPECT_TRUE(fs_->writeFile("E:\\PPT.INI", "second", false));
+    EXPECT_EQ(get(drive() / "ppt.ini"), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat((drive() / "ppt.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // replacing keeps the mode
+
+    EXPECT_TRUE(fs_->writeFile("E:\\ppt.ini", "+more", true));
+    EXPECT_EQ(fs_->readFile("E:\\ppt.ini"), "second+more");
+    EXPECT_TRUE(fs_->writeFile("E:\\log.txt", "a", true));  // append creates
+    EXPECT_EQ(fs_->readFile("e:\\LOG.TXT"), "a");
+
+    EXPECT_FALSE(fs_->writeFile("E:\\nosuch\\x", "a", false));
+    EXPECT_FALSE(fs_->readFile("E:\\nosuch"));
+    EXPECT_EQ(names(fs_->list("E:\\*")), (std::vector<std::string>{"log.txt", "ppt.ini"}));
+
+    const std::string binary("\0\r\n\xff", 4);
+    EXPECT_TRUE(fs_->writeFile("E:\\bin", binary, false));
+    EXPECT_EQ(fs_->readFile("E:\\bin"), binary);
+}
+
+TEST_F(HostFsTest, WriteThroughSymlinkReplacesTheTarget) {
+    put(root_ / "real.txt", "old");
+    stdfs::create_symlink(root_ / "real.txt", drive() / "link.txt");
+    EXPECT_TRUE(fs_->writeFile("E:\\link.txt", "new", false));
+    EXPECT_TRUE(stdfs::is_symlink(drive() / "link.txt"));
+    EXPECT_EQ(get(root_ / "real.txt"), "new");
+}
+
+TEST_F(HostFsTest, FreeSpaceIsTheCallersShare) {
+    auto free = fs_->freeSpace("E:\\");
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0u);
+    EXPECT_TRUE(fs_->freeSpace("E:\\not\\yet\\written.jpg"));  // nearest existing folder
+    EXPECT_FALSE(fs_->freeSpace("Q:\\"));
+}
+
+TEST_F(HostFsTest, TempPathIsTheSandboxTempFolder) {
+    const std::string temp = fs_->tempPath();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), '\\');
+    EXPECT_EQ(*fs_->toHost(temp), root_ / "temp");
+    EXPECT_TRUE(stdfs::is_directory(root_ / "temp"));
+}
+
+TEST_F(HostFsTest, TempFileNameBuildsOrCreatesNames) {
+    std::string name;
+    EXPECT_EQ(fs_->tempFileName("E:\\", "PPTX", 0x1a2b, name), 0x1a2bu);
+    EXPECT_EQ(name, "E:\\PPT1A2B.tmp");
+    EXPECT_FALSE(stdfs::exists(drive() / "PPT1A2B.tmp"));  // a given number creates nothing
+
+    EXPECT_EQ(fs_->tempFileName("E:\\work", "~", 0x12345, name), 0x12345u);
+    EXPECT_EQ(name, "E:\\work\\~2345.tmp");
+    EXPECT_EQ(fs_->tempFileName("E:\\", "", 7, name), 7u);
+    EXPECT_EQ(name, "E:\\0007.tmp");
+
+    std::set<std::string> seen;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t number = fs_->tempFileName("E:\\", "lt", 0, name);
+        ASSERT_NE(number, 0u);
+        ASSERT_LE(number, 0xFFFFu);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "E:\\lt%04X.tmp", number);
+        EXPECT_EQ(name, expected);
+        EXPECT_TRUE(fs_->fileExists(name));
+        EXPECT_EQ(fs_->fileSize(name), 0u);
+        EXPECT_TRUE(seen.insert(name).second) << "number reused: " << name;
+    }
+    EXPECT_EQ(fs_->tempFileName("E:\\nosuch", "lt", 0, name), 0u);
+    EXPECT_EQ(fs_->tempFileName("Q:\\", "lt", 0, name), 0u);
+}
+
+TEST_F(HostFsTest, ShellFoldersLiveInTheSandbox) {
+    const std::string docs = fs_->shellFolder(ShellFolder::Documents);
+    const std::string appdata = fs_->shellFolder(ShellFolder::AppData);
+    EXPECT_NE(docs.back(), '\\');
+    EXPECT_EQ(*fs_->toHost(docs), root_ / "documents");
+    EXPECT_EQ(*fs_->toHost(appdata), root_ / "appdata");
+    EXPECT_TRUE(fs_->folderExists(docs));
+    EXPECT_TRUE(fs_->folderExists(appdata));
+}
+
+TEST_F(HostFsTest, ShellOpenStartsTheOpenerWithTheHostPath) {
+    put(drive() / "Demo" / "Help File.pdf", "%PDF");
+    const stdfs::path record = root_ / "opened.txt";
+    const stdfs::path script = root_ / "opener.sh";
+    put(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".part'\nmv '" +
+                    record.string() + ".part' '" + record.string() + "'\n");
+    ::chmod(script.c_str(), 0755);
+    ::setenv("LANTERRA_OPENER", script.c_str(), 1);
+
+    EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\help file.PDF"), 42);
+    for (int i = 0; i < 500 && !stdfs::exists(record); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(get(record), (drive() / "Demo" / "Help File.pdf").string());
+
+    EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\missing.pdf"), 2);
+    ::setenv("LANTERRA_OPENER", (root_ / "no-such-opener").c_str(), 1);
+    EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\help file.PDF"), 31);
+    ::setenv("LANTERRA_OPENER", "/bin/true", 1);
+    EXPECT_EQ(fs_->shellOpen("E:\\DEMO"), 42);
+}
+
+TEST(ProcessFileSystem, SetFileSystemSwapsAndRestores) {
+    auto mine = makeHostFileSystem();
+    auto previous = setFileSystem(mine);
+    EXPECT_EQ(&fileSystem(), mine.get());
+    EXPECT_EQ(setFileSystem(nullptr), mine);
+    EXPECT_NE(&fileSystem(), mine.get());
+    EXPECT_FALSE(fileSystem().drives().empty());
+    setFileSystem(previous);
+}
+
+}  // namespace
+}  // namespace lanterra::fs
