@@ -67,11 +67,16 @@ std::optional<std::vector<char>> readWhole(const stdfs::path& file) {
     return bytes;
 }
 
-bool looksLikePdf(const std::vector<char>& bytes) {
-    static constexpr std::string_view kMagic = "%PDF-";
-    // The header may follow a little junk; readers look in the first kilobyte.
-    std::string_view head(bytes.data(), std::min<size_t>(bytes.size(), 1024));
-    return head.find(kMagic) != std::string_view::npos;
+// By content, not by name: a PDF is read as it is whatever it is called.
+// The header may follow a little junk; PDF readers look in the first kilobyte.
+std::optional<bool> looksLikePdf(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad()) return std::nullopt;
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find("%PDF-") != std::string::npos;
 }
 
 std::string envText(const char* name) {
@@ -137,9 +142,10 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
         std::lock_guard lock(g_sofficeMutex);
         run = runWithTimeLimit(argv, sofficeTimeLimit());
         if (run.kind == ChildOutcome::TimedOut) {
-            // Killed while it held the profile: its lock would make the next
-            // start think the profile is in use.
-            stdfs::remove(profile / ".lock", ec);
+            // Killed while it held the profile, perhaps while creating it:
+            // a fresh one next time is cheaper than a lock or a half-written
+            // profile that keeps every later start from working.
+            stdfs::remove_all(profile, ec);
         }
     }
     switch (run.kind) {
@@ -282,10 +288,12 @@ class LoApplication : public Application {
             if (!source || !stdfs::is_regular_file(*source, ec)) {
                 return fail<R>(Status::FileNotFound, "no such file: " + std::string(path));
             }
-            auto bytes = readWhole(*source);
-            if (!bytes) return fail<R>(Status::Failed, "cannot read " + std::string(path));
+            auto isPdf = looksLikePdf(*source);
+            if (!isPdf) return fail<R>(Status::Failed, "cannot read " + std::string(path));
             std::unique_ptr<PdfDocument> pdf;
-            if (looksLikePdf(*bytes)) {
+            if (*isPdf) {
+                auto bytes = readWhole(*source);
+                if (!bytes) return fail<R>(Status::Failed, "cannot read " + std::string(path));
                 std::string error;
                 pdf = PdfDocument::load(std::move(*bytes), &error);
                 if (!pdf) return fail<R>(Status::Failed, error);

@@ -287,6 +287,8 @@ TEST_F(LibreOfficeBackendTest, HangingSofficeIsEndedWithEverythingItStarted) {
                 (root_ / "child").string() + "'\nwait");
     ::setenv("LANTERRA_SOFFICE_TIMEOUT", "1", 1);
     put(root_ / "slow.pptx", "x");
+    const auto lock = root_ / "appdata" / "lanterra" / "lo-profile" / ".lock";
+    put(lock, "held by the killed soffice");
     const auto start = std::chrono::steady_clock::now();
     auto p = app_->open((root_ / "slow.pptx").string());
     const auto took = std::chrono::steady_clock::now() - start;
@@ -299,6 +301,8 @@ TEST_F(LibreOfficeBackendTest, HangingSofficeIsEndedWithEverythingItStarted) {
     EXPECT_FALSE(processRuns(shell));
     EXPECT_FALSE(processRuns(child));
     EXPECT_FALSE(workFoldersLeft());
+    // The next start must not find the profile held.
+    EXPECT_FALSE(stdfs::exists(lock));
 }
 
 TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
