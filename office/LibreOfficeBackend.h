@@ -28,6 +28,9 @@ std::shared_ptr<Backend> libreOfficeBackend();
 
 // Settings read from the environment at each Presentations.Open.
 std::string sofficeProgram();
+// Whether sofficeProgram() names an executable file (looked up on PATH when
+// it holds no "/"): setting up registers the backend only then.
+bool sofficeAvailable();
 std::chrono::milliseconds sofficeTimeLimit();
 // The LibreOffice profile folder: <root>/appdata/lanterra/lo-profile in a
 // sandbox, else under the XDG data folder.

@@ -59,16 +59,6 @@ std::string makePdf(const std::vector<PdfPage>& pages) {
     return pdf;
 }
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((stdfs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 // Gone, or a zombie nobody has reaped yet: either way it runs no more.
 bool processRuns(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -329,6 +319,18 @@ TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
     EXPECT_FALSE(processRuns(child));
 }
 
+TEST_F(LibreOfficeBackendTest, SofficeIsAvailableOnlyAsAnExecutable) {
+    ::setenv("LANTERRA_SOFFICE", "/nonexistent/soffice", 1);
+    EXPECT_FALSE(sofficeAvailable());
+    put(root_ / "not-executable", "#!/bin/sh\n");
+    ::setenv("LANTERRA_SOFFICE", (root_ / "not-executable").c_str(), 1);
+    EXPECT_FALSE(sofficeAvailable());
+    fakeSoffice("exit 0");
+    EXPECT_TRUE(sofficeAvailable());
+    ::setenv("LANTERRA_SOFFICE", "no-such-program-on-path", 1);
+    EXPECT_FALSE(sofficeAvailable());
+}
+
 TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
     using std::chrono::milliseconds;
     const std::pair<const char*, milliseconds> cases[] = {
@@ -345,7 +347,7 @@ TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
 class RealLibreOfficeTest : public LibreOfficeBackendTest {
   protected:
     static void SetUpTestSuite() {
-        if (!onPath("soffice")) return;
+        if (!sofficeAvailable()) return;
         std::string pattern = (stdfs::temp_directory_path() / "lanterra-decks-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) return;
         decks_ = pattern;
@@ -362,7 +364,7 @@ class RealLibreOfficeTest : public LibreOfficeBackendTest {
         if (!decks_.empty()) stdfs::remove_all(decks_, ec);
     }
     void SetUp() override {
-        if (!onPath("soffice")) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+        if (!sofficeAvailable()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
         ASSERT_TRUE(made_) << "tools/sample-deck/make-deck.sh failed";
         LibreOfficeBackendTest::SetUp();
     }
