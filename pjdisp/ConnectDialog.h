@@ -1,0 +1,62 @@
+// The connect dialog: shown while a network connection is being made, with
+// the host, the port, an animation and Cancel. At most one exists.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pjdisp/DialogHost.h"
+#include "pjdisp/StringTable.h"
+
+namespace lanterra::pjdisp {
+
+struct ConnectModel {
+    std::string title;
+    std::string hostLabel, host;
+    std::string portLabel, port;
+    std::string cancelText;
+};
+
+class ConnectView {
+public:
+    virtual ~ConnectView() = default;
+    virtual void show(const ConnectModel& model) = 0;
+};
+
+class PlainConnectView : public ConnectView {
+public:
+    void show(const ConnectModel&) override {}
+};
+
+class ConnectDialog {
+public:
+    using ViewFactory = std::function<std::unique_ptr<ConnectView>(ConnectDialog&)>;
+
+    ConnectDialog(const Strings& strings, DialogHost host, ViewFactory makeView);
+
+    int open(const char* host, int port);
+    int check();
+    int close();
+    void cancel();
+
+    bool hasDialog() const { return dialog_ != nullptr; }
+    bool windowShown() const { return dialog_ && dialog_->view != nullptr; }
+    const ConnectModel& model() const;
+
+private:
+    struct Dialog {
+        std::unique_ptr<ConnectView> view;
+        ConnectModel model;
+        bool cancelled = false;
+    };
+    void record(const char* action, const std::string& answer = {});
+
+    const Strings& strings_;
+    DialogHost host_;
+    ViewFactory makeView_;
+    std::unique_ptr<Dialog> dialog_;
+    bool cancelledAtClose_ = false;
+};
+
+}  // namespace lanterra::pjdisp

@@ -1,0 +1,52 @@
+/* Noticor: the projector message dialogs of the control library. The
+ * transfer indicator, the connect dialog and the error message box, with
+ * English and Japanese texts chosen by a language offset (0 Japanese, 4000
+ * English). Flat C interface; nothing throws across it.
+ *
+ * Ticks are milliseconds of the monotonic clock modulo 2^32, the same clock
+ * the control library reads for its start ticks. */
+#ifndef NOTICOR_H
+#define NOTICOR_H
+
+#if defined(__GNUC__)
+#define NOTICOR_API __attribute__((visibility("default")))
+#else
+#define NOTICOR_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Indicator display states. */
+enum {
+    PJDISP_STATE_READING = 0,
+    PJDISP_STATE_CONVERTING = 1,
+    PJDISP_STATE_SENDING = 2,
+    PJDISP_STATE_COMPLETE = 3,
+    PJDISP_STATE_CLEAR = 4,
+    PJDISP_STATE_MAKING = 5,
+    PJDISP_STATE_CONNECTING = 6,
+};
+
+NOTICOR_API int PjDispOpenIndicDialog(const char* path, int totalBlocks, unsigned int startTick);
+NOTICOR_API int PjDispUpdateStatusIndicDialog(int state, int blocks, unsigned int startTick);
+NOTICOR_API int PjDispUpdateBlockIndicDialog(int sent);
+NOTICOR_API int PjDispUpdatePathMsgIndicDialog(const char* text, int mode);
+NOTICOR_API int PjDispCloseIndicDialog(void);
+NOTICOR_API int PjDispCheckIndicDialog(int* out);
+NOTICOR_API int PjDispOpenConnectDialog(const char* host, int port);
+NOTICOR_API int PjDispCheckConnectDialog(void);
+NOTICOR_API int PjDispCloseConnectDialog(void);
+NOTICOR_API int PjDispSetDllLanguage(int offset);
+NOTICOR_API int PJDispErrorMessageBox(int functionId, int code, int detail, const char* caption,
+                                      int networkHint);
+
+/* The tick the dialogs measure with (GetTickCount). */
+NOTICOR_API unsigned int PjDispTickCount(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NOTICOR_H */

@@ -1,0 +1,261 @@
+// pjsim: a projector to try the control library against, on TCP and on a
+// pseudo-terminal. See --help.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/pjsim/Simulator.h"
+
+using namespace lanterra::pjsim;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+const char* kHelp = R"(Usage: pjsim [options]
+
+A simulated projector. It answers the projector command set (power, input,
+mutes, gains, status and information queries, viewer file transfer, logo
+upload) from a state of its own and keeps the files it receives.
+
+Links (any number; without one, --tcp 127.0.0.1:7142 is used):
+  --tcp [ADDRESS:]PORT   listen on TCP; PORT 0 picks a free port. ADDRESS may
+                         be any loopback address (127.0.0.2 ...).
+  --pty                  open a pseudo-terminal; its path is printed
+  --com N                with --pty: link <ports>/comN to the pseudo-terminal
+  --usb N                with --pty: link <ports>/usbN to the pseudo-terminal
+                         (<ports> is $LANTERRA_ROOT/ports, else /dev)
+
+State:
+  --name TEXT            projector name (default PJSIM)
+  --off                  start in standby
+  --cooling              lamp cooling (logo upload stops, status shows it)
+  --screen WxH           viewer screen size (default 1024x768)
+  --no-viewer            no viewer file support
+  --accept-oversize      take images larger than the screen (default: refuse
+                         them with error 05 01 so the sender fits the image)
+  --no-cache             no image cache   --cache-full  the cache is full
+
+Faults (repeatable):
+  --fault SPEC           SPEC = ACTION[@CCCC][xCOUNT], CCCC the command code in
+                         hex (e.g. 00C0), COUNT how often (default always).
+                         ACTION: silence | delay=MS | other-first |
+                         error=E1,E2 | wrong-length | drop
+  --drop-at-block K      reset the link when viewer block K arrives
+  --refuse               refuse connections (no listener)
+
+Output:
+  --save DIR             write received viewer files and logos into DIR
+  --verbose              print every command and reply in hex
+  --help                 this text
+
+Prints "tcp ADDRESS:PORT" and "pty PATH" for each link, then "ready", and
+runs until interrupted.
+)";
+
+bool parseFault(const std::string& spec, FaultRule& rule) {
+    std::string s = spec;
+    if (auto x = s.rfind('x'); x != std::string::npos && x + 1 < s.size() &&
+                               s.find_first_not_of("0123456789", x + 1) == std::string::npos) {
+        rule.count = std::stoi(s.substr(x + 1));
+        s = s.substr(0, x);
+    }
+    if (auto at = s.find('@'); at != std::string::npos) {
+        rule.command = int(std::stoul(s.substr(at + 1), nullptr, 16));
+        s = s.substr(0, at);
+    }
+    std::string action = s.substr(0, s.find('='));
+    std::string value = s.find('=') == std::string::npos ? "" : s.substr(s.find('=') + 1);
+    if (action == "silence") {
+        rule.action = FaultRule::Action::Silence;
+    } else if (action == "delay") {
+        rule.action = FaultRule::Action::Delay;
+        rule.delayMs = std::stoi(value);
+    } else if (action == "other-first") {
+        rule.action = FaultRule::Action::OtherReplyFirst;
+    } else if (action == "error") {
+        rule.action = FaultRule::Action::ErrorReply;
+        auto comma = value.find(',');
+        if (comma == std::string::npos) return false;
+        rule.e1 = uint8_t(std::stoi(value.substr(0, comma)));
+        rule.e2 = uint8_t(std::stoi(value.substr(comma + 1)));
+    } else if (action == "wrong-length") {
+        rule.action = FaultRule::Action::WrongLength;
+    } else if (action == "drop") {
+        rule.action = FaultRule::Action::Drop;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char b[4];
+    for (size_t i = 0; i < bytes.size() && i < 48; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", bytes[i]);
+        out += b;
+    }
+    if (bytes.size() > 48) out += "...";
+    return out;
+}
+
+std::string safeName(std::string name) {
+    auto slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    for (char& c : name)
+        if (c == '\0' || c == '/' || c == '\\') c = '_';
+    return name.empty() ? "file" : name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Simulator sim;
+    ProjectorState state;
+    std::vector<std::string> tcp;
+    bool pty = false, verbose = false, refuse = false;
+    int com = 0, usb = 0, dropAt = -1;
+    std::string saveDir;
+    std::vector<FaultRule> faults;
+
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string a = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+                return argv[++i];
+            };
+            if (a == "--help" || a == "-h") {
+                std::cout << kHelp;
+                return 0;
+            } else if (a == "--tcp") {
+                tcp.push_back(next());
+            } else if (a == "--pty") {
+                pty = true;
+            } else if (a == "--com") {
+                com = std::stoi(next());
+            } else if (a == "--usb") {
+                usb = std::stoi(next());
+            } else if (a == "--name") {
+                state.name = next();
+            } else if (a == "--off") {
+                state.power = false;
+            } else if (a == "--cooling") {
+                state.power = false;
+                state.lampCooling = true;
+            } else if (a == "--screen") {
+                std::string v = next();
+                auto x = v.find('x');
+                if (x == std::string::npos) throw std::runtime_error("--screen needs WxH");
+                state.screenWidth = uint16_t(std::stoi(v.substr(0, x)));
+                state.screenHeight = uint16_t(std::stoi(v.substr(x + 1)));
+            } else if (a == "--no-viewer") {
+                state.viewerSupported = false;
+            } else if (a == "--accept-oversize") {
+                state.refuseOversize = false;
+            } else if (a == "--no-cache") {
+                state.hasCache = false;
+            } else if (a == "--cache-full") {
+                state.cacheFull = true;
+            } else if (a == "--fault") {
+                FaultRule rule;
+                std::string spec = next();
+                if (!parseFault(spec, rule)) throw std::runtime_error("bad fault: " + spec);
+                faults.push_back(rule);
+            } else if (a == "--drop-at-block") {
+                dropAt = std::stoi(next());
+            } else if (a == "--refuse") {
+                refuse = true;
+            } else if (a == "--save") {
+                saveDir = next();
+            } else if (a == "--verbose") {
+                verbose = true;
+            } else {
+                throw std::runtime_error("unknown option " + a + " (see --help)");
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "pjsim: " << e.what() << "\n";
+        return 2;
+    }
+
+    sim.setState(state);
+    for (const auto& f : faults) sim.addFault(f);
+    if (dropAt >= 0) sim.dropAtViewerBlock(dropAt);
+    if (verbose) {
+        sim.onCommand([](const std::vector<uint8_t>& command, const Response& response) {
+            std::printf("< %s\n", hex(command).c_str());
+            for (const auto& f : response.frames) std::printf("> %s\n", hex(f).c_str());
+            if (response.drop) std::printf("> (link dropped)\n");
+            std::fflush(stdout);
+        });
+    }
+    if (tcp.empty() && !pty) tcp.push_back("127.0.0.1:7142");
+    for (const auto& spec : tcp) {
+        std::string address = "127.0.0.1";
+        std::string port = spec;
+        if (auto colon = spec.rfind(':'); colon != std::string::npos) {
+            address = spec.substr(0, colon);
+            port = spec.substr(colon + 1);
+        }
+        int bound = sim.startTcp(address, uint16_t(std::stoi(port)));
+        if (bound < 0) {
+            std::cerr << "pjsim: cannot listen on " << spec << "\n";
+            return 1;
+        }
+        std::printf("tcp %s:%d\n", address.c_str(), bound);
+    }
+    if (pty) {
+        std::string path = sim.startPty(com, usb);
+        if (path.empty()) {
+            std::cerr << "pjsim: cannot open a pseudo-terminal\n";
+            return 1;
+        }
+        std::printf("pty %s\n", path.c_str());
+    }
+    if (refuse) sim.refuseConnections(true);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    size_t saved = 0;
+    bool logoSaved = false;
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (saveDir.empty()) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(saveDir, ec);
+        auto files = sim.viewerFiles();
+        for (; saved < files.size(); ++saved) {
+            auto path = std::filesystem::path(saveDir) /
+                        (std::to_string(saved + 1) + "-" + safeName(files[saved].name));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(files[saved].bytes.data()),
+                       std::streamsize(files[saved].bytes.size()));
+            std::printf("saved %s\n", path.c_str());
+            std::fflush(stdout);
+        }
+        if (auto logo = sim.logo(); logo && !logoSaved) {
+            static const char* ext[] = {"bmp", "jpg", "gif", "png"};
+            auto path = std::filesystem::path(saveDir) /
+                        (std::string("logo.") + ext[logo->format & 3]);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(logo->bytes.data()),
+                       std::streamsize(logo->bytes.size()));
+            std::printf("saved %s\n", path.c_str());
+            std::fflush(stdout);
+            logoSaved = true;
+        }
+    }
+    sim.stop();
+    return 0;
+}
