@@ -1,6 +1,5 @@
-// 24-bit BMP files, the form Slides(i).Export(..., "BMP", ...) writes.
-// Until the imaging module's codec is available to office/, this small writer
-// is all the backends need.
+// 24-bit BMP files, the form Slides(i).Export(..., "BMP", ...) writes, through
+// the imaging module's BMP codec.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +28,7 @@ struct BgrImage {
 // four bytes. False when the image is inconsistent or the file cannot be written.
 bool writeBmp24(const std::filesystem::path& file, const BgrImage& image);
 
-// Reads back what writeBmp24 writes (uncompressed 24-bit, either row order).
+// Reads a BMP file of any depth the codec reads, as 24-bit pixels.
 std::optional<BgrImage> readBmp24(const std::filesystem::path& file);
 
 }  // namespace lanterra::office
