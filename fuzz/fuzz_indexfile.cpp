@@ -14,9 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& line : index.lines) {
         for (const auto& path : pictavo::FilesNamedByLine(line, "E:\\DEMO.IDX")) {
             if (path.rfind("E:\\", 0) != 0) std::abort();
-            if (path.find("\\..") != std::string::npos || path.find('/') != std::string::npos ||
-                path.find(':', 2) != std::string::npos)
+            if (path.find('/') != std::string::npos || path.find(':', 2) != std::string::npos)
                 std::abort();
+            size_t start = 3;
+            while (start <= path.size()) {
+                size_t end = path.find('\\', start);
+                if (end == std::string::npos) end = path.size();
+                const std::string_view part(path.data() + start, end - start);
+                if (part.empty() || part == "." || part == "..") std::abort();
+                start = end + 1;
+            }
         }
     }
     return 0;
