@@ -115,7 +115,7 @@ void frmIndexOption::OK() {
 bool frmIndexOption::ShowDialog() {
     Load();
     auto& port = ui::ui();
-    if (view_ && !port.headless()) return view_->exec(*this);
+    if (view_) return view_->exec(*this);
 
     ui::Event event;
     event.kind = "dialog";

@@ -72,7 +72,7 @@ int frmIndexOwrite::ShowQuestion(std::string_view question, std::string_view fil
 
     int clicked = kCancelIndex;
     auto& port = ui::ui();
-    if (view_ && !port.headless()) {
+    if (view_) {
         clicked = view_->showModal(*this);
     } else {
         // A batch run that was not told what to do keeps what is on the drive.
