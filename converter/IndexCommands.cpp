@@ -157,16 +157,19 @@ private:
 
 // ---- message boxes echoed to the terminal ------------------------------------
 
-// Forwards to the UI in place and writes every message box text to stderr, so
-// that a batch run shows why it stopped.
+// Forwards to the UI in place and writes message box texts to stderr, so that
+// a batch run shows why it stopped.
 class EchoingUi final : public ui::Ui {
 public:
     EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err) : inner_(std::move(inner)), err_(err) {}
     bool headless() const override { return inner_->headless(); }
     int messageBox(const ui::MessageBox& box) override {
-        std::string text = box.text;
-        std::replace(text.begin(), text.end(), '\r', '\n');
-        err_ << text << "\n";
+        // The command prints its own line for success.
+        if (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) {
+            std::string text = box.text;
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            err_ << text << "\n";
+        }
         return inner_->messageBox(box);
     }
     void setWaitCursor(bool wait) override { inner_->setWaitCursor(wait); }

@@ -9,6 +9,7 @@ packages=(
   libcairo2-dev fonts-liberation2
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
   libpoppler-cpp-dev nlohmann-json3-dev
+  graphicsmagick
 )
 missing=()
 for p in "${packages[@]}"; do
