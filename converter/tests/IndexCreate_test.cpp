@@ -163,6 +163,17 @@ TEST_F(IndexCreateTest, ReadOnlyTablePageStaysAndItsSaveFails) {
     EXPECT_EQ(messageTexts().back(), "There was an error in saving the table file.");
 }
 
+TEST_F(IndexCreateTest, ReadOnlyIndexFileIsNotReplacedAndNothingMoves) {
+    writeHost(card() / "demo.idx", "someone's index");
+    makeReadOnly(card() / "demo.idx");
+    convert(1);
+    EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
+    EXPECT_EQ(readHost(card() / "demo.idx"), "someone's index");
+    EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
+    EXPECT_EQ(messageTexts().back(),
+              "There was an error in the file transfer. The free space of the drive might be insufficient.");
+}
+
 class IndexCreateFaults : public IndexCreateTest {
 protected:
     void SetUp() override {
