@@ -38,8 +38,12 @@ constexpr int kImages = 400;
 fs::path gRoot;
 double gBestCreation = 0, gBestAnchor = 0;
 
-fs::path sources() { return gRoot / "sources"; }
-fs::path card() { return gRoot / "drives" / "e"; }
+fs::path sources() {
+    return gRoot / "sources";
+}
+fs::path card() {
+    return gRoot / "drives" / "e";
+}
 
 // A slide-like picture: a gradient, coloured blocks and a little grain, which
 // compresses to about what a rendered slide does.
@@ -66,7 +70,8 @@ void setUp() {
     fs::remove_all(gRoot);
     for (const char* sub : {"registry", "appdata", "documents", "temp", "drives/e", "program"})
         fs::create_directories(gRoot / sub);
-    fs::copy(fs::path(LANTERRA_SOURCE_DIR) / "converter" / "Panoset", gRoot / "program" / "Panoset");
+    fs::copy(fs::path(LANTERRA_SOURCE_DIR) / "converter" / "Panoset",
+             gRoot / "program" / "Panoset");
     setenv("LANTERRA_ROOT", gRoot.c_str(), 1);
     setenv("LANTERRA_UI", "headless", 1);
     unsetenv("LANTERRA_UI_LOG");
@@ -121,8 +126,8 @@ BENCHMARK(BM_CreateIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 void BM_GraphicsMagickThumbnails(benchmark::State& state) {
     const fs::path folder = gRoot / "gm";
-    const std::string command = "gm mogrify -size 256x192 -thumbnail 128x96 '" +
-                                folder.string() + "'/*.jpg";
+    const std::string command =
+        "gm mogrify -size 256x192 -thumbnail 128x96 '" + folder.string() + "'/*.jpg";
     for (auto _ : state) {
         fs::remove_all(folder);
         fs::copy(sources(), folder);
@@ -166,11 +171,13 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     if (gBestCreation > 0 && gBestAnchor > 0)
-        std::printf("creation of %d images: %.3f s; GraphicsMagick thumbnails: %.3f s; "
-                    "ratio %.2f (target <= 1.00)\n",
-                    kImages, gBestCreation, gBestAnchor, gBestCreation / gBestAnchor);
-    std::printf("peak memory: 40 images %ld KiB, 400 images %ld KiB, 400/40 = %.3f (target <= 1.10)\n",
-                peak40, peak400, peak40 > 0 ? static_cast<double>(peak400) / peak40 : 0.0);
+        std::printf(
+            "creation of %d images: %.3f s; GraphicsMagick thumbnails: %.3f s; "
+            "ratio %.2f (target <= 1.00)\n",
+            kImages, gBestCreation, gBestAnchor, gBestCreation / gBestAnchor);
+    std::printf(
+        "peak memory: 40 images %ld KiB, 400 images %ld KiB, 400/40 = %.3f (target <= 1.10)\n",
+        peak40, peak400, peak40 > 0 ? static_cast<double>(peak400) / peak40 : 0.0);
     fs::remove_all(gRoot);
     return 0;
 }

@@ -24,10 +24,11 @@ IndexItems& indexItems() {
     return items;
 }
 
-void ResetIndexItems() { indexItems() = IndexItems{}; }
+void ResetIndexItems() {
+    indexItems() = IndexItems{};
+}
 
-int IndexMessage(const std::string& text, lanterra::ui::Icon icon,
-                 lanterra::ui::Buttons buttons) {
+int IndexMessage(const std::string& text, lanterra::ui::Icon icon, lanterra::ui::Buttons buttons) {
     lanterra::ui::MessageBox box;
     box.caption = app().windowTitle;
     box.text = text;
@@ -61,9 +62,13 @@ std::string IndexFolderPath(std::string_view indexPath, bool withDrive) {
     return folder;
 }
 
-std::string ImagePrefix(std::string_view indexPath) { return IndexName(indexPath).substr(0, 4); }
+std::string ImagePrefix(std::string_view indexPath) {
+    return IndexName(indexPath).substr(0, 4);
+}
 
-std::string DriveRoot(std::string_view indexPath) { return Upper(indexPath.substr(0, 3)); }
+std::string DriveRoot(std::string_view indexPath) {
+    return Upper(indexPath.substr(0, 3));
+}
 
 std::string ImageExtension(int formatCode) {
     switch (formatCode) {
@@ -143,7 +148,9 @@ std::string ParentFolderOf(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
-bool SamePath(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+bool SamePath(std::string_view a, std::string_view b) {
+    return Upper(a) == Upper(b);
+}
 
 bool FileExists(std::string_view path) {
     // Names with wildcards name no file here, whatever a listing would match.
@@ -151,7 +158,9 @@ bool FileExists(std::string_view path) {
     return fsys::fileSystem().fileExists(path);
 }
 
-bool FolderExists(std::string_view path) { return fsys::fileSystem().folderExists(path); }
+bool FolderExists(std::string_view path) {
+    return fsys::fileSystem().folderExists(path);
+}
 
 bool IsReadOnly(std::string_view path) {
     const auto attributes = fsys::fileSystem().attributes(path);
@@ -207,8 +216,7 @@ int PageCount(int items) {
 }
 
 std::string TablePagePath(std::string_view indexPath, int page, bool withDrive) {
-    return IndexFolderPath(indexPath, withDrive) + "\\TABLE\\TABLE" + std::to_string(page) +
-           ".JPG";
+    return IndexFolderPath(indexPath, withDrive) + "\\TABLE\\TABLE" + std::to_string(page) + ".JPG";
 }
 
 std::string MultiFilePath(std::string_view indexPath, bool withDrive) {
@@ -281,8 +289,8 @@ std::string FolderIndexPath(std::string_view indexPath) {
 }
 
 std::vector<std::string> ReadFolderIndex(std::string_view driveRoot) {
-    auto text = fsys::fileSystem().readFile(Lower(driveRoot.substr(0, 3)) +
-                                            std::string(kFolderIndexName));
+    auto text =
+        fsys::fileSystem().readFile(Lower(driveRoot.substr(0, 3)) + std::string(kFolderIndexName));
     if (!text) return {};
     return SplitLines(*text);
 }

@@ -19,7 +19,7 @@ namespace pictavo {
 
 // Item flags set by the checks. kMoveBit is added to every item to be moved.
 enum ItemFlag : int16_t {
-    kItemInPlace = 0,    // the source already is the destination
+    kItemInPlace = 0,  // the source already is the destination
     kMoveBit = 1,
     kItemNumbered = 16,  // moved under the numbered image name
     kItemConv = 32,      // moved under a CONV name; the numbered file is kept

@@ -8,9 +8,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "converter/IndexBase.h"
 #include "converter/IndexCreate.h"
@@ -36,7 +35,7 @@ namespace {
 // Lends a free drive letter to a host folder: "Z:\X" is the folder's "\X".
 // Everything else goes to the port underneath.
 class FolderDrive final : public fsys::FileSystem {
-public:
+  public:
     FolderDrive(std::shared_ptr<fsys::FileSystem> inner, char letter, std::string base)
         : inner_(std::move(inner)), letter_(letter), base_(std::move(base)) {
         while (!base_.empty() && base_.back() == '\\') base_.pop_back();
@@ -73,7 +72,9 @@ public:
     std::optional<uint32_t> attributes(std::string_view p) const override {
         return inner_->attributes(map(p));
     }
-    bool setReadOnly(std::string_view p, bool ro) override { return inner_->setReadOnly(map(p), ro); }
+    bool setReadOnly(std::string_view p, bool ro) override {
+        return inner_->setReadOnly(map(p), ro);
+    }
     std::optional<uint64_t> fileSize(std::string_view p) const override {
         return inner_->fileSize(map(p));
     }
@@ -108,7 +109,7 @@ public:
     std::string shellFolder(fsys::ShellFolder f) const override { return inner_->shellFolder(f); }
     int shellOpen(std::string_view p) override { return inner_->shellOpen(map(p)); }
 
-private:
+  private:
     std::shared_ptr<fsys::FileSystem> inner_;
     char letter_;
     std::string base_;
@@ -117,7 +118,7 @@ private:
 // The drive letter for --drive: "E", "E:", "E:\" or a folder. A folder that is
 // not a drive root borrows a free letter for the length of the command.
 class DriveChoice {
-public:
+  public:
     std::optional<char> open(const std::string& arg, std::ostream& err) {
         if ((arg.size() == 1 || (arg.size() >= 2 && arg[1] == ':' &&
                                  (arg.size() == 2 || (arg.size() == 3 && arg[2] == '\\')))) &&
@@ -150,7 +151,7 @@ public:
         if (installed_) fsys::setFileSystem(previous_);
     }
 
-private:
+  private:
     std::shared_ptr<fsys::FileSystem> previous_;
     bool installed_ = false;
 };
@@ -160,8 +161,9 @@ private:
 // Forwards to the UI in place and writes message box texts to stderr, so that
 // a batch run shows why it stopped.
 class EchoingUi final : public ui::Ui {
-public:
-    EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err) : inner_(std::move(inner)), err_(err) {}
+  public:
+    EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err)
+        : inner_(std::move(inner)), err_(err) {}
     bool headless() const override { return inner_->headless(); }
     int messageBox(const ui::MessageBox& box) override {
         // The command prints its own line for success.
@@ -191,13 +193,13 @@ public:
         return inner_->takeAnswer(d, defaulted);
     }
 
-private:
+  private:
     std::shared_ptr<ui::Ui> inner_;
     std::ostream& err_;
 };
 
 class EchoScope {
-public:
+  public:
     explicit EchoScope(std::ostream& err) {
         ui::ui();  // the port is chosen on first use
         previous_ = ui::setUi(nullptr);
@@ -205,17 +207,17 @@ public:
     }
     ~EchoScope() { ui::setUi(previous_); }
 
-private:
+  private:
     std::shared_ptr<ui::Ui> previous_;
 };
 
 // The overwrite question on a terminal.
 class TerminalOverwrite final : public frmIndexOwrite::View {
-public:
+  public:
     int showModal(const frmIndexOwrite& dialog) override {
         std::cerr << dialog.question() << "\n" << dialog.fileLine() << "\n";
-        static const std::pair<const char*, int> kKeys[] = {
-            {"o", 0}, {"O", 3}, {"a", 1}, {"A", 4}, {"s", 5}, {"S", 6}, {"c", 2}};
+        static const std::pair<const char*, int> kKeys[] = {{"o", 0}, {"O", 3}, {"a", 1}, {"A", 4},
+                                                            {"s", 5}, {"S", 6}, {"c", 2}};
         for (;;) {
             std::cerr << "[o]verwrite, [O]verwrite all, [a]uto save, [A]uto save all, [s]kip, "
                          "[S]kip all, [c]ancel: ";
@@ -356,9 +358,9 @@ IndexNameCheck CheckIndexName(char drive, const std::string& name) {
     if (file[0] == '_') return {{}, GetText(2008)};
     if (file.size() < 4 || file.substr(file.size() - 4) != ".IDX") return {{}, GetText(2001)};
     const auto dot = file.find('.');
-    const bool charactersOk =
-        std::all_of(file.begin(), file.end(), isNameCharacter) &&
-        std::count(file.begin(), file.end(), '.') == 1 && dot != 0 && dot <= 8;
+    const bool charactersOk = std::all_of(file.begin(), file.end(), isNameCharacter) &&
+                              std::count(file.begin(), file.end(), '.') == 1 && dot != 0 &&
+                              dot <= 8;
     if (!charactersOk) return {{}, GetText(2002) + "\n" + GetText(2003)};
     const std::string stem = file.substr(0, dot);
     static const char* kReserved[] = {"AUX", "CON", "NUL", "PRN"};
@@ -381,7 +383,8 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     OverwriteState start;  // ask, as the dialog would
-    const std::string mode = options->named.count("overwrite") ? options->named["overwrite"] : "ask";
+    const std::string mode =
+        options->named.count("overwrite") ? options->named["overwrite"] : "ask";
     if (mode == "all")
         start = {0, false};
     else if (mode == "auto")

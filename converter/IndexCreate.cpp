@@ -23,7 +23,9 @@ constexpr int kPageFormat = img::kFormatJpeg;
 constexpr int kPageBits = 24;
 constexpr int kPageQuality = 2;
 
-bool tableMultiOn() { return settings().tableMultiFileMake == 1; }
+bool tableMultiOn() {
+    return settings().tableMultiFileMake == 1;
+}
 
 int percentOf(int done, int total) {
     return total <= 0 ? 100 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
@@ -31,7 +33,7 @@ int percentOf(int done, int total) {
 
 // The wait pointer for the length of one step.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { ui::ui().setWaitCursor(true); }
     ~WaitCursor() { ui::ui().setWaitCursor(false); }
     WaitCursor(const WaitCursor&) = delete;
@@ -48,8 +50,7 @@ bool fail(int32_t messageId, ui::Icon icon = ui::Icon::Exclamation) {
 bool moveImage(const std::string& source, const std::string& destination) {
     auto& fs = fsys::fileSystem();
     if (SamePath(source, destination)) return true;
-    if (!DeleteUnlessReadOnly(destination) ||
-        !fs.copyFile(source, Lower(destination), false))
+    if (!DeleteUnlessReadOnly(destination) || !fs.copyFile(source, Lower(destination), false))
         return fail(3652);
     if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(3651);
     return true;
@@ -75,12 +76,11 @@ bool transferSteps(std::string_view indexPath) {
         auto& destination = items.destinations[idx];
         const int16_t flags = items.flags[idx];
         if (!(flags & kMoveBit)) {
-            if (flags & kItemSkipped)
-                destination = NumberedImageName(folder, items.imagePrefix, i);
+            if (flags & kItemSkipped) destination = NumberedImageName(folder, items.imagePrefix, i);
             continue;
         }
         destination = (flags & kItemConv) ? ConvImageName(folder)
-                                           : NumberedImageName(folder, items.imagePrefix, i);
+                                          : NumberedImageName(folder, items.imagePrefix, i);
         if (destination.empty()) return false;
         if (!MakeFolderPath(destination)) return fail(3655);
         bar.ShowProgress(folder + GetText(3608), line1, destination, percentOf(i + 1, n));
@@ -225,8 +225,7 @@ bool MakeTablePages(std::string_view indexPath) {
         for (int cell = 0; cell < kCellsPerPage; ++cell) {
             const int i = (k - 1) * kCellsPerPage + cell;
             if (i >= n) break;
-            bar.ShowProgress(GetText(3614),
-                             GetText(3618) + std::to_string(cell + 1) + "/" + "16",
+            bar.ShowProgress(GetText(3614), GetText(3618) + std::to_string(cell + 1) + "/" + "16",
                              items.destinations[static_cast<size_t>(i)], 100);
             if (drawCell(page, i, cell) == Cell::Cancelled) return false;
         }
@@ -256,7 +255,9 @@ bool MakeMultiFile(std::string_view indexPath) {
     return true;
 }
 
-bool CreateIndex(std::string_view indexPath) { return CreateIndex(indexPath, OverwriteState{}); }
+bool CreateIndex(std::string_view indexPath) {
+    return CreateIndex(indexPath, OverwriteState{});
+}
 
 bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
     auto& items = indexItems();

@@ -14,8 +14,8 @@ std::string ShortenPath(std::string_view text, size_t limit) {
     if (slash == std::string_view::npos) return std::string(text.substr(0, limit));
     const std::string_view last = text.substr(slash);
     const auto keep = static_cast<long>(limit) - static_cast<long>(last.size()) - 3;
-    if (keep > 0) return std::string(text.substr(0, static_cast<size_t>(keep))) + "..." +
-                         std::string(last);
+    if (keep > 0)
+        return std::string(text.substr(0, static_cast<size_t>(keep))) + "..." + std::string(last);
     return std::string(last);
 }
 
@@ -24,8 +24,8 @@ frmBar& progressWindow() {
     return bar;
 }
 
-void frmBar::ShowProgress(std::string_view caption, std::string_view line1,
-                          std::string_view line2, int percent) {
+void frmBar::ShowProgress(std::string_view caption, std::string_view line1, std::string_view line2,
+                          int percent) {
     visible_ = true;
     caption_ = caption;
     line1_ = line1;
@@ -61,8 +61,8 @@ void frmBar::record(std::string_view event) const {
     e.kind = "progress";
     e.caption = caption_;
     e.text = line1_ + "\n" + line2_;
-    e.extra = {{"dialog", "frmBar"}, {"event", std::string(event)},
-               {"percent", std::to_string(percent_)}};
+    e.extra = {
+        {"dialog", "frmBar"}, {"event", std::string(event)}, {"percent", std::to_string(percent_)}};
     ui::ui().record(e);
 }
 

@@ -11,9 +11,9 @@
 namespace pictavo {
 
 class frmBar {
-public:
+  public:
     class View {
-    public:
+      public:
         virtual ~View() = default;
         virtual void refresh(const frmBar& bar) = 0;  // shown, texts or percent changed
         virtual void hide() = 0;
@@ -37,7 +37,7 @@ public:
 
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
 
-private:
+  private:
     void record(std::string_view event) const;
 
     bool visible_ = false;

@@ -17,7 +17,9 @@ frmIndexOption& optionsDialog() {
 
 namespace {
 
-std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(long v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 long boxValue(const std::string& text) {
     long value = 0;
@@ -30,7 +32,9 @@ long boxValue(const std::string& text) {
 
 }  // namespace
 
-std::string frmIndexOption::Caption() const { return GetText(1018); }
+std::string frmIndexOption::Caption() const {
+    return GetText(1018);
+}
 
 std::vector<std::string> frmIndexOption::ResolutionItems() const {
     std::vector<std::string> items;
@@ -46,9 +50,8 @@ std::vector<std::string> frmIndexOption::FormatItems() const {
 
 void frmIndexOption::Load() {
     const auto& s = settings();
-    resolutionItem_ = (s.viewThumbnailBase >= 7 && s.viewThumbnailBase <= 22)
-                          ? s.viewThumbnailBase - 7
-                          : 0;
+    resolutionItem_ =
+        (s.viewThumbnailBase >= 7 && s.viewThumbnailBase <= 22) ? s.viewThumbnailBase - 7 : 0;
     // Code 22 has no item of its own.
     if (resolutionItem_ >= kResolutionItems) resolutionItem_ = 0;
     formatItem_ = IndexFromFormat(s.formatCode, s.bitsPerPixel, s.qualityFactor);
@@ -82,7 +85,9 @@ void frmIndexOption::ClickAspect(bool checked) {
     settings().aspectMode = checked ? 1 : 0;
 }
 
-void frmIndexOption::SelectFollowDevice(bool follow) { followDevice_ = follow; }
+void frmIndexOption::SelectFollowDevice(bool follow) {
+    followDevice_ = follow;
+}
 
 void frmIndexOption::EditBox(int box, std::string_view text) {
     if (box < 0 || box > 2) return;

@@ -13,7 +13,7 @@
 namespace pictavo {
 
 class frmIndexOption {
-public:
+  public:
     static constexpr int kResolutionItems = 15;
     static constexpr int kFormatItems = 10;
     static constexpr int kDefaultSeconds = 5;
@@ -22,7 +22,7 @@ public:
     static constexpr int kScrollMax = 32767;
 
     class View {
-    public:
+      public:
         virtual ~View() = default;
         // Shows the dialog modally; the view calls the logic's setters and
         // OK() or Cancel(). Returns true when OK closed it.
@@ -67,7 +67,7 @@ public:
 
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
 
-private:
+  private:
     void boxesFromSeconds(long seconds);
 
     int resolutionItem_ = 0;

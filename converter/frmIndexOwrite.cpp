@@ -12,7 +12,9 @@ OverwriteState& overwriteState() {
     return state;
 }
 
-void ResetOverwriteState() { overwriteState() = OverwriteState{}; }
+void ResetOverwriteState() {
+    overwriteState() = OverwriteState{};
+}
 
 frmIndexOwrite& overwriteDialog() {
     static frmIndexOwrite dialog;
@@ -32,8 +34,12 @@ const std::array<frmIndexOwrite::Button, 7>& frmIndexOwrite::Buttons() {
     return kButtons;
 }
 
-std::string frmIndexOwrite::Caption() const { return GetText(2200); }
-std::string frmIndexOwrite::Note() const { return GetText(2207); }
+std::string frmIndexOwrite::Caption() const {
+    return GetText(2200);
+}
+std::string frmIndexOwrite::Note() const {
+    return GetText(2207);
+}
 
 std::string frmIndexOwrite::ButtonCaption(int index) const {
     for (const auto& button : Buttons())

@@ -23,7 +23,7 @@ OverwriteState& overwriteState();
 void ResetOverwriteState();
 
 class frmIndexOwrite {
-public:
+  public:
     struct Button {
         int index;       // Command1 index
         int32_t textId;  // catalogue id of the caption
@@ -35,7 +35,7 @@ public:
     static constexpr int kCancelIndex = 2;
 
     class View {
-    public:
+      public:
         virtual ~View() = default;
         // Shows the dialog modally; returns the Command1 index clicked
         // (kCancelIndex for Escape or closing the window).
@@ -48,9 +48,9 @@ public:
     // What a click on Command1(index) stores.
     void Click(int index);
 
-    std::string Caption() const;                // "Check: Overwriting"
+    std::string Caption() const;                 // "Check: Overwriting"
     std::string ButtonCaption(int index) const;  // "Overwrite", ...
-    std::string Note() const;                   // "Skipped files may not be playable."
+    std::string Note() const;                    // "Skipped files may not be playable."
     const std::string& question() const { return question_; }
     const std::string& fileLine() const { return fileLine_; }
 
@@ -61,7 +61,7 @@ public:
 
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
 
-private:
+  private:
     std::string question_, fileLine_;
     std::shared_ptr<View> view_;
 };

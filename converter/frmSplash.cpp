@@ -12,7 +12,9 @@ frmSplash& splashWindow() {
     return splash;
 }
 
-std::string frmSplash::Caption() const { return GetText(1); }
+std::string frmSplash::Caption() const {
+    return GetText(1);
+}
 
 void frmSplash::Show(std::string_view versionName) {
     label_ = std::string(versionName) + " " + GetText(2);

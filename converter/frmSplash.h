@@ -8,9 +8,9 @@
 namespace pictavo {
 
 class frmSplash {
-public:
+  public:
     class View {
-    public:
+      public:
         virtual ~View() = default;
         virtual void show(const frmSplash& splash) = 0;  // centred on the screen
         virtual void close() = 0;
@@ -27,7 +27,7 @@ public:
 
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
 
-private:
+  private:
     void record(std::string_view event) const;
 
     bool visible_ = false;

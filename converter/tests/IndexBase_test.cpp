@@ -39,8 +39,8 @@ TEST(IndexNames, NumberedAndTableNames) {
     const struct {
         int code;
         const char* ext;
-    } formats[] = {{6, ".BMP"}, {14, ".BMP"}, {74, ".BMP"}, {75, ".PNG"}, {2, ".GIF"},
-                   {23, ".JPG"}, {0, ".JPG"}};
+    } formats[] = {{6, ".BMP"}, {14, ".BMP"}, {74, ".BMP"}, {75, ".PNG"},
+                   {2, ".GIF"}, {23, ".JPG"}, {0, ".JPG"}};
     for (const auto& f : formats) EXPECT_EQ(ImageExtension(f.code), f.ext) << f.code;
     settings().formatCode = 75;
     EXPECT_EQ(NumberedImageName("E:\\DEMO", "DEMO", 0), "E:\\DEMO\\DEMO0001.PNG");
@@ -58,8 +58,9 @@ TEST(IndexNames, PathPieces) {
 }
 
 TEST(IndexNames, RoundingAndPages) {
-    const std::pair<int64_t, int64_t> sizes[] = {
-        {0, 4096}, {1, 4096}, {4096, 4096}, {4097, 8192}, {4098, 8192}, {8192, 8192}, {8193, 12288}};
+    const std::pair<int64_t, int64_t> sizes[] = {{0, 4096},    {1, 4096},    {4096, 4096},
+                                                 {4097, 8192}, {4098, 8192}, {8192, 8192},
+                                                 {8193, 12288}};
     for (auto [bytes, rounded] : sizes) EXPECT_EQ(RoundUp4K(bytes), rounded) << bytes;
     const std::pair<int, int> pages[] = {{0, 0}, {1, 1}, {16, 1}, {17, 2}, {32, 2}, {33, 3}};
     for (auto [items, count] : pages) EXPECT_EQ(PageCount(items), count) << items;
@@ -93,8 +94,8 @@ TEST(Thumbnails, SizeFollowsTheDisplayResolution) {
         int w, h, W, H;
         Size expected;
     } cases[] = {
-        {1024, 768, 1024, 768, {128, 96}}, {640, 480, 1024, 768, {80, 60}},
-        {2000, 1000, 1024, 768, {128, 64}}, {500, 1000, 1024, 768, {48, 96}},
+        {1024, 768, 1024, 768, {128, 96}},   {640, 480, 1024, 768, {80, 60}},
+        {2000, 1000, 1024, 768, {128, 64}},  {500, 1000, 1024, 768, {48, 96}},
         {1920, 1080, 1920, 1080, {128, 96}}, {1024, 768, 640, 480, {128, 96}},
         {1, 1, 1920, 1080, {1, 1}},
     };
@@ -108,7 +109,7 @@ TEST(Thumbnails, CentredInTheBoxOfTheirCell) {
         Size size;
         double x, y;
     } cases[] = {
-        {0, {128, 96}, 16, 12},   {0, {80, 60}, 40, 30},     {5, {128, 96}, 176, 132},
+        {0, {128, 96}, 16, 12},    {0, {80, 60}, 40, 30},       {5, {128, 96}, 176, 132},
         {15, {128, 96}, 496, 372}, {3, {127, 95}, 496.5, 12.5},
     };
     for (const auto& c : cases) {
@@ -155,7 +156,7 @@ TEST_F(IndexBaseFiles, ReadOnlyFilesAreNotDeleted) {
 }
 
 class FolderIndex : public IndexSandbox {
-protected:
+  protected:
     void makeIndexFile(const std::string& name) { writeHost(card() / name, "x"); }
     std::string master() { return readHost(card() / "_master"); }
 };
@@ -207,15 +208,16 @@ TEST_F(FolderIndex, ReadOnlyListIsNeitherReplacedNorDeleted) {
     makeReadOnly(card() / "_master");
     EXPECT_FALSE(UpdateFolderIndex("E:\\A.IDX", false));
     EXPECT_EQ(master(), "old.idx\r\n");
-    EXPECT_EQ(messageTexts(),
-              std::vector<std::string>{"There was an error in the updating of the folder index file."});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{
+                                  "There was an error in the updating of the folder index file."});
 }
 
 TEST_F(FolderIndex, FailedWriteLeavesTheOldListWhole) {
     makeIndexFile("a.idx");
     makeIndexFile("b.idx");
     writeHost(card() / "_master", "b.idx\r\n");
-    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     faulty->setCardBudget('E', 0);  // the new list does not fit
     lanterra::fs::setFileSystem(faulty);
     EXPECT_FALSE(UpdateFolderIndex("E:\\A.IDX", false));

@@ -32,7 +32,7 @@ TEST(FreeSpaceUnits, RoundUpToTheNextUnit) {
 }
 
 class IndexCheckTest : public IndexSandbox {
-protected:
+  protected:
     // n images of `bytes` bytes each in folder (host), as the item sources.
     void items(int n, const std::filesystem::path& folder, const std::string& windowsFolder,
                size_t bytes = 5000) {
@@ -50,14 +50,15 @@ protected:
         std::snprintf(name, sizeof name, "demo%04d.jpg", number);
         writeHost(card() / "demo" / name, std::string(bytes, 'o'));
     }
-    std::vector<lanterra::ui::Event> questions() const { return events("dialog", "frmIndexOwrite"); }
+    std::vector<lanterra::ui::Event> questions() const {
+        return events("dialog", "frmIndexOwrite");
+    }
 };
 
 TEST_F(IndexCheckTest, SeventeenNewImagesFromAnotherDriveWithTableAndMulti) {
     settings().tableMultiFileMake = 1;
     items(17, otherDrive(), "F:", 5000);  // 5000 bytes round to 8192
-    EXPECT_EQ(RequiredSize("E:\\DEMO.IDX"),
-              17 * 8192 + 8192 + 4096 + 2 * 163840 + 4096 + 24576);
+    EXPECT_EQ(RequiredSize("E:\\DEMO.IDX"), 17 * 8192 + 8192 + 4096 + 2 * 163840 + 4096 + 24576);
     EXPECT_EQ(indexItems().tablePageCount, 2);
     EXPECT_EQ(indexItems().flags[16], kItemNumbered + kMoveBit);
     EXPECT_EQ(indexItems().destinations[16], "E:\\DEMO\\DEMO0017.JPG");
@@ -107,7 +108,8 @@ TEST_F(IndexCheckTest, SkipAllIsAskedOnceAndHoldsForTheRun) {
     const auto asked = questions();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Check: Overwriting");
-    EXPECT_EQ(asked[0].text, "An image file of the same name exists. Overwrite?\n#1 E:\\DEMO\\DEMO0001.JPG");
+    EXPECT_EQ(asked[0].text,
+              "An image file of the same name exists. Overwrite?\n#1 E:\\DEMO\\DEMO0001.JPG");
     EXPECT_EQ(asked[0].answer, "Skip All");
     const std::vector<int16_t> flags = {kItemSkipped, kItemSkipped, kItemSkipped,
                                         kItemNumbered + kMoveBit};

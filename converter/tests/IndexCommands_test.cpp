@@ -15,13 +15,14 @@ namespace {
 namespace img = lanterra::imaging;
 
 class IndexCommandsTest : public testing::IndexSandbox {
-protected:
+  protected:
     void SetUp() override {
         IndexSandbox::SetUp();
         for (int i = 0; i < 3; ++i) {
             img::Image image;
             image.CreateBitmap(320, 240, 24, {static_cast<uint8_t>(60 * i), 90, 200});
-            const auto file = root_ / "pictures" / ("p" + std::to_string(i) + (i == 2 ? ".png" : ".jpg"));
+            const auto file =
+                root_ / "pictures" / ("p" + std::to_string(i) + (i == 2 ? ".png" : ".jpg"));
             std::filesystem::create_directories(file.parent_path());
             image.Save(file, i == 2 ? img::kFormatPng : img::kFormatJpeg, 24, 10);
             images_.push_back(file.string());
@@ -86,8 +87,9 @@ TEST_F(IndexCommandsTest, OverwriteModes) {
     const std::string first = readHost(card() / "demo" / "demo0001.jpg");
     ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);  // ask, no answers: skip all
     EXPECT_EQ(readHost(card() / "demo" / "demo0001.jpg"), first);
-    ASSERT_EQ(run(RunIndexCommand, {images_[0], "--drive", "E:", "--name", "demo", "--overwrite",
-                                    "auto"}), 0);
+    ASSERT_EQ(run(RunIndexCommand,
+                  {images_[0], "--drive", "E:", "--name", "demo", "--overwrite", "auto"}),
+              0);
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "conv0001.jpg"));
     EXPECT_TRUE(events("dialog", "frmIndexOwrite").size() == 1u);
     EXPECT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);

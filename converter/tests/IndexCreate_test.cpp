@@ -25,7 +25,7 @@ bool near(img::Bgr a, img::Bgr b, int tolerance = 24) {
 }
 
 class IndexCreateTest : public IndexSandbox {
-protected:
+  protected:
     void SetUp() override {
         IndexSandbox::SetUp();
         settings().tableMultiFileMake = 1;
@@ -55,7 +55,8 @@ protected:
         std::string text = "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n#@\\demo\\multi\\multi.jpg\r\n";
         for (int i = 0; i < n; ++i) {
             char line[96];
-            std::snprintf(line, sizeof line, "e:\\demo\\demo%04d.jpg,\\demo\\table\\table%d.jpg,%d,,,,,,,,-1\r\n",
+            std::snprintf(line, sizeof line,
+                          "e:\\demo\\demo%04d.jpg,\\demo\\table\\table%d.jpg,%d,,,,,,,,-1\r\n",
                           i + 1, i / 16 + 1, i % 16);
             text += line;
         }
@@ -107,7 +108,8 @@ TEST_F(IndexCreateTest, SmallImageIsCentredInItsBox) {
     EXPECT_TRUE(near(page.bitmap().at(16 + 24 + 40, 12 + 18 + 30), colourOf(0)));
     EXPECT_TRUE(near(page.bitmap().at(16 + 24 + 2, 12 + 18 + 2), colourOf(0)));
     EXPECT_TRUE(near(page.bitmap().at(16 + 20, 12 + 14), background.bitmap().at(36, 26), 12));
-    EXPECT_TRUE(near(page.bitmap().at(16 + 24 + 84, 12 + 18 + 64), background.bitmap().at(124, 94), 12));
+    EXPECT_TRUE(
+        near(page.bitmap().at(16 + 24 + 84, 12 + 18 + 64), background.bitmap().at(124, 94), 12));
 }
 
 TEST_F(IndexCreateTest, WithoutTableAndMultiOnlyImagesIndexAndList) {
@@ -171,14 +173,16 @@ TEST_F(IndexCreateTest, ReadOnlyIndexFileIsNotReplacedAndNothingMoves) {
     EXPECT_EQ(readHost(card() / "demo.idx"), "someone's index");
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
     EXPECT_EQ(messageTexts().back(),
-              "There was an error in the file transfer. The free space of the drive might be insufficient.");
+              "There was an error in the file transfer. The free space of the drive might be "
+              "insufficient.");
 }
 
 class IndexCreateFaults : public IndexCreateTest {
-protected:
+  protected:
     void SetUp() override {
         IndexCreateTest::SetUp();
-        faulty_ = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+        faulty_ =
+            std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
         lanterra::fs::setFileSystem(faulty_);
     }
     std::shared_ptr<lanterra::fs::FaultyFileSystem> faulty_;
@@ -190,7 +194,8 @@ TEST_F(IndexCreateFaults, WriteProtectedCardMovesNothing) {
     answers("Ignore\n");  // the free-space question on a card that reports none
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(messageTexts().back(),
-              "There was an error in the file transfer. The free space of the drive might be insufficient.");
+              "There was an error in the file transfer. The free space of the drive might be "
+              "insufficient.");
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
     EXPECT_TRUE(filesUnder(card()).empty());
 }
@@ -205,7 +210,8 @@ TEST_F(IndexCreateFaults, CardFullDuringTheMovesStopsWithTheTransferMessages) {
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[texts.size() - 2], "There was an error in copying or moving the image file.");
     EXPECT_EQ(texts.back(),
-              "There was an error in the file transfer. The free space of the drive might be insufficient.");
+              "There was an error in the file transfer. The free space of the drive might be "
+              "insufficient.");
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0001.jpg"));
     EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "demo0002.jpg"));
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0002.JPG"));  // not lost
@@ -230,8 +236,9 @@ TEST_F(IndexCreateFaults, UnreadableThumbnailAsksAndLeavesItsCellEmpty) {
     EXPECT_TRUE(CreateIndex("E:\\DEMO.IDX"));
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0],
-              "#2 E:\\DEMO\\DEMO0002.JPG:  There was an error in the reading. Continue the processing?");
+    EXPECT_EQ(
+        texts[0],
+        "#2 E:\\DEMO\\DEMO0002.JPG:  There was an error in the reading. Continue the processing?");
     faulty_->clearFaults();
     const auto page = load(card() / "demo" / "table" / "table1.jpg");
     const auto background = load(root_ / "program" / "Panoset" / "pvbase.jpv");
@@ -260,7 +267,8 @@ TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {
     items.sources[0] = windows(workFolder()) + "\\~PVT0001.PNG";
     writeHost(workFolder() / "~PVT0009.tmp", "left over");
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_TRUE(filesUnder(workFolder()).empty()) << ::testing::PrintToString(filesUnder(workFolder()));
+    EXPECT_TRUE(filesUnder(workFolder()).empty())
+        << ::testing::PrintToString(filesUnder(workFolder()));
     const auto page = load(card() / "demo" / "table" / "table1.jpg");
     EXPECT_TRUE(near(page.bitmap().at(16 + 64, 12 + 48), colourOf(3)));
 }

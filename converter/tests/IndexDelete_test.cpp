@@ -17,9 +17,10 @@ TEST(IndexDeleteLines, FieldsOneTwoAndTwelveNameFilesOnTheIndexDrive) {
         {"e:\\demo\\demo0001.jpg,\\demo\\table\\table1.jpg,0,,,,,,,,-1",
          {"E:\\DEMO\\DEMO0001.JPG", "E:\\DEMO\\TABLE\\TABLE1.JPG"}},
         {"g:\\demo\\demo0001.jpg,,,,,,,,,,-1", {"E:\\DEMO\\DEMO0001.JPG"}},  // drive moved
-        {"e:\\demo\\a.jpg,0,,,,,,,,,5,\\demo\\audio\\a.wav", {"E:\\DEMO\\A.JPG", "E:\\DEMO\\AUDIO\\A.WAV"}},
+        {"e:\\demo\\a.jpg,0,,,,,,,,,5,\\demo\\audio\\a.wav",
+         {"E:\\DEMO\\A.JPG", "E:\\DEMO\\AUDIO\\A.WAV"}},
         {"e:\\a.jpg,,,,,,,,,,5,\\x,y.wav", {"E:\\A.JPG", "E:\\X,Y.WAV"}},  // 12th keeps commas
-        {"e:\\a", {}},                                                      // under 5 characters
+        {"e:\\a", {}},                                                     // under 5 characters
         {"e:\\..\\..\\etc\\passwd,\\demo\\..\\..\\x,0", {}},
         {"c:\\windows\\x.jpg,e:\\a.jpg", {"E:\\WINDOWS\\X.JPG", "E:\\A.JPG"}},
         {"/etc/passwd,,,", {}},
@@ -27,7 +28,8 @@ TEST(IndexDeleteLines, FieldsOneTwoAndTwelveNameFilesOnTheIndexDrive) {
         {"e:\\demo\\\\x.jpg,e:\\*.jpg,,", {}},
         {",,,,,,,,,,,,,,,,,,,", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FilesNamedByLine(c.line, "E:\\DEMO.IDX"), c.files) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(FilesNamedByLine(c.line, "E:\\DEMO.IDX"), c.files) << c.line;
 }
 
 TEST(IndexDeleteLines, ReaderNeedsTheHeaderAndCREndedLines) {
@@ -46,17 +48,17 @@ TEST(IndexDeleteLines, ReaderNeedsTheHeaderAndCREndedLines) {
 }
 
 class IndexDeleteTest : public IndexSandbox {
-protected:
+  protected:
     // An index as creation leaves it: images, table page, multi file, list.
     void makeIndex(const std::string& name, int images, const std::string& drive = "e") {
-        std::string text = "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n#@\\" + name +
-                           "\\multi\\multi.jpg\r\n";
+        std::string text =
+            "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n#@\\" + name + "\\multi\\multi.jpg\r\n";
         for (int i = 1; i <= images; ++i) {
             char image[32];
             std::snprintf(image, sizeof image, "%.4s%04d.jpg", name.c_str(), i);
             writeHost(card() / name / image, "img");
-            text += drive + ":\\" + name + "\\" + image + ",\\" + name +
-                    "\\table\\table1.jpg," + std::to_string(i - 1) + ",,,,,,,,-1\r\n";
+            text += drive + ":\\" + name + "\\" + image + ",\\" + name + "\\table\\table1.jpg," +
+                    std::to_string(i - 1) + ",,,,,,,,-1\r\n";
         }
         writeHost(card() / name / "table" / "table1.jpg", "page");
         writeHost(card() / name / "multi" / "multi.jpg", "multi");
@@ -108,7 +110,8 @@ TEST_F(IndexDeleteTest, ReadOnlyIndexFileStopsTheDeletion) {
     EXPECT_FALSE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo.idx"));
     EXPECT_EQ(readHost(card() / "_master"), "demo.idx\r\n");
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"There was an error in the deletion of the index."});
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"There was an error in the deletion of the index."});
 }
 
 TEST_F(IndexDeleteTest, TextFileThatIsNoIndexDeletesNothing) {
@@ -117,8 +120,9 @@ TEST_F(IndexDeleteTest, TextFileThatIsNoIndexDeletesNothing) {
     const auto before = filesUnder(card());
     EXPECT_FALSE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(filesUnder(card()), before);
-    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"The specified file is not the index file.",
-                                                        "There was an error in the deletion of the index."}));
+    EXPECT_EQ(messageTexts(),
+              (std::vector<std::string>{"The specified file is not the index file.",
+                                        "There was an error in the deletion of the index."}));
     EXPECT_EQ(events("messagebox")[0].icon, "information");
 }
 
@@ -132,7 +136,8 @@ TEST_F(IndexDeleteTest, LinesNeverReachOutsideTheCard) {
               "e:\\link\\victim.jpg,,,,,,,,,,-1\r\n"
               "e:/../outside/victim.jpg,,,,,,,,,,-1\r\n"
               "\\..\\f\\demo\\other.jpg,,,,,,,,,,-1\r\n"
-              "e:" + (root_ / "outside" / "victim.jpg").string() + ",,,,,,,,,,-1\r\n");
+              "e:" +
+                  (root_ / "outside" / "victim.jpg").string() + ",,,,,,,,,,-1\r\n");
     EXPECT_TRUE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(readHost(root_ / "outside" / "victim.jpg"), "keep");
     EXPECT_EQ(readHost(otherDrive() / "demo" / "other.jpg"), "keep");
@@ -140,7 +145,8 @@ TEST_F(IndexDeleteTest, LinesNeverReachOutsideTheCard) {
 
 TEST_F(IndexDeleteTest, MissingIndexFileFails) {
     EXPECT_FALSE(DeleteIndex("E:\\NONE.IDX"));
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"There was an error in the deletion of the index."});
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"There was an error in the deletion of the index."});
 }
 
 }  // namespace

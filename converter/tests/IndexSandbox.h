@@ -16,13 +16,13 @@
 namespace pictavo::testing {
 
 class IndexSandbox : public ConverterSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(card());
         std::filesystem::create_directories(root_ / "drives" / "f");
-        const std::filesystem::path kit = std::filesystem::path(LANTERRA_SOURCE_DIR) / "converter" /
-                                          "Panoset";
+        const std::filesystem::path kit =
+            std::filesystem::path(LANTERRA_SOURCE_DIR) / "converter" / "Panoset";
         if (std::filesystem::exists(kit))
             std::filesystem::copy(kit, root_ / "program" / "Panoset",
                                   std::filesystem::copy_options::recursive);

@@ -48,9 +48,15 @@ TEST_F(WindowsTest, OverwriteButtonsStoreAnswerAndAskAgain) {
         int16_t stored;
         bool ask;
     } cases[] = {
-        {"Overwrite", 0, true},  {"Overwrite All", 0, false}, {"Automatically Save", 1, true},
-        {"Automatically Save All", 1, false}, {"Skip", 2, true}, {"Skip All", 2, false},
-        {"Cancel", -1, true},    {"Escape", -1, true},        {"nonsense", -1, true},
+        {"Overwrite", 0, true},
+        {"Overwrite All", 0, false},
+        {"Automatically Save", 1, true},
+        {"Automatically Save All", 1, false},
+        {"Skip", 2, true},
+        {"Skip All", 2, false},
+        {"Cancel", -1, true},
+        {"Escape", -1, true},
+        {"nonsense", -1, true},
     };
     for (const auto& c : cases) {
         ResetOverwriteState();

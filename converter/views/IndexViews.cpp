@@ -32,7 +32,9 @@ namespace pictavo {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void styleWindow(QWidget* window) {
     window->setFont(lanterra::ui::toQFont(WindowFont()));
@@ -47,7 +49,7 @@ void centreOnScreen(QWidget* window) {
 }
 
 class ProgressView final : public frmBar::View {
-public:
+  public:
     ProgressView() {
         window_.setWindowFlag(Qt::WindowCloseButtonHint, false);
         styleWindow(&window_);
@@ -74,7 +76,7 @@ public:
     }
     void hide() override { window_.hide(); }
 
-private:
+  private:
     QDialog window_;
     QLabel* label5_;
     QLabel* label3_;
@@ -82,7 +84,7 @@ private:
 };
 
 class OverwriteView final : public frmIndexOwrite::View {
-public:
+  public:
     int showModal(const frmIndexOwrite& dialog) override {
         QDialog window;
         styleWindow(&window);
@@ -114,7 +116,7 @@ public:
 };
 
 class SplashView final : public frmSplash::View {
-public:
+  public:
     void show(const frmSplash& splash) override {
         window_ = std::make_unique<QDialog>();
         styleWindow(window_.get());
@@ -127,12 +129,12 @@ public:
     }
     void close() override { window_.reset(); }
 
-private:
+  private:
     std::unique_ptr<QDialog> window_;
 };
 
 class OptionsView final : public frmIndexOption::View {
-public:
+  public:
     bool exec(frmIndexOption& dialog) override {
         QDialog window;
         styleWindow(&window);
