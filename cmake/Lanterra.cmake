@@ -24,7 +24,7 @@ function(lanterra_test name)
     LANTERRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LANTERRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LANTERRA_UI=headless;QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "LANTERRA_UI=headless;QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp" TIMEOUT 300)
 endfunction()
 
 # lanterra_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (LANTERRA_FUZZ=ON).

@@ -55,6 +55,8 @@ struct NumberCase {
     int16_t expected;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.record; }
+
 class IniNumberTest : public IniFileTest, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(IniNumberTest, ValueFollowsTheKeysRule) {

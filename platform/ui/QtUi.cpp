@@ -193,12 +193,6 @@ class QtUi final : public UiCommon {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps a few caches for the life of the process that Qt never
-// frees; every program that shows text through Qt would otherwise fail a
-// sanitizer run on leaks that are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 std::shared_ptr<Ui> makeQtUi() {
     return std::make_shared<QtUi>();

@@ -42,8 +42,6 @@ struct Logo {
 };
 
 struct ProjectorState {
-    // 0..2: the basic status query (00 C0) layout; 3: the selector queries (00 BF).
-    int statusLayout = 0;
     bool power = true;
     bool lampCooling = false;
     uint8_t input = 1;

@@ -37,7 +37,6 @@ State:
   --name TEXT            projector name (default PJSIM)
   --off                  start in standby
   --cooling              lamp cooling (logo upload stops, status shows it)
-  --layout N             status query layout: 0..2 basic query, 3 selector queries
   --screen WxH           viewer screen size (default 1024x768)
   --no-viewer            no viewer file support
   --accept-oversize      take images larger than the screen (default: refuse
@@ -152,8 +151,6 @@ int main(int argc, char** argv) {
             } else if (a == "--cooling") {
                 state.power = false;
                 state.lampCooling = true;
-            } else if (a == "--layout") {
-                state.statusLayout = std::stoi(next());
             } else if (a == "--screen") {
                 std::string v = next();
                 auto x = v.find('x');

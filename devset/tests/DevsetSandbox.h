@@ -1,0 +1,69 @@
+// A fresh LANTERRA_ROOT per test, so the list lives in a hive of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "devset/include/netsetra.h"
+#include "platform/registry/Registry.h"
+
+namespace lanterra::devset {
+
+class DevsetSandbox : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "devset.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("LANTERRA_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    static reg::Registry hkcu() { return reg::Registry::forRoot(reg::Root::CurrentUser); }
+    static std::filesystem::path hiveFile() { return hkcu().file(); }
+
+    static std::string storePath() { return "Software\\Orvane Lanterra\\DevSetting"; }
+    static std::string settingPath(int index) {
+        return storePath() + "\\Setting" + std::to_string(index);
+    }
+
+    static std::string fileBytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // A record with every byte defined, so records compare with memcmp.
+    static DeviceSetting record(const std::string& name, uint8_t device, uint32_t port = 7142,
+                                uint8_t current = 0) {
+        DeviceSetting s;
+        std::memset(&s, 0, sizeof s);
+        std::strncpy(s.SettingName, name.c_str(), sizeof s.SettingName - 1);
+        s.SelectDevice = device;
+        s.CommPort = 2;
+        s.HistCommPort = 1;
+        s.HistSpeed = 19200;
+        s.LanType = device == NETSETRA_LAN ? 1 : 0;
+        std::strcpy(s.LanAddress, "10.0.0.7");
+        std::strcpy(s.HostName, "projector.local");
+        s.LanPortNo = port;
+        s.Current = current;
+        s.AutoSearch = 1;
+        return s;
+    }
+
+    std::filesystem::path root_;
+};
+
+}  // namespace lanterra::devset

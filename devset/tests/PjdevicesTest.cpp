@@ -1,0 +1,229 @@
+// pjdevices: its checks of the command line, and the program itself against a
+// sandbox list read back by a plain C program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devset/include/netsetra.h"
+#include "devset/tests/DevsetSandbox.h"
+#include "devset/tool/DeviceArgs.h"
+
+namespace lanterra::devset {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t space = line.find(' ', start);
+        out.push_back(line.substr(start, space - start));
+        if (space == std::string::npos) break;
+        start = space + 1;
+    }
+    return out;
+}
+
+TEST(DeviceArgs, RefusesBadValuesWithAClearReason) {
+    const struct {
+        const char* line;
+        const char* error;  // a part of the message
+    } cases[] = {
+        {"add --lan 10.0.0.1 --port 0", "from 1 to 65535"},
+        {"add --lan 10.0.0.1 --port 65536", "from 1 to 65535"},
+        {"add --lan 10.0.0.1 --port -5", "from 1 to 65535"},
+        {"add --lan 10.0.0.1 --port 80x", "from 1 to 65535"},
+        {"add --lan 10.0.0.256", "256, above 255"},
+        {"add --lan 300.1.1.1", "300, above 255"},
+        {"add --lan 10.0.0", "four numbers"},
+        {"add --lan 10.0.0.1.5", "four numbers"},
+        {"add --lan 10.0.x.1", "not a number"},
+        {"add --lan 10..0.1", "not a number"},
+        {"add --serial COM0", "COM1 to COM256"},
+        {"add --serial COM257", "COM1 to COM256"},
+        {"add --serial LPT1", "COM1 to COM256"},
+        {"add --serial COM1 --speed 1234", "one of 1200"},
+        {"add --usb 0", "1 to 127"},
+        {"add --usb 128", "1 to 127"},
+        {"add --host", "needs a value"},
+        {"add --host bad\thost", "blank or a control"},
+        {"add --colour red", "unknown setting option \"--colour\""},
+        {"add --name Hall", "add needs one of"},
+        {"add --serial COM1 --lan 10.0.0.1", "only one of"},
+        {"add --serial COM1 --auto-search maybe", "on or off"},
+        {"edit 0", "at least one option"},
+        {"edit --name x", "needs a setting number or name"},
+        {"select", "needs a setting number or name"},
+        {"remove 1 2", "takes no options"},
+        {"frobnicate", "unknown command"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseDeviceCommand(words(c.line), error)) << c.line;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.line << ": " << error;
+    }
+    std::string error;
+    const std::string longName(257, 'n');
+    EXPECT_FALSE(parseDeviceCommand({"add", "--usb", "1", "--name", longName}, error));
+    EXPECT_FALSE(parseDeviceCommand({}, error));
+}
+
+TEST(DeviceArgs, TurnsOptionsIntoFields) {
+    std::string error;
+    auto command = parseDeviceCommand(
+        words("add --lan 010.0.0.007 --port 4352 --name Hall --auto-search on"), error);
+    ASSERT_TRUE(command) << error;
+    DeviceSetting s = defaultSetting();
+    ASSERT_TRUE(changesFit(command->changes, s, error)) << error;
+    applyChanges(command->changes, s);
+    EXPECT_EQ(s.SelectDevice, NETSETRA_LAN);
+    EXPECT_EQ(s.LanType, 0);
+    EXPECT_STREQ(s.LanAddress, "10.0.0.7");
+    EXPECT_EQ(s.LanPortNo, 4352u);
+    EXPECT_STREQ(s.SettingName, "Hall");
+    EXPECT_EQ(s.AutoSearch, 1);
+
+    command = parseDeviceCommand(words("edit 0 --serial com3 --speed 9600"), error);
+    ASSERT_TRUE(command) << error;
+    applyChanges(command->changes, s);
+    EXPECT_EQ(s.SelectDevice, NETSETRA_SERIAL);
+    EXPECT_EQ(s.CommPort, 2);
+    EXPECT_EQ(s.HistSpeed, 9600u);
+    EXPECT_STREQ(s.LanAddress, "10.0.0.7");  // fields not named stay
+
+    // The USB number lives in the port field, so a port for a USB setting is refused.
+    command = parseDeviceCommand(words("edit 0 --usb USB4"), error);
+    ASSERT_TRUE(command) << error;
+    applyChanges(command->changes, s);
+    EXPECT_EQ(s.LanPortNo, 4u);
+    command = parseDeviceCommand(words("edit 0 --port 80"), error);
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(changesFit(command->changes, s, error));
+    EXPECT_NE(error.find("LAN settings"), std::string::npos);
+
+    EXPECT_EQ(parseDeviceCommand(words("add --bogus --help"), error)->action, Action::Help);
+}
+
+// The program in the build folder, run with the test's sandbox.
+class PjdevicesProgram : public DevsetSandbox {
+  protected:
+    struct Run {
+        int code = -1;
+        std::string output;  // stdout and stderr
+    };
+    static Run run(const std::string& program, const std::string& arguments) {
+        const std::string line =
+            std::string(LANTERRA_BINARY_DIR) + "/" + program + " " + arguments + " 2>&1";
+        Run r;
+        FILE* pipe = ::popen(line.c_str(), "r");
+        if (!pipe) return r;
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+        const int status = ::pclose(pipe);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    static Run pjdevices(const std::string& arguments) { return run("bin/pjdevices", arguments); }
+};
+
+TEST_F(PjdevicesProgram, AddedSettingsReadBackThroughThePlainHeader) {
+    ASSERT_EQ(pjdevices("add --name Hall --lan 192.168.0.10 --port 4352").code, 0);
+    ASSERT_EQ(pjdevices("add --serial COM2 --speed 9600").code, 0);
+    ASSERT_EQ(pjdevices("add --usb 3 --display-name 'Desk USB'").code, 0);
+    const Run back = run("tests/netsetra_readback", "");
+    EXPECT_EQ(back.code, 0);
+    EXPECT_EQ(back.output,
+              "0|Hall|1|0|38400|0|192.168.0.10||4352|0\n"
+              "1|COM2|0|1|9600|0|...||7142|0\n"
+              "2|USB3|2|0|38400|0|...||3|0\n");
+    char name[NETSETRA_NAME_SIZE];
+    ASSERT_EQ(PJGetDeviceSettingName(2, name), NETSETRA_OK);
+    EXPECT_STREQ(name, "Desk USB");
+
+    const Run list = pjdevices("list");
+    EXPECT_EQ(list.code, 0);
+    EXPECT_NE(list.output.find("LAN 192.168.0.10 port 4352"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("serial COM2 at 9600 bit/s"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("[Desk USB]"), std::string::npos) << list.output;
+}
+
+TEST_F(PjdevicesProgram, SelectEditAndRemoveKeepTheListConsistent) {
+    ASSERT_EQ(pjdevices("add --name A --lan 10.0.0.1").code, 0);
+    ASSERT_EQ(pjdevices("add --name B --host proj.example --port 8000").code, 0);
+    ASSERT_EQ(pjdevices("add --name C --serial 4 --display-name Third").code, 0);
+
+    ASSERT_EQ(pjdevices("select C").code, 0);
+    int16_t filer = -1;
+    ASSERT_EQ(PJGetGlimmoraFilerSettingNumber(&filer), NETSETRA_OK);
+    EXPECT_EQ(filer, 2);
+    EXPECT_EQ(PJGetActiveDeviceCount(), 1);
+
+    ASSERT_EQ(pjdevices("edit B --host other.example --auto-search on").code, 0);
+    DeviceSetting s;
+    ASSERT_EQ(PJGetDeviceSetting(1, &s), NETSETRA_OK);
+    EXPECT_STREQ(s.HostName, "other.example");
+    EXPECT_EQ(s.LanType, 1);
+    EXPECT_EQ(s.LanPortNo, 8000u);
+    EXPECT_EQ(s.AutoSearch, 1);
+
+    // Removing the first moves C up with its display name and its selection.
+    ASSERT_EQ(pjdevices("remove 0").code, 0);
+    EXPECT_EQ(PJGetDeviceCount(), 2);
+    ASSERT_EQ(PJGetDeviceSetting(1, &s), NETSETRA_OK);
+    EXPECT_STREQ(s.SettingName, "C");
+    EXPECT_EQ(s.Current, 1);
+    char name[NETSETRA_NAME_SIZE];
+    ASSERT_EQ(PJGetDeviceSettingName(1, name), NETSETRA_OK);
+    EXPECT_STREQ(name, "Third");
+    ASSERT_EQ(PJGetGlimmoraFilerSettingNumber(&filer), NETSETRA_OK);
+    EXPECT_EQ(filer, 1);
+
+    ASSERT_EQ(pjdevices("remove 1").code, 0);  // the selected one
+    ASSERT_EQ(PJGetGlimmoraFilerSettingNumber(&filer), NETSETRA_OK);
+    EXPECT_EQ(filer, -1);
+    ASSERT_EQ(pjdevices("select none").code, 0);
+    EXPECT_EQ(PJGetActiveDeviceCount(), 0);
+}
+
+TEST_F(PjdevicesProgram, BadRequestsChangeNothing) {
+    ASSERT_EQ(pjdevices("add --name A --lan 10.0.0.1").code, 0);
+    const std::string before = fileBytes(hiveFile());
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"add --lan 10.0.0.300", "above 255"},
+        {"add --lan 10.0.0.3 --port 70000", "from 1 to 65535"},
+        {"edit 5 --name x", "unknown setting 5: the list holds the settings 0 to 0"},
+        {"edit Nobody --name x", "unknown setting \"Nobody\""},
+        {"select 1", "unknown setting 1"},
+        {"remove 99999999999", "unknown setting"},
+        {"edit 0 --speed 9600", "serial settings"},
+        {"list --all", "takes no options"},
+    };
+    for (const auto& c : cases) {
+        const Run r = pjdevices(c.arguments);
+        EXPECT_EQ(r.code, 2) << c.arguments;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
+        EXPECT_EQ(fileBytes(hiveFile()), before) << c.arguments;
+    }
+    const Run help = pjdevices("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.output.find("Usage: pjdevices"), std::string::npos);
+}
+
+TEST_F(PjdevicesProgram, AnUnwritableListIsReportedNotHidden) {
+    std::filesystem::create_directories(hiveFile().parent_path());
+    std::ofstream(hiveFile()) << "not a hive";
+    const Run r = pjdevices("add --usb 1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("cannot be written"), std::string::npos) << r.output;
+    EXPECT_EQ(fileBytes(hiveFile()), "not a hive");
+}
+
+}  // namespace
+}  // namespace lanterra::devset

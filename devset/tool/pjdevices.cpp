@@ -1,0 +1,244 @@
+// pjdevices: keeps the list of projector connections from the command line, so
+// that a serial or USB projector gets into the list without the maker's image
+// utility. Every change goes through the library's own exports.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devset/include/netsetra.h"
+#include "devset/tool/DeviceArgs.h"
+
+namespace {
+
+using namespace lanterra::devset;
+
+constexpr int kUsageError = 2;
+constexpr int kStoreError = 1;
+
+struct StoredSetting {
+    DeviceSetting record;
+    std::string displayName = "Setting";  // what a setting without one reads as
+};
+
+int fail(const std::string& message, int code = kStoreError) {
+    std::fprintf(stderr, "pjdevices: %s\n", message.c_str());
+    return code;
+}
+
+std::string resultText(int32_t result) {
+    switch (result) {
+        case NETSETRA_CANNOT_OPEN:
+            return "the device settings cannot be read";
+        case NETSETRA_CANNOT_WRITE:
+            return "the device settings cannot be written";
+        case NETSETRA_BAD_INDEX:
+            return "the setting number or count is out of range";
+    }
+    return "error " + std::to_string(result);
+}
+
+// The whole list. A store that does not exist yet is an empty list.
+bool loadAll(std::vector<StoredSetting>& out, std::string& error) {
+    const int32_t count = PJGetDeviceCount();
+    if (count < 0) return true;
+    for (int32_t i = 0; i < count; ++i) {
+        StoredSetting s;
+        const int32_t result = PJGetDeviceSetting(i, &s.record);
+        if (result != NETSETRA_OK) {
+            error = "setting " + std::to_string(i) + ": " + resultText(result);
+            return false;
+        }
+        char name[NETSETRA_NAME_SIZE] = {};
+        if (PJGetDeviceSettingName(i, name) == NETSETRA_OK) s.displayName = name;
+        out.push_back(std::move(s));
+    }
+    return true;
+}
+
+int16_t filerNumber() {
+    int16_t number = -1;
+    if (PJGetGlimmoraFilerSettingNumber(&number) != NETSETRA_OK) return -1;
+    return number;
+}
+
+std::string settingName(const DeviceSetting& s) {
+    return std::string(s.SettingName, strnlen(s.SettingName, sizeof s.SettingName));
+}
+
+// An index as list shows it, or a setting name.
+bool resolveTarget(const std::string& target, const std::vector<StoredSetting>& list, int& index,
+                   std::string& error) {
+    const bool numeric =
+        !target.empty() && target.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric) {
+        index = target.size() <= 4 ? std::stoi(target) : 100000;
+        if (index < static_cast<int>(list.size())) return true;
+        error =
+            "unknown setting " + target + ": " +
+            (list.empty() ? std::string("the list is empty")
+                          : "the list holds the settings 0 to " + std::to_string(list.size() - 1));
+        return false;
+    }
+    int found = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (settingName(list[i].record) != target) continue;
+        if (found >= 0) {
+            error = "more than one setting is named \"" + target + "\"; give its number";
+            return false;
+        }
+        found = static_cast<int>(i);
+    }
+    if (found < 0) {
+        error = "unknown setting \"" + target + "\" (see pjdevices list)";
+        return false;
+    }
+    index = found;
+    return true;
+}
+
+int writeAll(const std::vector<StoredSetting>& list) {
+    std::vector<DeviceSetting> records;
+    for (const StoredSetting& s : list) records.push_back(s.record);
+    const DeviceSetting empty{};
+    const int32_t result = PJSetDeviceSettingAll(static_cast<int32_t>(records.size()),
+                                                 records.empty() ? &empty : records.data());
+    return result == NETSETRA_OK ? 0 : fail(resultText(result));
+}
+
+int listSettings() {
+    std::vector<StoredSetting> all;
+    std::string error;
+    if (!loadAll(all, error)) return fail(error);
+    if (all.empty()) {
+        std::printf("No device settings are stored (or the list cannot be read).\n");
+        return 0;
+    }
+    const int16_t filer = filerNumber();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const DeviceSetting& r = all[i].record;
+        std::printf("%2zu %c %-24s %s", i, r.Current == 1 ? '*' : ' ', settingName(r).c_str(),
+                    describeSetting(r).c_str());
+        if (all[i].displayName != "Setting") std::printf(" [%s]", all[i].displayName.c_str());
+        std::printf("\n");
+    }
+    if (filer >= 0) std::printf("File transfer setting: %d\n", filer);
+    return 0;
+}
+
+int addSetting(const DeviceChanges& changes) {
+    std::vector<StoredSetting> all;
+    std::string error;
+    if (!loadAll(all, error)) return fail(error);
+    if (all.size() >= NETSETRA_MAX_SETTINGS)
+        return fail("the list is full (" + std::to_string(NETSETRA_MAX_SETTINGS) + " settings)");
+    StoredSetting added{defaultSetting(), "Setting"};
+    if (!changesFit(changes, added.record, error)) return fail(error, kUsageError);
+    applyChanges(changes, added.record);
+    if (!changes.name) {
+        // Without a name the setting is called after where it is reached.
+        const std::string where = defaultName(added.record);
+        std::memset(added.record.SettingName, 0, sizeof added.record.SettingName);
+        std::memcpy(added.record.SettingName, where.data(),
+                    std::min(where.size(), sizeof added.record.SettingName - 1));
+    }
+    all.push_back(added);
+    if (int code = writeAll(all)) return code;
+    const int32_t index = static_cast<int32_t>(all.size() - 1);
+    if (changes.displayName) {
+        const int32_t result = PJSetDeviceSettingName(index, changes.displayName->c_str());
+        if (result != NETSETRA_OK) return fail(resultText(result));
+    }
+    std::printf("Added setting %d: %s\n", index, settingName(added.record).c_str());
+    return 0;
+}
+
+int editSetting(const std::string& target, const DeviceChanges& changes) {
+    std::vector<StoredSetting> all;
+    std::string error;
+    int index = 0;
+    if (!loadAll(all, error)) return fail(error);
+    if (!resolveTarget(target, all, index, error)) return fail(error, kUsageError);
+    DeviceSetting record = all[index].record;
+    if (!changesFit(changes, record, error)) return fail(error, kUsageError);
+    applyChanges(changes, record);
+    int32_t result = PJSetDeviceSetting(index, &record);
+    if (result == NETSETRA_OK && changes.displayName)
+        result = PJSetDeviceSettingName(index, changes.displayName->c_str());
+    if (result != NETSETRA_OK) return fail(resultText(result));
+    std::printf("Changed setting %d: %s\n", index, settingName(record).c_str());
+    return 0;
+}
+
+int selectSetting(const std::string& target) {
+    std::vector<StoredSetting> all;
+    std::string error;
+    int index = -1;
+    if (!loadAll(all, error)) return fail(error);
+    if (target != "none" && !resolveTarget(target, all, index, error))
+        return fail(error, kUsageError);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i].record.Current = static_cast<int>(i) == index ? 1 : 0;
+    if (!all.empty())
+        if (int code = writeAll(all)) return code;
+    const int32_t result = PJSetGlimmoraFilerSettingNumber(index);
+    if (result != NETSETRA_OK) return fail(resultText(result));
+    if (index < 0)
+        std::printf("No setting is active now.\n");
+    else
+        std::printf("Setting %d is active: %s\n", index, settingName(all[index].record).c_str());
+    return 0;
+}
+
+int removeSetting(const std::string& target) {
+    std::vector<StoredSetting> all;
+    std::string error;
+    int index = 0;
+    if (!loadAll(all, error)) return fail(error);
+    if (!resolveTarget(target, all, index, error)) return fail(error, kUsageError);
+    const std::string removedName = settingName(all[index].record);
+    all.erase(all.begin() + index);
+    if (int code = writeAll(all)) return code;
+    // Display names live in the setting keys, which keep their numbers: the
+    // names of the settings that moved up move with them.
+    for (size_t i = index; i < all.size(); ++i) {
+        const int32_t result =
+            PJSetDeviceSettingName(static_cast<int32_t>(i), all[i].displayName.c_str());
+        if (result != NETSETRA_OK) return fail(resultText(result));
+    }
+    const int16_t filer = filerNumber();
+    if (filer >= 0 && filer >= index) {
+        const int32_t result = PJSetGlimmoraFilerSettingNumber(filer == index ? -1 : filer - 1);
+        if (result != NETSETRA_OK) return fail(resultText(result));
+    }
+    std::printf("Removed setting %d: %s\n", index, removedName.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto command = parseDeviceCommand(args, error);
+    if (!command) {
+        std::fprintf(stderr, "pjdevices: %s\nTry pjdevices --help.\n", error.c_str());
+        return kUsageError;
+    }
+    switch (command->action) {
+        case Action::Help:
+            std::fputs(kUsage, stdout);
+            return 0;
+        case Action::List:
+            return listSettings();
+        case Action::Add:
+            return addSetting(command->changes);
+        case Action::Edit:
+            return editSetting(command->target, command->changes);
+        case Action::Select:
+            return selectSetting(command->target);
+        case Action::Remove:
+            return removeSetting(command->target);
+    }
+    return kUsageError;
+}

@@ -1,0 +1,94 @@
+#include "imaging/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace lanterra::imaging {
+
+int resize(const Bitmap& image, int width, int height, int flags, Bitmap& out,
+           const Limits& limits) {
+    if (image.empty()) return kErrNoBitmap;
+    if (flags != kResizeResample && flags != kResizeNearest) return kErrBadArgument;
+    Bitmap result;
+    if (int r = result.allocate(width, height, limits); r != kOk) return r;
+    result.bits = image.bits;
+
+    if (width == image.width && height == image.height) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(result.row(y), image.row(y), 3 * size_t(width));
+    } else if (flags == kResizeNearest) {
+        for (int y = 0; y < height; ++y) {
+            const int sy = static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * image.height /
+                                            (2 * int64_t{height}));
+            const uint8_t* src = image.row(sy);
+            uint8_t* dst = result.row(y);
+            for (int x = 0; x < width; ++x) {
+                const int sx = static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * image.width /
+                                                (2 * int64_t{width}));
+                std::memcpy(dst + 3 * x, src + 3 * sx, 3);
+            }
+        }
+    } else {
+        const int ok = stbir_resize_uint8_generic(
+            image.pixels.data(), image.width, image.height, static_cast<int>(image.stride),
+            result.pixels.data(), width, height, static_cast<int>(result.stride), 3,
+            STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+            STBIR_COLORSPACE_LINEAR, nullptr);
+        if (!ok) return kErrNoMemory;
+    }
+    out = std::move(result);
+    return kOk;
+}
+
+int paint(Bitmap& dst, const Bitmap& src, double x, double y) {
+    if (dst.empty() || src.empty()) return kErrNoBitmap;
+    if (!std::isfinite(x) || !std::isfinite(y)) return kErrBadArgument;
+    if (x >= dst.width || y >= dst.height || x + src.width <= 0 || y + src.height <= 0) return kOk;
+
+    const double fx = x - std::floor(x), fy = y - std::floor(y);
+    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    // dst pixel X takes src column X - ix with weight 1 - fx and X - ix - 1 with fx.
+    const int x0 = std::max(0, ix), x1 = std::min(dst.width, ix + src.width + (fx > 0 ? 1 : 0));
+    const int y0 = std::max(0, iy), y1 = std::min(dst.height, iy + src.height + (fy > 0 ? 1 : 0));
+    for (int Y = y0; Y < y1; ++Y) {
+        const int rows[2] = {Y - iy, Y - iy - 1};
+        const double rowWeight[2] = {1 - fy, fy};
+        uint8_t* out = dst.row(Y);
+        for (int X = x0; X < x1; ++X) {
+            const int cols[2] = {X - ix, X - ix - 1};
+            const double colWeight[2] = {1 - fx, fx};
+            double sum[3] = {0, 0, 0}, cover = 0;
+            for (int b = 0; b < 2; ++b) {
+                if (rows[b] < 0 || rows[b] >= src.height || rowWeight[b] == 0) continue;
+                const uint8_t* in = src.row(rows[b]);
+                for (int a = 0; a < 2; ++a) {
+                    if (cols[a] < 0 || cols[a] >= src.width || colWeight[a] == 0) continue;
+                    const double w = rowWeight[b] * colWeight[a];
+                    const uint8_t* p = in + 3 * cols[a];
+                    for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
+                    cover += w;
+                }
+            }
+            uint8_t* q = out + 3 * X;
+            for (int c = 0; c < 3; ++c) {
+                const double v = sum[c] + (1 - cover) * q[c];
+                q[c] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            }
+        }
+    }
+    return kOk;
+}
+
+}  // namespace lanterra::imaging

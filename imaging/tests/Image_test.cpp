@@ -1,0 +1,149 @@
+// The control's own rules: arguments, files, depth, and what a failure leaves.
+#include "imaging/Image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "imaging/tests/TestImages.h"
+
+namespace lanterra::imaging {
+namespace {
+
+using namespace testing;
+
+class ImageFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(ImageFiles, SaveAndLoadByPathRecognisesContentNotExtension) {
+    Image img = gradientImage(64, 48);
+    auto file = dir_ / "pvbase.jpv";  // a JPEG under a name of its own
+    ASSERT_EQ(img.Save(file, kFormatJpeg, 24, 2), kOk);
+    Image loaded;
+    ASSERT_EQ(loaded.Load(file, 0, 0, 1), kOk);
+    EXPECT_EQ(loaded.Width(), 64);
+    EXPECT_EQ(loaded.BitsPerPixel(), 24);
+    ImageInfo info;
+    ASSERT_EQ(GetFileInfo(file, info), kOk);
+    EXPECT_EQ(info.format, kFormatJpeg);
+
+    auto stamped = dir_ / "stamped.jpg";
+    ASSERT_EQ(img.SaveWithStamp(stamped, kFormatJpeg, 24, 2, 24, 32, 24), kOk);
+    ASSERT_EQ(loaded.Load(stamped), kOk);
+}
+
+TEST_F(ImageFiles, MissingAndUnwritableFiles) {
+    Image img = gradientImage(8, 8);
+    EXPECT_EQ(img.Load(dir_ / "missing.bmp"), kErrFileRead);
+    EXPECT_EQ(img.Width(), 8);  // the picture is kept
+    EXPECT_EQ(img.Save(dir_ / "no" / "such" / "folder.bmp", kFormatBmp, 24, 2), kErrFileWrite);
+    EXPECT_EQ(img.Load(dir_), kErrFileRead);  // a folder
+}
+
+TEST_F(ImageFiles, FailedSaveLeavesNoFile) {
+    Image img = gradientImage(8, 8);
+    auto file = dir_ / "out.gif";
+    EXPECT_EQ(img.Save(file, kFormatGif, 24, 2), kErrBadArgument);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(img.Save(file, 99, 24, 2), kErrBadArgument);
+    EXPECT_EQ(img.Save(file, kFormatBmp, 24, 2, true), kErrUnsupported);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    if (::geteuid() != 0) {  // root writes anywhere
+        std::filesystem::permissions(
+            dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ(img.Save(file, kFormatBmp, 24, 2), kErrFileWrite);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST(ImageControl, LoadArguments) {
+    Image img = gradientImage(10, 10);
+    std::string bytes;
+    ASSERT_EQ(img.SaveMemory(bytes, kFormatBmp, 24, 2), kOk);
+    Image other;
+    EXPECT_EQ(other.LoadMemory(bytes, 0, 1, 1), kErrUnsupported);  // a second page
+    EXPECT_EQ(other.LoadMemory(bytes, 0, 0, 2), kErrUnsupported);
+    EXPECT_EQ(other.LoadMemory(bytes, 7, 0, 1), kErrBadArgument);
+    EXPECT_EQ(other.LoadMemory(bytes, 0, -1, 1), kErrBadArgument);
+    EXPECT_TRUE(other.Empty());
+}
+
+TEST(ImageControl, LoadWithBitsReducesOrWidens) {
+    Image img = gradientImage(40, 30);
+    std::string bytes;
+    ASSERT_EQ(img.SaveMemory(bytes, kFormatBmp, 24, 2), kOk);
+    Image reduced;
+    ASSERT_EQ(reduced.LoadMemory(bytes, 4), kOk);
+    EXPECT_EQ(reduced.BitsPerPixel(), 4);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            Bgr c = pixel(reduced, x, y);
+            colours.insert(c.b | c.g << 8 | c.r << 16);
+        }
+    EXPECT_LE(colours.size(), 16u);
+
+    ASSERT_EQ(img.SaveMemory(bytes, kFormatBmp, 8, 2), kOk);
+    Image widened;
+    ASSERT_EQ(widened.LoadMemory(bytes, 24), kOk);
+    EXPECT_EQ(widened.BitsPerPixel(), 24);
+}
+
+TEST(ImageControl, ConvertTo24AfterAPaletteLoad) {
+    Image img = flatColourImage(16, 12, 16);
+    std::string bytes;
+    ASSERT_EQ(img.SaveMemory(bytes, kFormatPng, 8, 2), kOk);
+    Image thumb;
+    ASSERT_EQ(thumb.LoadMemory(bytes), kOk);
+    ASSERT_EQ(thumb.BitsPerPixel(), 8);
+    ASSERT_EQ(thumb.ConvertTo24(), kOk);
+    EXPECT_EQ(thumb.BitsPerPixel(), 24);
+    EXPECT_TRUE(samePixels(thumb.bitmap(), img.bitmap()));
+    Image none;
+    EXPECT_EQ(none.ConvertTo24(), kErrNoBitmap);
+}
+
+TEST(ImageControl, CreateBitmapReleaseAndRawAccess) {
+    Image img;
+    ASSERT_EQ(img.CreateBitmap(7, 3, 24, {1, 2, 3}), kOk);
+    EXPECT_EQ(img.BitsPerPixel(), 24);
+    EXPECT_EQ(img.Stride(), 24u);                              // 21 bytes padded to 4
+    EXPECT_EQ(img.Pixels()[img.Stride() * 2 + 3 * 6 + 2], 3);  // red of the last pixel
+    setPixel(img, 6, 2, {9, 9, 9});
+    EXPECT_EQ(pixel(img, 6, 2), (Bgr{9, 9, 9}));
+    EXPECT_EQ(img.CreateBitmap(7, 3, 8), kErrBadArgument);
+    EXPECT_EQ(img.CreateBitmap(0, 3), kErrBadArgument);
+    EXPECT_EQ(img.CreateBitmap(16385, 1), kErrTooLarge);
+    EXPECT_EQ(img.Width(), 7);
+    img.Release();
+    EXPECT_TRUE(img.Empty());
+    EXPECT_EQ(img.BitsPerPixel(), 0);
+    std::string bytes;
+    EXPECT_EQ(img.SaveMemory(bytes, kFormatBmp, 24, 2), kErrNoBitmap);
+    EXPECT_EQ(img.SaveWithStampMemory(bytes, kFormatJpeg, 24, 2, 24, 160, 120), kErrNoBitmap);
+}
+
+TEST(ImageControl, BitsZeroSavesTheOwnDepth) {
+    Image img = flatColourImage(9, 9, 2);
+    std::string bytes;
+    ASSERT_EQ(img.SaveMemory(bytes, kFormatBmp, 1, 2), kOk);
+    Image oneBit;
+    ASSERT_EQ(oneBit.LoadMemory(bytes), kOk);
+    ASSERT_EQ(oneBit.SaveMemory(bytes, kFormatBmp, 0, 2), kOk);
+    ImageInfo info;
+    ASSERT_EQ(GetFileInfo(std::string_view(bytes), info), kOk);
+    EXPECT_EQ(info.bits, 1);
+    ASSERT_EQ(oneBit.SaveMemory(bytes, kFormatPng, 0, 2), kOk);
+    ASSERT_EQ(GetFileInfo(std::string_view(bytes), info), kOk);
+    EXPECT_EQ(info.bits, 8);
+}
+
+}  // namespace
+}  // namespace lanterra::imaging
