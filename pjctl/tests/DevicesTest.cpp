@@ -77,7 +77,10 @@ TEST_F(Devices, RefusedConnectionFailsAndReportsTheSystemError) {
 TEST_F(Devices, BackgroundConnectThatIsRefusedFailsAtTheCheck) {
     sim_.refuseConnections(true);
     int n = PJCommDevOpen(PJ_DEVICE_NETWORK, "127.0.0.1", std::to_string(port_).c_str(), 0);
-    if (n < 0) GTEST_SKIP() << "refused at once: " << n;
+    if (n < 0) {  // the system may refuse a loopback connect at once
+        EXPECT_EQ(n, -8);
+        return;
+    }
     int r = -1;
     for (int i = 0; i < 200 && r == -1; ++i) {
         r = PJCommDevCheckOpenStatus(n);
