@@ -145,6 +145,7 @@ TEST_F(CaptureRequests, WithoutADisplayTheResultSaysSo) {
 class DisplayCapture : public SandboxTest {
   protected:
     static void SetUpTestSuite() {
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
         server_ = new testsupport::XServer(320, 240);
         if (server_->display().empty()) return;
         ::setenv("DISPLAY", server_->display().c_str(), 1);
@@ -161,7 +162,11 @@ class DisplayCapture : public SandboxTest {
         conn_ = nullptr;
         delete server_;
         server_ = nullptr;
-        ::unsetenv("DISPLAY");
+        if (savedDisplay_.empty()) {
+            ::unsetenv("DISPLAY");
+        } else {
+            ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
+        }
     }
     void SetUp() override {
         SandboxTest::SetUp();
@@ -189,6 +194,7 @@ class DisplayCapture : public SandboxTest {
     }
     std::string drivePath(const char* name) { return fs::fileSystem().toWindows(photo(name)); }
 
+    static inline std::string savedDisplay_;
     static inline testsupport::XServer* server_ = nullptr;
     static inline xcb_connection_t* conn_ = nullptr;
     static inline xcb_screen_t* screen_ = nullptr;
