@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "converter/AppState.h"
+#include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
 #include "platform/fs/FileSystem.h"
@@ -202,6 +203,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
         return false;
     }
 
+    ResetIndexItems();
     ResolutionFromCode();
     DeleteTemporaryFiles();
 
