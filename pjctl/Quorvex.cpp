@@ -4,6 +4,7 @@
 // Nothing may throw across into a caller that is not C++.
 #include "pjctl/include/quorvex.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -14,10 +15,27 @@
 #include "pjctl/FileVersion.h"
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
+#include "pjctl/watch/FileSearch.h"
+#include "pjctl/watch/FolderWatch.h"
 #include "platform/fs/FileSystem.h"
 #include "transport/include/linqwire.h"
 
 using namespace lanterra::pjctl;
+namespace watch = lanterra::pjctl::watch;
+
+// The listing records cross to callers as they are.
+static_assert(sizeof(PJSearchFolderRequest) == sizeof(watch::SearchFolderRequest));
+static_assert(offsetof(PJSearchFolderRequest, unused16) ==
+              offsetof(watch::SearchFolderRequest, unused16));
+static_assert(offsetof(PJSearchFolderRequest, unused8) ==
+              offsetof(watch::SearchFolderRequest, unused8));
+static_assert(sizeof(PJSearchFolderRecord) == 300);
+static_assert(offsetof(PJSearchFolderRecord, name) == 1);
+static_assert(offsetof(PJSearchFolderRecord, sizeLow) == 264);
+static_assert(offsetof(PJSearchFolderRecord, sizeHigh) == 268);
+static_assert(offsetof(PJSearchFolderRecord, time) == 272);
+static_assert(offsetof(PJSearchFolderRecord, writeTimeLow) == 292);
+static_assert(offsetof(PJSearchFolderRecord, writeTimeHigh) == 296);
 
 namespace {
 
@@ -73,6 +91,8 @@ __attribute__((destructor)) void onUnload() {
     try {
         closeIndicatorAndUnload();
         destroyDialogLibrary();
+        watch::fileSearch().clear();
+        watch::folderWatch().stop(watch::kStopLimit);
     } catch (...) {
     }
 }
@@ -185,8 +205,26 @@ int PJGetFileVersion(const char* path, char* out) {
 int PJExitProcDll(void) {
     return guarded(0, [&] {
         closeIndicatorAndUnload();
+        watch::folderWatch().stop(watch::kStopLimit);
         return 0;
     });
+}
+
+// ---- Folder watch and listing (no error box) ----
+
+int PJNoticeDirectoryChange(int mode, const char* folder, int subtree, int32_t* counter) {
+    return guarded(-2, [&] { return watch::folderWatch().notice(mode, folder, subtree, counter); });
+}
+
+int SearchFolderFiles(const PJSearchFolderRequest* request) {
+    return guarded(-11, [&] {
+        return watch::fileSearch().search(
+            reinterpret_cast<const watch::SearchFolderRequest*>(request));
+    });
+}
+
+int GetSearchFolderFiles(PJSearchFolderRecord* out) {
+    return guarded(0, [&] { return watch::fileSearch().results(out); });
 }
 
 // ---- Set commands ----

@@ -191,6 +191,52 @@ QUORVEX_API int PJAnyCommand(int number, const unsigned char* frame, int length,
 QUORVEX_API int PJAnyCommandEx(int number, const unsigned char* frame, int length,
                                unsigned char* replyOut, int* replyLengthOut, int waitMs);
 
+/* ---- Folder watch and folder listing ------------------------------------ */
+
+/* Modes of PJNoticeDirectoryChange and its query answers. */
+enum {
+    PJ_WATCH_START = 0,
+    PJ_WATCH_STOP = 1,
+    PJ_WATCH_QUERY = 2,
+    PJ_WATCH_RUNNING = 1,
+    PJ_WATCH_NOT_RUNNING = 2,
+};
+
+/* The request of SearchFolderFiles (260 bytes). */
+typedef struct PJSearchFolderRequest {
+    char folder[256]; /* zero-terminated drive or host path */
+    uint16_t unused16;
+    uint8_t unused8;
+} PJSearchFolderRequest;
+
+/* One entry of a folder listing (300 bytes). */
+typedef struct PJSearchFolderRecord {
+    uint8_t isFile; /* 1 file, 0 folder */
+    char name[263]; /* zero-terminated */
+    uint32_t sizeLow;
+    uint32_t sizeHigh;
+    char time[20]; /* local last write, "yy/mm/dd hh:mm:ss" */
+    uint32_t writeTimeLow; /* last write, 100 ns units since 1601-01-01 UTC */
+    uint32_t writeTimeHigh;
+} PJSearchFolderRecord;
+
+/* mode PJ_WATCH_START: counts changes of names, sizes and last writes in
+ * folder (with everything below it when subtree != 0) into *counter, one per
+ * batch of changes, on a thread of the library's own; a running watcher is
+ * stopped first. counter null -9, a folder that cannot be watched -2. The
+ * counter must stay valid until the watcher is stopped; only the watcher
+ * writes it. PJ_WATCH_STOP: stops the watcher (within 3 s); 0.
+ * PJ_WATCH_QUERY: PJ_WATCH_RUNNING or PJ_WATCH_NOT_RUNNING. Other modes -9. */
+QUORVEX_API int PJNoticeDirectoryChange(int mode, const char* folder, int subtree,
+                                        int32_t* counter);
+/* Lists the files and folders of request->folder, hidden ones left out.
+ * Result: the count of records, -9 null request, -2 the folder cannot be
+ * listed, -11 out of memory. */
+QUORVEX_API int SearchFolderFiles(const PJSearchFolderRequest* request);
+/* Copies the records of the last listing (count x 300 bytes) to out, once;
+ * later calls copy nothing until the next listing. Always 0. */
+QUORVEX_API int GetSearchFolderFiles(PJSearchFolderRecord* out);
+
 /* ---- Transport forwarders ----------------------------------------------- */
 
 QUORVEX_API int USBStart(intptr_t a);
