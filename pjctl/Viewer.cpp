@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -492,14 +493,21 @@ int setImageFile(int setting, const char* path, int mode) {
         kept.setting = setting;
         const reg::Registry hkcu = reg::Registry::forRoot(reg::Root::CurrentUser);
         reg::Value address, port;
-        const std::string suffix = std::to_string(setting);
-        if (hkcu.getValue(kLanSettingsKey, "LanName" + suffix, address) != reg::Status::Ok ||
-            hkcu.getValue(kLanSettingsKey, "LanPort" + suffix, port) != reg::Status::Ok) {
+        // Decimal without std::to_string: its digit table is a unique symbol,
+        // which would keep this library from ever being unloaded.
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%d", setting);
+        if (hkcu.getValue(kLanSettingsKey, std::string("LanName") + suffix, address) !=
+                reg::Status::Ok ||
+            hkcu.getValue(kLanSettingsKey, std::string("LanPort") + suffix, port) !=
+                reg::Status::Ok) {
             return -9;
         }
         std::string host = address.asString().substr(0, kMaxSettingText);
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "%u", port.asDword());
         std::string portText = port.type == reg::ValueType::Dword
-                                   ? std::to_string(port.asDword())
+                                   ? std::string(dword)
                                    : port.asString().substr(0, kMaxSettingText);
         int number =
             openDevice(kNetworkKind, host.c_str(), portText.c_str(), kNetworkSettingWaitMs);
