@@ -55,6 +55,7 @@ struct Exchange {
     std::array<bool, kMaxConnections> awaiting{};
 
     int run(int number, int timeoutMs);
+    int awaitOnly(int number, int timeoutMs);
 
   private:
     int sendFrame(int number);
@@ -302,7 +303,29 @@ int Exchange::run(int number, int timeoutMs) {
     return result();
 }
 
+int Exchange::awaitOnly(int number, int timeoutMs) {
+    reply().length = 0;
+    const Connection* entry = library().connections.find(number);
+    if (entry == nullptr || !validNumber(number)) return -2;
+    if (timeoutMs < 0) timeoutMs = library().timing.ackTimeoutMs[size_t(entry->kind)];
+    targets[0] = number;
+    targetCount = 1;
+    setStatus(number, 0);
+    awaiting[0] = true;
+    awaitReplies(timeoutMs);
+    return result();
+}
+
 }  // namespace
+
+int awaitFurtherReply(int number, int row, int timeoutMs) {
+    Exchange x;
+    x.row = row;
+    x.frameLength = buildFrame(row, nullptr, 0, x.frame, LqChecksum);
+    if (x.frameLength < 0) return -9;
+    x.expected = expectedReply(row, x.frame);
+    return x.awaitOnly(number, timeoutMs);
+}
 
 int resolveTargets(int number, int* targets) {
     int n = LqListDevices(targets);

@@ -26,6 +26,11 @@ inline int exchangeCommand(int number, int row, std::initializer_list<uint8_t> d
     return exchangeCommand(number, row, data.begin(), int(data.size()), options);
 }
 
+// Awaits one more reply to a table row from number without sending anything
+// (an answer to an earlier command of the same row came first). 0 or the
+// error code; the reply is then lastReply().
+int awaitFurtherReply(int number, int row, int timeoutMs = -1);
+
 // Sends the caller's frame once and takes the first bytes that arrive within
 // waitMs (and at least the ack timeout) without checking them.
 int exchangeRawOnce(int number, const uint8_t* frame, int length, int waitMs);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imgconv/include/convoria.h"
+
 namespace lanterra::pjctl {
 
 constexpr int kMaxConnections = 2048;
@@ -92,6 +94,42 @@ struct ConnectWait {
     bool dialogShown = false;
 };
 
+// Viewer file transfer states.
+enum ViewerState : int {
+    kViewerIdle = 0,
+    kViewerBlocksRemain = 1,
+    kViewerCancelled = 2,
+    kViewerFinished = 3,
+    kViewerFailed = 4,
+};
+
+constexpr int kMaxViewerPath = 255;
+constexpr int kDefaultViewerBlockSize = 4000;
+
+// The facts of the file sent: the converter's file information record.
+using ViewerFileInformation = PjConvFileInformation;
+
+// One transfer per process, kept between calls so that one-block modes and
+// the network image file can resume it.
+struct ViewerTransfer {
+    int number = -1;
+    char path[kMaxViewerPath + 1] = {};
+    int rotation = 0;
+    uint16_t total = 0;
+    uint16_t sent = 0;
+    uint32_t startTick = 0;
+    int projectorWidth = -1;
+    int projectorHeight = -1;
+    ViewerFileInformation file{};
+    int state = kViewerIdle;
+};
+
+// The network connection PJSetImageFile opens and keeps.
+struct ImageFileConnection {
+    int setting = 0;
+    int number = -1;
+};
+
 struct Library {
     ConnectionTable connections;
     std::array<int, kMaxConnections> status;
@@ -102,6 +140,11 @@ struct Library {
     ConnectWait connectWait;
     int languageOffset = 0;
     bool indicatorOpen = false;  // set by the viewer dialog functions
+    int cancelReports = 0;       // PJCommDevIsDialogCancel has reported the cancel
+    std::array<bool, kMaxConnections> viewerSupported{};
+    uint16_t viewerBlockSize = kDefaultViewerBlockSize;
+    ViewerTransfer viewer;
+    ImageFileConnection imageFileConnection;
 
     Library();
 };

@@ -4,20 +4,40 @@
 // Nothing may throw across into a caller that is not C++.
 #include "pjctl/include/quorvex.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "pjctl/Commands.h"
+#include "pjctl/ConverterLibrary.h"
 #include "pjctl/Devices.h"
 #include "pjctl/DialogLibrary.h"
 #include "pjctl/ErrorBox.h"
 #include "pjctl/FileVersion.h"
 #include "pjctl/Library.h"
+#include "pjctl/Viewer.h"
 #include "pjctl/Waits.h"
+#include "pjctl/watch/FileSearch.h"
+#include "pjctl/watch/FolderWatch.h"
 #include "platform/fs/FileSystem.h"
 #include "transport/include/linqwire.h"
 
 using namespace lanterra::pjctl;
+namespace watch = lanterra::pjctl::watch;
+
+// The listing records cross to callers as they are.
+static_assert(sizeof(PJSearchFolderRequest) == sizeof(watch::SearchFolderRequest));
+static_assert(offsetof(PJSearchFolderRequest, unused16) ==
+              offsetof(watch::SearchFolderRequest, unused16));
+static_assert(offsetof(PJSearchFolderRequest, unused8) ==
+              offsetof(watch::SearchFolderRequest, unused8));
+static_assert(sizeof(PJSearchFolderRecord) == 300);
+static_assert(offsetof(PJSearchFolderRecord, name) == 1);
+static_assert(offsetof(PJSearchFolderRecord, sizeLow) == 264);
+static_assert(offsetof(PJSearchFolderRecord, sizeHigh) == 268);
+static_assert(offsetof(PJSearchFolderRecord, time) == 272);
+static_assert(offsetof(PJSearchFolderRecord, writeTimeLow) == 292);
+static_assert(offsetof(PJSearchFolderRecord, writeTimeHigh) == 296);
 
 namespace {
 
@@ -59,6 +79,7 @@ int plain(FunctionId id, F&& operation) noexcept {
 }
 
 void closeIndicatorAndUnload() {
+    if (converterLibraryCreated()) converterLibrary().unload();
     if (!dialogLibraryCreated()) return;
     Library& lib = library();
     if (lib.indicatorOpen) {
@@ -73,6 +94,9 @@ __attribute__((destructor)) void onUnload() {
     try {
         closeIndicatorAndUnload();
         destroyDialogLibrary();
+        destroyConverterLibrary();
+        watch::fileSearch().clear();
+        watch::folderWatch().stop(watch::kStopLimit);
     } catch (...) {
     }
 }
@@ -185,8 +209,90 @@ int PJGetFileVersion(const char* path, char* out) {
 int PJExitProcDll(void) {
     return guarded(0, [&] {
         closeIndicatorAndUnload();
+        watch::folderWatch().stop(watch::kStopLimit);
         return 0;
     });
+}
+
+// ---- Viewer file transfer and capture ----
+
+int PJSetPcViewerFile(int number, const char* path, int mode, int show, int rotation, int images) {
+    return onConnection(kFnSetPcViewerFile, number, [&] {
+        int result = viewer::setPcViewerFile(number, path, mode, show, rotation, images);
+        if (viewer::flushesAfter(result) && validNumber(number)) LqFlush(number);
+        return result;
+    });
+}
+
+int PJGetPcViewerInformation(int number, int* out1, int* out2, int* out3, int* out4) {
+    return onConnection(kFnGetPcViewerInformation, number, [&] {
+        return viewer::getPcViewerInformation(number, out1, out2, out3, out4);
+    });
+}
+
+int PJClearPcViewerCacheFile(int number) {
+    return onConnection(kFnClearPcViewerCacheFile, number,
+                        [&] { return viewer::clearPcViewerCacheFile(number); });
+}
+
+int PJSetPcViewerBlockSize(int size) {
+    return guarded(-1, [&] { return viewer::setPcViewerBlockSize(size); });
+}
+
+int PJSetImageFile(int setting, const char* path, int mode) {
+    return guarded(-1, [&] {
+        setNetworkFlag(true);
+        return viewer::setImageFile(setting, path, mode);
+    });
+}
+
+int PJCommDevOpenPcViewerDialog(const char* path) {
+    return guarded(-1, [&] { return viewer::openPcViewerDialog(path); });
+}
+int PJCommDevClosePcViewerDialog(void) {
+    return guarded(-1, [&] { return viewer::closePcViewerDialog(); });
+}
+int PJCommDevSetPcViewerDialogProcessMessage(int type) {
+    return guarded(-1, [&] { return viewer::setPcViewerDialogProcessMessage(type); });
+}
+int PJCommDevCheckPcViewerDialog(int* out) {
+    return guarded(-1, [&] { return viewer::checkPcViewerDialog(out); });
+}
+int PJCommDevSetPcViewerDialogMessage(const char* text, int mode) {
+    return guarded(-1, [&] { return viewer::setPcViewerDialogMessage(text, mode); });
+}
+int PJCommDevIsDialogCancel(void) {
+    return guarded(0, [&] { return viewer::isDialogCancel(); });
+}
+
+int PJCaptureWindow(uint32_t window, const char* path, int width, int height, int mode) {
+    return plain(kFnCaptureWindow,
+                 [&] { return converter::captureWindow(window, path, width, height, mode); });
+}
+
+int PJCheckCaptureStatus(int action) {
+    return plain(kFnCheckCaptureStatus, [&] { return converter::checkCaptureStatus(action); });
+}
+
+int PJSetImageQuality(int quality) {
+    return plain(kFnSetImageQuality, [&] { return converter::setImageQuality(quality); });
+}
+
+// ---- Folder watch and listing (no error box) ----
+
+int PJNoticeDirectoryChange(int mode, const char* folder, int subtree, int32_t* counter) {
+    return guarded(-2, [&] { return watch::folderWatch().notice(mode, folder, subtree, counter); });
+}
+
+int SearchFolderFiles(const PJSearchFolderRequest* request) {
+    return guarded(-11, [&] {
+        return watch::fileSearch().search(
+            reinterpret_cast<const watch::SearchFolderRequest*>(request));
+    });
+}
+
+int GetSearchFolderFiles(PJSearchFolderRecord* out) {
+    return guarded(0, [&] { return watch::fileSearch().results(out); });
 }
 
 // ---- Set commands ----

@@ -191,6 +191,99 @@ QUORVEX_API int PJAnyCommand(int number, const unsigned char* frame, int length,
 QUORVEX_API int PJAnyCommandEx(int number, const unsigned char* frame, int length,
                                unsigned char* replyOut, int* replyLengthOut, int waitMs);
 
+/* ---- Viewer file transfer and window capture ------------------------------ */
+
+/* Sends an image file to the projector's built-in viewer. The file is first
+ * converted by libconvoria.so (turned by rotation 0..3: quarter turns
+ * clockwise, and fitted to the projector's screen when it refuses the size),
+ * then sent in numbered blocks after a start header.
+ * mode 0 and 3 send every block in this call, 1 and 4 one block per call (call
+ * again with the same path, rotation and connection to go on), 2 ends a
+ * transfer; 3 and 4 send even when the projector reports it already holds the
+ * file. show != 0 has the projector show the file once complete. images 0: no
+ * indicator; 1: indicator closed when the file is done; 2: left open for a
+ * following image. Result: blocks still to send, 0 when done, or negative
+ * (-20 no viewer, -22 libconvoria.so missing, -99 cancelled in the indicator,
+ * -160/-121 the end header was not accepted). */
+QUORVEX_API int PJSetPcViewerFile(int number, const char* path, int mode, int show, int rotation,
+                                  int images);
+/* out3 and out4: the width and height of the projector's viewer screen. -20
+ * when the projector has no viewer (the outputs are still filled). */
+QUORVEX_API int PJGetPcViewerInformation(int number, int* out1, int* out2, int* out3, int* out4);
+QUORVEX_API int PJClearPcViewerCacheFile(int number);
+/* 1..4000 bytes (the low 16 bits of size); -1 otherwise. */
+QUORVEX_API int PJSetPcViewerBlockSize(int size);
+/* Sends a file unconverted to the network projector of setting (the values
+ * "LanName<setting>" and "LanPort<setting>" under HKCU\Software\Orvane
+ * Lanterra\LANSettings), keeping the connection between one-block calls.
+ * mode 0..2 as for PJSetPcViewerFile. */
+QUORVEX_API int PJSetImageFile(int setting, const char* path, int mode);
+
+/* The transfer indicator, driven by the caller. */
+QUORVEX_API int PJCommDevOpenPcViewerDialog(const char* path);
+QUORVEX_API int PJCommDevClosePcViewerDialog(void);
+/* type 0, 1, 2: status lines; 3: clears the block display. */
+QUORVEX_API int PJCommDevSetPcViewerDialogProcessMessage(int type);
+QUORVEX_API int PJCommDevCheckPcViewerDialog(int* out);
+QUORVEX_API int PJCommDevSetPcViewerDialogMessage(const char* text, int mode);
+/* -1 once after the indicator was cancelled, else 0. */
+QUORVEX_API int PJCommDevIsDialogCancel(void);
+
+/* Window capture and image quality, done by libconvoria.so (-22 when it is
+ * missing): a window of the X display (0 the whole screen) into an image
+ * file; see convoria.h for the arguments. */
+QUORVEX_API int PJCaptureWindow(uint32_t window, const char* path, int width, int height,
+                                int mode);
+QUORVEX_API int PJCheckCaptureStatus(int action);
+/* 0 high quality, 1 normal, 2 high compression. */
+QUORVEX_API int PJSetImageQuality(int quality);
+
+/* ---- Folder watch and folder listing ------------------------------------ */
+
+/* Modes of PJNoticeDirectoryChange and its query answers. */
+enum {
+    PJ_WATCH_START = 0,
+    PJ_WATCH_STOP = 1,
+    PJ_WATCH_QUERY = 2,
+    PJ_WATCH_RUNNING = 1,
+    PJ_WATCH_NOT_RUNNING = 2,
+};
+
+/* The request of SearchFolderFiles (260 bytes). */
+typedef struct PJSearchFolderRequest {
+    char folder[256]; /* zero-terminated drive or host path */
+    uint16_t unused16;
+    uint8_t unused8;
+} PJSearchFolderRequest;
+
+/* One entry of a folder listing (300 bytes). */
+typedef struct PJSearchFolderRecord {
+    uint8_t isFile; /* 1 file, 0 folder */
+    char name[263]; /* zero-terminated */
+    uint32_t sizeLow;
+    uint32_t sizeHigh;
+    char time[20]; /* local last write, "yy/mm/dd hh:mm:ss" */
+    uint32_t writeTimeLow; /* last write, 100 ns units since 1601-01-01 UTC */
+    uint32_t writeTimeHigh;
+} PJSearchFolderRecord;
+
+/* mode PJ_WATCH_START: counts changes of names, sizes and last writes in
+ * folder (with everything below it when subtree != 0) into *counter, one per
+ * batch of changes, on a thread of the library's own; a running watcher is
+ * stopped first. counter null -9, a folder that cannot be watched -2. The
+ * counter must stay valid until the watcher is stopped; only the watcher
+ * writes it. PJ_WATCH_STOP: stops the watcher (within 3 s); 0.
+ * PJ_WATCH_QUERY: PJ_WATCH_RUNNING or PJ_WATCH_NOT_RUNNING. Other modes -9. */
+QUORVEX_API int PJNoticeDirectoryChange(int mode, const char* folder, int subtree,
+                                        int32_t* counter);
+/* Lists the files and folders of request->folder, hidden ones left out.
+ * Result: the count of records, -9 null request, -2 the folder cannot be
+ * listed, -11 out of memory. */
+QUORVEX_API int SearchFolderFiles(const PJSearchFolderRequest* request);
+/* Copies the records of the last listing (count x 300 bytes) to out, once;
+ * later calls copy nothing until the next listing. Always 0. */
+QUORVEX_API int GetSearchFolderFiles(PJSearchFolderRecord* out);
+
 /* ---- Transport forwarders ----------------------------------------------- */
 
 QUORVEX_API int USBStart(intptr_t a);

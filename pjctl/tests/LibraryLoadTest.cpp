@@ -3,10 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "pjctl/include/quorvex.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace {
@@ -60,6 +64,42 @@ TEST_F(LoadedLibrary, OnlyTheInterfaceIsExported) {
     EXPECT_NE(dlsym(handle_, "PJGetStatus"), nullptr);
     EXPECT_NE(dlsym(handle_, "Demo_USBPjCountSet"), nullptr);
     EXPECT_EQ(dlsym(handle_, "_ZN8lanterra2ui2uiEv"), nullptr);  // lanterra::ui::ui()
+}
+
+TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
+    auto notice = entry<int(int, const char*, int, int32_t*)>(handle_, "PJNoticeDirectoryChange");
+    auto search = entry<int(const PJSearchFolderRequest*)>(handle_, "SearchFolderFiles");
+    auto results = entry<int(PJSearchFolderRecord*)>(handle_, "GetSearchFolderFiles");
+    ASSERT_TRUE(notice && search && results);
+    const fs::path dir = fs::temp_directory_path() / ("quorvex-watch-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "slide.jpg") << "x";
+
+    PJSearchFolderRequest request{};
+    std::snprintf(request.folder, sizeof request.folder, "%s", dir.c_str());
+    ASSERT_EQ(search(&request), 1);
+    PJSearchFolderRecord record{};
+    EXPECT_EQ(results(&record), 0);
+    EXPECT_STREQ(record.name, "slide.jpg");
+    EXPECT_EQ(record.sizeLow, 1u);
+    EXPECT_EQ(search(nullptr), -9);
+
+    int32_t counter = 0;
+    EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_NOT_RUNNING);
+    ASSERT_EQ(notice(PJ_WATCH_START, dir.c_str(), 0, &counter), 0);
+    EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_RUNNING);
+    std::ofstream(dir / "next.jpg") << "x";
+    for (int i = 0; i < 1000 && std::atomic_ref<int32_t>(counter).load() == 0; ++i) usleep(5000);
+    EXPECT_GE(std::atomic_ref<int32_t>(counter).load(), 1);
+
+    // Unloading with the watcher running stops its thread before the code goes.
+    dlclose(handle_);
+    handle_ = nullptr;
+    const int32_t atUnload = std::atomic_ref<int32_t>(counter).load();
+    std::ofstream(dir / "after.jpg") << "x";
+    usleep(200000);
+    EXPECT_EQ(std::atomic_ref<int32_t>(counter).load(), atUnload);
+    fs::remove_all(dir);
 }
 
 // In a fresh process, so that no earlier test has the dialog library loaded.
