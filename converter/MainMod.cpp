@@ -7,6 +7,7 @@
 #include "converter/AppState.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/frmConvDialog.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
@@ -202,6 +203,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
         return false;
     }
 
+    StoredAutoFlag() = 0;
     ResolutionFromCode();
     DeleteTemporaryFiles();
 

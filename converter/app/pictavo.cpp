@@ -1,6 +1,7 @@
 // pictavo: the converter program.
 #include <string>
 
+#include "imaging/LiqQuantizer.h"
 #include "converter/MainMod.h"
 #include "platform/ui/Ui.h"
 
@@ -22,6 +23,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

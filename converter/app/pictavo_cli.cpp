@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "imaging/LiqQuantizer.h"
 #include "converter/SettingsCommand.h"
 
 namespace {
@@ -22,6 +23,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? std::cerr : std::cout);
