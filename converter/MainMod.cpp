@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "converter/AppState.h"
+#include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
 #include "converter/frmConvDialog.h"
@@ -203,6 +204,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
         return false;
     }
 
+    ResetIndexItems();
     StoredAutoFlag() = 0;
     ResolutionFromCode();
     DeleteTemporaryFiles();

@@ -8,13 +8,10 @@
 #include "converter/IniFile.h"
 #include "converter/MainMod.h"
 #include "converter/Resource.h"
+#include "converter/frmSplash.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-#if __has_include("converter/frmSplash.h")
-#include "converter/frmSplash.h"
-#define PICTAVO_HAS_SPLASH 1
-#endif
 
 namespace pictavo {
 
@@ -52,16 +49,12 @@ std::string stripAccelerator(std::string_view caption) {
 }
 
 void showSplash() {
-#ifdef PICTAVO_HAS_SPLASH
     const int16_t program = DetectPresentationProgram();
     splashWindow().Show(program >= 0 ? PresentationPrograms()[program].versionName : "");
-#endif
 }
 
 void closeSplash() {
-#ifdef PICTAVO_HAS_SPLASH
     if (splashWindow().visible()) splashWindow().Close();
-#endif
 }
 
 int messageBox(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok) {

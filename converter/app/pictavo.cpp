@@ -1,8 +1,8 @@
 // pictavo: the converter program.
 #include <string>
 
-#include "imaging/LiqQuantizer.h"
 #include "converter/MainMod.h"
+#include "imaging/LiqQuantizer.h"
 #include "platform/ui/Ui.h"
 
 namespace {
