@@ -1,7 +1,9 @@
 #include "converter/ImageSaver.h"
 
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
@@ -29,6 +31,13 @@ int32_t roundHalfEven(double value) {
 }
 
 constexpr std::string_view kSoundEntry = "none";
+
+// Names on the card and in the work folder compare without regard to case.
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 constexpr int kCounterLimit = 9999;
 
 }  // namespace
@@ -76,11 +85,13 @@ std::optional<PixelSize> SlideImageSize(int sizeNumber, int aspectMode, double s
 }
 
 std::optional<std::string> NextFreeFileName(std::string_view folder, std::string_view current) {
-    auto& fs = fsys::fileSystem();
-    auto taken = [&](std::string_view name) {
-        return fs.attributes(std::string(folder) + std::string(name)).has_value();
-    };
-    if (!current.empty() && !taken(current)) return std::string(current);
+    // One listing of the folder instead of a lookup per candidate: the search
+    // starts from 1 for every image, and a lookup resolves the path afresh.
+    std::set<std::string> taken;
+    for (const auto& entry : fsys::fileSystem().list(std::string(folder) + "*"))
+        taken.insert(upperCase(entry.name));
+    auto isTaken = [&](std::string_view name) { return taken.count(upperCase(name)) != 0; };
+    if (!current.empty() && !isTaken(current)) return std::string(current);
     // The counter takes the four characters before the four-character extension.
     if (current.size() < 8) return std::nullopt;
     const std::string_view stem = current.substr(0, current.size() - 8);
@@ -89,7 +100,7 @@ std::optional<std::string> NextFreeFileName(std::string_view folder, std::string
     for (int counter = 1; counter <= kCounterLimit; ++counter) {
         std::snprintf(digits, sizeof digits, "%04d", counter);
         std::string candidate = std::string(stem) + digits + std::string(extension);
-        if (!taken(candidate)) return candidate;
+        if (!isTaken(candidate)) return candidate;
     }
     return std::nullopt;
 }
