@@ -67,7 +67,7 @@ PptLink::~PptLink() {
 }
 
 std::string PptLink::lastError() const {
-    return application_ ? application_->lastError() : std::string();
+    return application_ ? application_->lastError() : lastError_;
 }
 
 void PptLink::hideWindow() {
@@ -81,6 +81,7 @@ void PptLink::hideWindow() {
 
 int16_t PptLink::Open(std::string_view presentationPath) {
     Close();
+    lastError_.clear();
     exportMode_ = app().exportMode;
     programIndex_ = DetectPresentationProgram();
     if (programIndex_ < 0) return kOpenNoProgram;
@@ -91,7 +92,10 @@ int16_t PptLink::Open(std::string_view presentationPath) {
     if (!wasRunning_ && exportMode_) return kOpenNoProgram;
 
     auto application = office::getApplication(program.progId);
-    if (!application.ok() || !application.value) return kOpenNoApplication;
+    if (!application.ok() || !application.value) {
+        lastError_ = office::statusText(application.status);
+        return kOpenNoApplication;
+    }
     application_ = application.value;
     application_->setNoticeTexts(notices_);
 
@@ -208,6 +212,7 @@ int16_t PptLink::renderByMetafile(int slide, int width, int height, img::Image& 
 
 void PptLink::Close() {
     if (application_) {
+        lastError_ = application_->lastError();
         if (wasRunning_) {
             if (!exportMode_) {
                 if (presentation_) {

@@ -80,7 +80,7 @@ public:
     // The detected row of the program table; -1 before Open or when none.
     int16_t programIndex() const { return programIndex_; }
     size_t fileCopySize() const { return fileCopy_ ? fileCopy_->size() : 0; }
-    // What went wrong in the program's last failed call.
+    // What went wrong in the program's last failed call (kept after Close).
     std::string lastError() const;
 
 private:
@@ -100,6 +100,7 @@ private:
     std::optional<int32_t> savedWindowState_;
     std::optional<bool> savedAssistantVisible_;
     std::optional<std::string> fileCopy_;
+    std::string lastError_;
 };
 
 // The conversion entry for the index output dialog: runs GetImageFileList of a
