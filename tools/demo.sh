@@ -52,7 +52,7 @@ here=$(cd "$(dirname "$0")" && pwd)
   --overwrite all
 cat "$sandbox/drives/e/talk.idx"; echo
 (cd "$sandbox/drives/e" && find . -type f | sort | while read -r f; do
-  printf '%-28s %s\n' "$f" "$(file -b "$f" | grep -oE '^[A-Za-z]+|[0-9]+x[0-9]+' | sort -u | paste -sd' ')"
+  printf '%-28s %s\n' "$f" "$(file -b "$f" | grep -oE '^[A-Z]+|[0-9]+x[0-9]+, components' | cut -d, -f1 | paste -sd' ')"
 done)
 "$bin/pictavo-cli" list --drive E:
 : > "$LANTERRA_UI_LOG"
