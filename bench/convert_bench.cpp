@@ -58,7 +58,8 @@ Fixture& fixture() {
         f.root = pattern;
         for (const char* sub : {"registry", "appdata", "documents", "temp", "drives/e", "deck"})
             stdfs::create_directories(f.root / sub);
-        const std::string generator = std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
+        const std::string generator =
+            std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
         const auto deckDir = f.root / "deck";
         if (sh(generator + " --slides " + std::to_string(kSlides) + " --pptx " +
                (deckDir / "deck.fodp").string() + " >/dev/null 2>&1") != 0 ||
@@ -103,8 +104,8 @@ void BM_Anchor_SofficePdfThenPdftoppm(benchmark::State& state) {
         stdfs::create_directories(out);
         const auto start = Clock::now();
         sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
-           " --headless --convert-to pdf --outdir " +
-           out.string() + " " + f.deck.string() + " >/dev/null 2>&1");
+           " --headless --convert-to pdf --outdir " + out.string() + " " + f.deck.string() +
+           " >/dev/null 2>&1");
         const double soffice = seconds(start);
         sh("pdftoppm -jpeg -scale-to-x 1024 -scale-to-y 768 " + (out / "deck.pdf").string() + " " +
            (out / "slide").string());
@@ -151,7 +152,10 @@ void BM_Ours_PptxToViewerIndex(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Anchor_SofficePdfThenPdftoppm)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Anchor_SofficePdfThenPdftoppm)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
 BENCHMARK(BM_Ours_PptxToViewerIndex)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace

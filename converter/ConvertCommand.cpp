@@ -34,8 +34,10 @@ constexpr const char* kUsage =
 // Flags that stand in for keys of pictavo3.ini, read by the same rules.
 const std::map<std::string, std::string>& settingFlags() {
     static const std::map<std::string, std::string> kFlags = {
-        {"resolution", "ViewThumbnailBase"}, {"format", "SaveImageFormat"},
-        {"aspect", "AspectMode"},            {"timer", "AutoTimer"},
+        {"resolution", "ViewThumbnailBase"},
+        {"format", "SaveImageFormat"},
+        {"aspect", "AspectMode"},
+        {"timer", "AutoTimer"},
         {"table", "TableMultiFileMake"},
     };
     return kFlags;
@@ -44,7 +46,7 @@ const std::map<std::string, std::string>& settingFlags() {
 // Progress on the terminal: one line rewritten in place on a terminal, one
 // line per step otherwise.
 class TerminalProgress {
-public:
+  public:
     explicit TerminalProgress(std::ostream& err) : err_(err), tty_(::isatty(STDERR_FILENO)) {}
     ~TerminalProgress() { finish(); }
 
@@ -62,7 +64,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     std::ostream& err_;
     bool tty_;
     bool open_ = false;
@@ -70,7 +72,7 @@ private:
 };
 
 class ConversionProgress : public frmConvDialog::View {
-public:
+  public:
     explicit ConversionProgress(TerminalProgress& terminal) : terminal_(terminal) {}
     void refresh(const frmConvDialog& dialog) override {
         if (dialog.slideCount() <= 0 || dialog.label().empty()) return;
@@ -79,12 +81,12 @@ public:
                        std::to_string(dialog.savedCount()) + " saved)");
     }
 
-private:
+  private:
     TerminalProgress& terminal_;
 };
 
 class CreationProgress : public frmBar::View {
-public:
+  public:
     explicit CreationProgress(TerminalProgress& terminal) : terminal_(terminal) {}
     void refresh(const frmBar& bar) override {
         if (bar.line1().empty() && bar.line2().empty()) return;
@@ -94,7 +96,7 @@ public:
     }
     void hide() override {}
 
-private:
+  private:
     TerminalProgress& terminal_;
 };
 

@@ -1,7 +1,7 @@
 #include "converter/ImageSaver.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -52,9 +52,9 @@ void SetScreenSize(std::optional<PixelSize> size) {
 
 std::optional<PixelSize> TargetSize(int sizeNumber) {
     static constexpr PixelSize kSizes[] = {
-        {0, 0},       {640, 480},   {800, 600},   {576, 432},   {1024, 768},  {1400, 1050},
-        {1280, 800},  {1360, 768},  {1650, 1050}, {1920, 1080}, {1280, 1024}, {768, 1024},
-        {768, 1360},  {800, 1280},  {1024, 1280}, {1050, 1650}, {1080, 1920},
+        {0, 0},      {640, 480},  {800, 600},   {576, 432},   {1024, 768},  {1400, 1050},
+        {1280, 800}, {1360, 768}, {1650, 1050}, {1920, 1080}, {1280, 1024}, {768, 1024},
+        {768, 1360}, {800, 1280}, {1024, 1280}, {1050, 1650}, {1080, 1920},
     };
     if (sizeNumber < 0 || sizeNumber > 16) return std::nullopt;
     if (sizeNumber == 0) return ScreenSize();
@@ -170,7 +170,7 @@ bool TakesStamp(int formatCode, int width, int height) {
 namespace {
 
 class WaitPointer {
-public:
+  public:
     WaitPointer() { ui::ui().setWaitCursor(true); }
     ~WaitPointer() { ui::ui().setWaitCursor(false); }
 };

@@ -60,7 +60,8 @@ int16_t MajorVersion(std::string_view versionText) {
     return major;
 }
 
-PptLink::PptLink() : sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
+PptLink::PptLink()
+    : sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
 
 PptLink::~PptLink() {
     Close();
@@ -121,8 +122,8 @@ int16_t PptLink::Open(std::string_view presentationPath) {
         application_->setVisible(true);
     if (!exportMode_) hideWindow();
 
-    auto presentation = exportMode_ ? application_->activePresentation()
-                                    : application_->open(presentationPath);
+    auto presentation =
+        exportMode_ ? application_->activePresentation() : application_->open(presentationPath);
     if (!presentation.ok() || !presentation.value) return kOpenNoPresentation;
     presentation_ = presentation.value;
 
@@ -191,7 +192,8 @@ int16_t PptLink::renderByMetafile(int slide, int width, int height, img::Image& 
     DrawWmfToHdc draw = metaplot();
     img::Image canvas;
     if (draw &&
-        fs.writeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+        fs.writeFile(file,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
         canvas.CreateBitmap(width, height, 24) == img::kOk) {
         namespace gdi = lanterra::gdi;
         gdi::HDC dc = gdi::CreatePixelDC(canvas.Pixels(), width, height,

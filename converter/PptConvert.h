@@ -33,7 +33,7 @@ enum OpenResult : int16_t {
 // Render results (the caller turns every one into message 101).
 enum RenderResult : int16_t {
     kRenderOk = 0,
-    kRenderFailed = -1,    // export, copy, drawing or loading failed
+    kRenderFailed = -1,  // export, copy, drawing or loading failed
     kRenderNoTempName = -2,
     kRenderBadSize = -10,  // unknown size number
 };
@@ -44,7 +44,7 @@ enum RenderResult : int16_t {
 int16_t MajorVersion(std::string_view versionText);
 
 class PptLink {
-public:
+  public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
     PptLink();
@@ -83,7 +83,7 @@ public:
     // What went wrong in the program's last failed call (kept after Close).
     std::string lastError() const;
 
-private:
+  private:
     int16_t renderByExport(int slide, int width, int height, lanterra::imaging::Image& into);
     int16_t renderByMetafile(int slide, int width, int height, lanterra::imaging::Image& into);
     void hideWindow();

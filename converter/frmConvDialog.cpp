@@ -12,7 +12,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-
 namespace pictavo {
 
 namespace fsys = lanterra::fs;
@@ -225,8 +224,7 @@ std::string frmConvDialog::CheckParameters(const ConvertParams& params) {
 
 bool frmConvDialog::answerTooManySlides() {
     ui::ui().setWaitCursor(false);
-    const std::string text =
-        GetText(1020) + std::to_string(slideCount_) + "\r" + GetText(1021);
+    const std::string text = GetText(1020) + std::to_string(slideCount_) + "\r" + GetText(1021);
     return messageBox(text, ui::Icon::Exclamation, ui::Buttons::YesNo) == ui::IdYes;
 }
 
@@ -371,8 +369,8 @@ int16_t frmConvDialog::RenderSlide(int slide) {
     window.setWaitCursor(true);
     const std::string progressText =
         std::to_string(slide) + GetText(9) + std::to_string(slideCount_);
-    auto size = SlideImageSize(sizeNumber_, settings().aspectMode, link_.SlideWidth(),
-                               link_.SlideHeight());
+    auto size =
+        SlideImageSize(sizeNumber_, settings().aspectMode, link_.SlideWidth(), link_.SlideHeight());
     if (!size) {
         window.setWaitCursor(false);
         return kRenderBadSize;

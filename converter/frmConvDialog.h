@@ -38,19 +38,19 @@ int16_t& StoredAutoFlag();
 inline constexpr int kMaxSlides = 400;
 
 class frmConvDialog {
-public:
+  public:
     enum class Button {
         None,
-        ImagePrev,               // 1012 "< Previous page"
-        ImageSkip,               // 1011 "Next page >"
-        ImageToFileSingle,       // 6 "&Output"
-        ImageToFileContinue,     // 7 "Output &All"
-        EndDialog,               // 1010 "Completed"
-        Command1,                // 501 "Cancel"
+        ImagePrev,            // 1012 "< Previous page"
+        ImageSkip,            // 1011 "Next page >"
+        ImageToFileSingle,    // 6 "&Output"
+        ImageToFileContinue,  // 7 "Output &All"
+        EndDialog,            // 1010 "Completed"
+        Command1,             // 501 "Cancel"
     };
 
     class View {
-    public:
+      public:
         virtual ~View() = default;
         // Shows the dialog modally and returns once it has closed. Without a
         // window of its own a view lets the dialog run windowless.
@@ -118,7 +118,7 @@ public:
     const lanterra::imaging::Image& picture() const { return picture_; }
     PptLink& link() { return link_; }
 
-private:
+  private:
     void Load();
     void showModal();
     void closeDialog();

@@ -19,7 +19,7 @@
 namespace pictavo::testing {
 
 class ConversionSandbox : public ConverterSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(root_ / "drives" / "e");

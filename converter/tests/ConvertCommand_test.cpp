@@ -10,7 +10,7 @@ namespace pictavo::testing {
 namespace {
 
 class ConvertCommandTest : public ConversionSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConversionSandbox::SetUp();
         script().exportCompleteOnReturn = true;
@@ -74,15 +74,22 @@ TEST_F(ConvertCommandTest, FailuresPrintTheSystemsMessageAndExitNonZero) {
         int code;
         std::string message;
     } cases[] = {
-        {"no slides", {deck(), "--drive", "E:", "--name", "x"}, 1,
+        {"no slides",
+         {deck(), "--drive", "E:", "--name", "x"},
+         1,
          "Acquisition of the number of slides was not possible."},
         {"missing presentation",
-         {(driveE() / "none.pptx").string(), "--drive", "E:", "--name", "x"}, 1,
+         {(driveE() / "none.pptx").string(), "--drive", "E:", "--name", "x"},
+         1,
          "Error:"},
-        {"bad index name", {deck(), "--drive", "E:", "--name", "x.txt"}, 2,
+        {"bad index name",
+         {deck(), "--drive", "E:", "--name", "x.txt"},
+         2,
          "Extensions other than 'IDX' cannot be specified."},
         {"no name", {deck(), "--drive", "E:"}, 2, "usage:"},
-        {"unknown flag", {deck(), "--drive", "E:", "--name", "x", "--colour", "red"}, 2,
+        {"unknown flag",
+         {deck(), "--drive", "E:", "--name", "x", "--colour", "red"},
+         2,
          "unknown option --colour"},
     };
     script().slideCount = 0;

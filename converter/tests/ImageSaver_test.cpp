@@ -48,8 +48,7 @@ TEST(FitToSlide, KeepsTheSlideAspectWithHalvesToEven) {
         {"no slide size: the target", {1024, 768}, 0, 540, {1024, 768}},
         {"negative slide size: the target", {1024, 768}, -720, 540, {1024, 768}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FitToSlide(c.target, c.w, c.h), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(FitToSlide(c.target, c.w, c.h), c.expected) << c.what;
 }
 
 TEST(SlideImageSize, AspectModeZeroTakesTheTarget) {
@@ -72,11 +71,20 @@ TEST(ImageList, FinishedInTheFileOpenLayoutAndSplitBack) {
         std::vector<std::string> paths;
     } cases[] = {
         {"nothing saved", "C:\\WORK\\", "", "", {}},
-        {"one image: one full path", "C:\\WORK\\", one, "C:\\WORK\\~PVT0000.PIC",
+        {"one image: one full path",
+         "C:\\WORK\\",
+         one,
+         "C:\\WORK\\~PVT0000.PIC",
          {"C:\\WORK\\~PVT0000.PIC"}},
-        {"two images", "C:\\WORK\\", two, std::string("C:\\WORK\0", 8) + two,
+        {"two images",
+         "C:\\WORK\\",
+         two,
+         std::string("C:\\WORK\0", 8) + two,
          {"C:\\WORK\\~PVT0000.PIC", "C:\\WORK\\~PVT0001.PIC"}},
-        {"a drive root keeps its backslash", "E:\\", two, std::string("E:\\\0", 4) + two,
+        {"a drive root keeps its backslash",
+         "E:\\",
+         two,
+         std::string("E:\\\0", 4) + two,
          {"E:\\~PVT0000.PIC", "E:\\~PVT0001.PIC"}},
     };
     for (const auto& c : cases) {
@@ -91,7 +99,7 @@ TEST(TakesStamp, OnlyExactFourToThreeJpegsFrom160Wide) {
         int format, width, height;
         bool stamp;
     } cases[] = {
-        {23, 1024, 768, true}, {23, 160, 120, true},  {23, 156, 117, false},
+        {23, 1024, 768, true},  {23, 160, 120, true},   {23, 156, 117, false},
         {23, 1024, 576, false}, {75, 1024, 768, false}, {6, 1024, 768, false},
         {23, 1067, 800, false},
     };
@@ -101,7 +109,7 @@ TEST(TakesStamp, OnlyExactFourToThreeJpegsFrom160Wide) {
 }
 
 class ImageSaverTest : public ConversionSandbox {
-protected:
+  protected:
     img::Image picture(int width, int height) {
         img::Image p;
         EXPECT_EQ(p.CreateBitmap(width, height, 24, img::Bgr{40, 90, 200}), 0);
@@ -171,8 +179,8 @@ TEST_F(ImageSaverTest, FormatCodeDecidesTheFileNotTheExtension) {
     for (const auto& c : cases) {
         std::string current = "~PVT0000.PIC";
         std::string list;
-        ASSERT_EQ(SaveImage(picture(80, 60), SaveTarget{WorkFolder(), c.format, c.bits, 2},
-                            current, list),
+        ASSERT_EQ(SaveImage(picture(80, 60), SaveTarget{WorkFolder(), c.format, c.bits, 2}, current,
+                            list),
                   kSaved);
         EXPECT_EQ(readHost(workFolder() / current).rfind(c.magic, 0), 0u) << c.format;
         std::filesystem::remove(workFolder() / current);

@@ -26,7 +26,7 @@ TEST(MajorVersion, FirstCharacterOrTwoWhenItIsOne) {
 }
 
 class PptLinkTest : public ConversionSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConversionSandbox::SetUp();
         link_.setSleep(recordSleeps());
@@ -204,7 +204,8 @@ TEST_F(PptLinkTest, ExportFailuresLeaveNoTemporaryFile) {
     EXPECT_EQ(link_.RenderSlide(2, 64, 48, picture), kRenderFailed);
     EXPECT_TRUE(temporaryFiles().empty());
 
-    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     lanterra::fs::setFileSystem(faulty);
     faulty->setReadOnlyDrive(faulty->tempPath()[0], true);
     EXPECT_EQ(link_.RenderSlide(1, 64, 48, picture), kRenderNoTempName);
@@ -244,7 +245,8 @@ TEST_F(PptLinkTest, FileCopyIsHeldUntilClose) {
     link_.Close();
     EXPECT_EQ(link_.fileCopySize(), 0u);
 
-    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     lanterra::fs::setFileSystem(faulty);
     faulty->failReadsMatching("*.PPTX");
     EXPECT_FALSE(link_.ReadFileCopy(presentation()));

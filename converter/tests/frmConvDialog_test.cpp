@@ -18,7 +18,7 @@ using Strings = std::vector<std::string>;
 // A view that runs a test's steps while the dialog is shown, and a hook on
 // each repaint (the save-all loop repaints after every slide).
 class ScriptedView : public frmConvDialog::View {
-public:
+  public:
     std::function<void(frmConvDialog&)> whileShown;
     std::function<void(frmConvDialog&)> onRefresh;
     frmConvDialog* dialog = nullptr;
@@ -35,7 +35,7 @@ public:
 };
 
 class ConvDialogTest : public ConversionSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConversionSandbox::SetUp();
         dialog_.link().setSleep(recordSleeps());
@@ -175,7 +175,8 @@ TEST_F(ConvDialogTest, MissingPresentationThatTheProgramOpensAnyway) {
 }
 
 TEST_F(ConvDialogTest, UnreadableFileCopyGives108With113) {
-    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     lanterra::fs::setFileSystem(faulty);
     faulty->failReadsMatching("*.PPTX");
     EXPECT_EQ(run(params()), "");
@@ -191,7 +192,8 @@ TEST_F(ConvDialogTest, AutoFlagSavesEverySlideAndClosesByItself) {
     EXPECT_EQ(slidesSaved(result), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(savedImages(), (Strings{"~PVT0000.PIC", "~PVT0001.PIC", "~PVT0002.PIC",
                                       "~PVT0003.PIC", "~PVT0004.PIC"}));
-    EXPECT_EQ(result.substr(0, WorkFolder().size()), WorkFolder().substr(0, WorkFolder().size() - 1) + '\0');
+    EXPECT_EQ(result.substr(0, WorkFolder().size()),
+              WorkFolder().substr(0, WorkFolder().size() - 1) + '\0');
     EXPECT_TRUE(dialog_.closed());
     EXPECT_EQ(view->closes, 1);
     EXPECT_EQ(dialog_.label(), "5 / 5");
@@ -265,8 +267,7 @@ TEST_F(ConvDialogTest, FailuresDuringSaveAllCloseWithAnEmptyList) {
         std::function<void()> arrange;
         std::string message;
     } cases[] = {
-        {"slide 3 cannot be rendered",
-         [this] { office_->failOn("Slides.Export", 3); },
+        {"slide 3 cannot be rendered", [this] { office_->failOn("Slides.Export", 3); },
          "There was an error in the slide display."},
         {"the work folder is full: Cancel",
          [this] {
@@ -338,7 +339,8 @@ TEST_F(ConvDialogTest, ReviewSavesTheChosenSlides) {
     } cases[] = {
         {"save 1, next, save 2, completed", "&Output\nNext page >\nOutput\nCompleted\n", {1, 2}},
         {"the same ended with Cancel", "&Output\nNext page >\nOutput\nCancel\n", {}},
-        {"skip to 3, back to 2, save", "Next page >\nNext page >\n< Previous page\nOutput\nCompleted\n",
+        {"skip to 3, back to 2, save",
+         "Next page >\nNext page >\n< Previous page\nOutput\nCompleted\n",
          {2}},
         {"Esc ends the review", "Output\nEsc\n", {}},
         {"answers run out: the close box", "Output\n", {}},
@@ -356,14 +358,14 @@ TEST_F(ConvDialogTest, ReviewSavesTheChosenSlides) {
 
 // Runs a test's steps once the dialog's timer has fired.
 class StepView : public frmConvDialog::View {
-public:
+  public:
     explicit StepView(std::function<void(frmConvDialog&)> steps) : steps_(std::move(steps)) {}
     void showModal(frmConvDialog& d) override {
         while (!d.closed() && d.focus() == Button::None) lanterra::ui::ui().pumpMessages();
         steps_(d);
     }
 
-private:
+  private:
     std::function<void(frmConvDialog&)> steps_;
 };
 
