@@ -10,7 +10,7 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
   libpoppler-cpp-dev nlohmann-json3-dev
   libwmf-dev fonts-urw-base35 graphicsmagick
-  libreoffice-impress fonts-crosextra-carlito fonts-crosextra-caladea
+  libreoffice-impress fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

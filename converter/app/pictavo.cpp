@@ -2,6 +2,7 @@
 #include <string>
 
 #include "converter/MainMod.h"
+#include "imaging/LiqQuantizer.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -22,6 +23,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';
