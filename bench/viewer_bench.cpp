@@ -4,7 +4,10 @@
 // same run: 4000-byte messages each answered by 6 bytes over a bare loopback
 // socket. Each block waits for its answer, so the bound is what any sender of
 // this protocol could reach here; the counter `ratio` is ours over it
-// (target >= 0.9). CPU time is the caller's thread per transfer.
+// (target >= 0.9). CPU time is the caller's thread per transfer. A third
+// figure, the same block frames written to the simulator through the bare
+// transport, separates the simulator's own share from the library's
+// (`ratio_to_bare`).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -25,6 +28,8 @@
 #include "pjctl/include/quorvex.h"
 #include "platform/registry/Registry.h"
 #include "tools/pjsim/Simulator.h"
+#include "transport/FrameAssembler.h"
+#include "transport/include/linqwire.h"
 
 namespace {
 
@@ -124,6 +129,30 @@ double pingPong(size_t messages) {
     return taken;
 }
 
+// The block frames alone, through the transport, to the same simulator.
+double bareBlocks(int port, size_t blocks) {
+    int n = LqCreateDevice(1, "127.0.0.1", std::to_string(port).c_str());
+    if (n < 0 || LqConnect(n, 2000) != 0) return -1;
+    std::vector<uint8_t> data(kBlock + 4, 0x5A);
+    std::vector<unsigned char> reply(LQ_MAX_FRAME);
+    const auto start = std::chrono::steady_clock::now();
+    double taken = -1;
+    size_t i = 0;
+    for (; i < blocks; ++i) {
+        data[0] = uint8_t(i), data[1] = uint8_t(i >> 8);
+        data[2] = uint8_t(kBlock), data[3] = uint8_t(kBlock >> 8);
+        const auto frame = lanterra::transport::buildFrame(0x01, 0xA3, data.data(), data.size());
+        if (LqSend(n, frame.data(), int(frame.size())) != 0) break;
+        int r = 0;
+        while ((r = LqReceiveReply(n, 1, reply.data())) == 0) LqWaitReceive(n, 10);
+        if (r < 0) break;
+    }
+    if (i == blocks) taken = seconds(start);
+    LqDisconnect(n);
+    LqReleaseDevice(n);
+    return taken;
+}
+
 void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     char folder[] = "/tmp/viewer-bench-XXXXXX";
     if (!::mkdtemp(folder)) return state.SkipWithError("no temporary folder");
@@ -141,7 +170,7 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     PJSetPcViewerBlockSize(int(kBlock));
     const size_t blocks = (kFileBytes + kBlock - 1) / kBlock;
 
-    double ours = 0, bound = 0, cpu = 0;
+    double ours = 0, bound = 0, bare = 0, cpu = 0;
     int pass = 0;
     for (auto _ : state) {
         // A new name each pass, so the projector does not find the file held.
@@ -164,6 +193,12 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
             break;
         }
         bound += taken;
+        const double bareTaken = bareBlocks(port, blocks);
+        if (bareTaken < 0) {
+            state.SkipWithError("bare transport failed");
+            break;
+        }
+        bare += bareTaken;
     }
     sim.stop();
     fs::remove_all(folder);
@@ -173,6 +208,8 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     state.counters["ours_MBps"] = double(kFileBytes) * n / ours / 1e6;
     state.counters["bound_MBps"] = double(blocks * kBlock) * n / bound / 1e6;
     state.counters["ratio"] = (double(kFileBytes) / ours) / (double(blocks * kBlock) / bound);
+    state.counters["bare_MBps"] = double(blocks * kBlock) * n / bare / 1e6;
+    state.counters["ratio_to_bare"] = (double(kFileBytes) / ours) / (double(blocks * kBlock) / bare);
     state.counters["cpu_ms"] = cpu * 1e3 / n;
     state.counters["wall_ms"] = ours * 1e3 / n;
 }
