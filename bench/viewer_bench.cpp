@@ -209,11 +209,15 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     state.counters["bound_MBps"] = double(blocks * kBlock) * n / bound / 1e6;
     state.counters["ratio"] = (double(kFileBytes) / ours) / (double(blocks * kBlock) / bound);
     state.counters["bare_MBps"] = double(blocks * kBlock) * n / bare / 1e6;
-    state.counters["ratio_to_bare"] = (double(kFileBytes) / ours) / (double(blocks * kBlock) / bare);
+    state.counters["ratio_to_bare"] =
+        (double(kFileBytes) / ours) / (double(blocks * kBlock) / bare);
     state.counters["cpu_ms"] = cpu * 1e3 / n;
     state.counters["wall_ms"] = ours * 1e3 / n;
 }
-BENCHMARK(ViewerSendAgainstStopAndWait)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewerSendAgainstStopAndWait)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,10 +73,10 @@ TEST_F(LogoTest, CapabilityBytesDecideWhichFormatsAreTaken) {
         int expected;
     };
     int n = openTcp();
-    for (const Case& c : {Case{"LOGO.GIF", 1, 4, -20}, Case{"logo.png", 1, 4, -21},
-                          Case{"logo.jpg", 0, 1, -19}, Case{"logo.jpg", 1, 1, 1},
-                          Case{"logo.gif", 0, 5, 1}, Case{"logo.png", 0, 5, 1},
-                          Case{"logo.bmp", 0, 0, 1}}) {
+    for (const Case& c :
+         {Case{"LOGO.GIF", 1, 4, -20}, Case{"logo.png", 1, 4, -21}, Case{"logo.jpg", 0, 1, -19},
+          Case{"logo.jpg", 1, 1, 1}, Case{"logo.gif", 0, 5, 1}, Case{"logo.png", 0, 5, 1},
+          Case{"logo.bmp", 0, 0, 1}}) {
         reportCapability(c.v, c.w);
         EXPECT_EQ(PJInitLogo(n, logoFile(c.name, 100).c_str()), c.expected)
             << c.name << " v " << int(c.v) << " w " << int(c.w);

@@ -35,7 +35,8 @@ class SendPhoto : public testing::Test {
     }
     void TearDown() override {
         sim_.stop();
-        for (const char* name : {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM", "LANTERRA_UI_LOG"})
+        for (const char* name :
+             {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM", "LANTERRA_UI_LOG"})
             ::unsetenv(name);
         fs::remove_all(root_);
     }
@@ -59,8 +60,9 @@ class SendPhoto : public testing::Test {
     }
     // Runs the example; its output line and exit status.
     std::pair<std::string, int> run(const fs::path& file, int port) {
-        const std::string command = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "send_photo").string() +
-                                    " '" + file.string() + "' " + std::to_string(port);
+        const std::string command =
+            (fs::path(LANTERRA_BINARY_DIR) / "bin" / "send_photo").string() + " '" + file.string() +
+            "' " + std::to_string(port);
         FILE* out = popen(command.c_str(), "r");
         if (!out) return {"", -1};
         char line[256] = {};
