@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "converter/AppState.h"
+#include "converter/CliArgs.h"
 #include "converter/ImageSaver.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCommands.h"
@@ -109,46 +110,23 @@ std::string windowsPathOf(const std::string& arg) {
 }  // namespace
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> named;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            positional.push_back(a);
-            continue;
-        }
-        std::string key = a.substr(2), value;
-        if (const auto eq = key.find('='); eq != std::string::npos) {
-            value = key.substr(eq + 1);
-            key.resize(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            err << "pictavo-cli convert: --" << key << " needs a value\n" << kUsage;
-            return 2;
-        }
-        if (key != "drive" && key != "name" && key != "overwrite" && !settingFlags().count(key)) {
-            err << "pictavo-cli convert: unknown option --" << key << "\n" << kUsage;
-            return 2;
-        }
-        named[key] = value;
+    const auto known = [](const std::string& key) {
+        return key == "drive" || key == "name" || key == "overwrite" || settingFlags().count(key);
+    };
+    auto parsed = ParseCliArgs(args, "convert", known, err);
+    if (!parsed) {
+        err << kUsage;
+        return 2;
     }
+    auto& positional = parsed->positional;
+    auto& named = parsed->named;
     if (positional.size() != 1 || !named.count("drive") || !named.count("name")) {
         err << kUsage;
         return 2;
     }
-    OverwriteState start;
-    const std::string mode = named.count("overwrite") ? named["overwrite"] : "ask";
-    if (mode == "all")
-        start = {0, false};
-    else if (mode == "auto")
-        start = {1, false};
-    else if (mode == "skip")
-        start = {2, false};
-    else if (mode != "ask") {
-        err << "pictavo-cli convert: --overwrite takes ask, all, auto or skip\n";
-        return 2;
-    }
+    const auto overwrite = OverwriteArgument(*parsed, "convert", err);
+    if (!overwrite) return 2;
+    const OverwriteState start = *overwrite;
 
     auto echo = EchoMessagesTo(err);
     if (!CheckInstalled()) return 1;
@@ -210,7 +188,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     auto& items = indexItems();
     items.resize(static_cast<int>(images.size()));
     items.sources = images;
-    auto terminalQuestions = mode == "ask" ? AskOverwriteOnTerminal() : nullptr;
+    auto terminalQuestions = start.ask ? AskOverwriteOnTerminal() : nullptr;
     progressWindow().setView(std::make_shared<CreationProgress>(terminal));
     const bool created = CreateIndex(name.path, start);
     terminal.finish();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "converter/CliArgs.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCreate.h"
 #include "converter/IndexDelete.h"
@@ -231,43 +232,15 @@ class TerminalOverwrite final : public frmIndexOwrite::View {
 
 // ---- arguments -----------------------------------------------------------------
 
-struct Options {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> named;
-    bool json = false;
-};
-
-std::optional<Options> parse(const std::vector<std::string>& args, const char* command,
+std::optional<CliArgs> parse(const std::vector<std::string>& args, const char* command,
                              std::initializer_list<const char*> known, std::ostream& err) {
-    Options options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            options.json = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
-            options.positional.push_back(a);
-            continue;
-        }
-        std::string key = a.substr(2), value;
-        if (const auto eq = key.find('='); eq != std::string::npos) {
-            value = key.substr(eq + 1);
-            key.resize(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            err << "pictavo-cli " << command << ": --" << key << " needs a value\n";
-            return std::nullopt;
-        }
-        if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) ==
-            known.end()) {
-            err << "pictavo-cli " << command << ": unknown option --" << key << "\n";
-            return std::nullopt;
-        }
-        options.named[key] = value;
-    }
-    return options;
+    const std::vector<std::string> names(known.begin(), known.end());
+    return ParseCliArgs(
+        args, command,
+        [&](const std::string& key) {
+            return std::find(names.begin(), names.end(), key) != names.end();
+        },
+        err);
 }
 
 bool isNameCharacter(char c) {
@@ -382,19 +355,9 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
                "[--overwrite ask|all|auto|skip]\n";
         return 2;
     }
-    OverwriteState start;  // ask, as the dialog would
-    const std::string mode =
-        options->named.count("overwrite") ? options->named["overwrite"] : "ask";
-    if (mode == "all")
-        start = {0, false};
-    else if (mode == "auto")
-        start = {1, false};
-    else if (mode == "skip")
-        start = {2, false};
-    else if (mode != "ask") {
-        err << "pictavo-cli index: --overwrite takes ask, all, auto or skip\n";
-        return 2;
-    }
+    const auto overwrite = OverwriteArgument(*options, "index", err);
+    if (!overwrite) return 2;
+    const OverwriteState start = *overwrite;
 
     EchoScope echo(err);
     LoadSettings();
@@ -433,7 +396,7 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
 
     std::shared_ptr<TerminalOverwrite> terminal;
-    if (mode == "ask" && ui::ui().headless() && ::isatty(STDIN_FILENO)) {
+    if (start.ask && ui::ui().headless() && ::isatty(STDIN_FILENO)) {
         terminal = std::make_shared<TerminalOverwrite>();
         overwriteDialog().setView(terminal);
     }

@@ -1,0 +1,32 @@
+// Arguments of the pictavo-cli commands: positional words, "--key value" or
+// "--key=value" options, and the "--json" switch.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/frmIndexOwrite.h"
+
+namespace pictavo {
+
+struct CliArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> named;
+    bool json = false;
+};
+
+// nullopt after printing why (an unknown option, an option without a value).
+std::optional<CliArgs> ParseCliArgs(const std::vector<std::string>& args, const char* command,
+                                    const std::function<bool(const std::string&)>& known,
+                                    std::ostream& err);
+
+// "--overwrite ask|all|auto|skip" as the first answer of the overwrite
+// question; ask when absent. nullopt after printing why.
+std::optional<OverwriteState> OverwriteArgument(const CliArgs& args, const char* command,
+                                                std::ostream& err);
+
+}  // namespace pictavo
