@@ -6,6 +6,7 @@
 
 #include "converter/AppState.h"
 #include "converter/HelpFile.h"
+#include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
 #include "platform/fs/FileSystem.h"
@@ -201,6 +202,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
         return false;
     }
 
+    ResetIndexItems();
     ResolutionFromCode();
     DeleteTemporaryFiles();
 

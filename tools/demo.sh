@@ -31,4 +31,18 @@ step "settings: change the projector resolution and the image format"
 "$bin/pictavo-cli" settings --set ViewThumbnailBase=15 --set SaveImageFormat=8
 "$bin/pictavo-cli" settings --json
 
+step "a viewer index on drive E: from three generated slides, listed and deleted"
+mkdir -p "$sandbox/slides"
+for colour in navy darkgreen firebrick; do
+  gm convert -size 1024x768 "gradient:$colour-white" "$sandbox/slides/$colour.jpg"
+done
+"$bin/pictavo-cli" settings --set TableMultiFileMake=1 > /dev/null
+"$bin/pictavo-cli" index "$sandbox"/slides/*.jpg --drive E: --name demo
+cat "$sandbox/drives/e/demo.idx"; echo
+"$bin/pictavo-cli" list --drive E:
+(cd "$sandbox/drives/e" && find . -type f | sort)
+"$bin/pictavo-cli" delete --drive E: --name demo
+"$bin/pictavo-cli" list --drive E:
+: > "$LANTERRA_UI_LOG"
+
 echo; echo "demo done; the sandbox stays in $sandbox"

@@ -9,7 +9,8 @@ packages=(
   libcairo2-dev fonts-liberation2
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
   libpoppler-cpp-dev nlohmann-json3-dev
-  libwmf-dev fonts-urw-base35
+  libwmf-dev fonts-urw-base35 graphicsmagick
+  libreoffice-impress fonts-crosextra-carlito fonts-crosextra-caladea
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "converter/IndexCommands.h"
 #include "converter/SettingsCommand.h"
 
 namespace {
@@ -16,7 +17,15 @@ void usage(std::ostream& out) {
            "commands:\n"
            "  settings [--json] [--set KEY=VALUE]...\n"
            "      print the effective settings of pictavo3.ini; --set changes a key by the\n"
-           "      same rules as reading the file and saves the file.\n";
+           "      same rules as reading the file and saves the file.\n"
+           "  index IMAGES... --drive X: --name NAME [--overwrite ask|all|auto|skip]\n"
+           "      write a viewer index of the images (BMP, JPEG, PNG, GIF) to drive X:, through\n"
+           "      the same checks as the converter; the images are copied, never moved.\n"
+           "  delete --drive X: --name NAME\n"
+           "      delete the index NAME and everything it put on the drive.\n"
+           "  list --drive X: [--json]\n"
+           "      the indexes of a drive, newest first, with their slide counts.\n"
+           "  --drive also takes a folder, which then stands for the drive.\n";
 }
 
 }  // namespace
@@ -30,6 +39,9 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "settings") return pictavo::RunSettingsCommand(args, std::cout, std::cerr);
+    if (command == "index") return pictavo::RunIndexCommand(args, std::cout, std::cerr);
+    if (command == "delete") return pictavo::RunDeleteCommand(args, std::cout, std::cerr);
+    if (command == "list") return pictavo::RunListCommand(args, std::cout, std::cerr);
     std::cerr << "pictavo-cli: unknown command '" << command << "'\n";
     usage(std::cerr);
     return 2;

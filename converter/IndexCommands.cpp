@@ -1,0 +1,523 @@
+#include "converter/IndexCommands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "converter/IndexBase.h"
+#include "converter/IndexCreate.h"
+#include "converter/IndexDelete.h"
+#include "converter/IniFile.h"
+#include "converter/Resource.h"
+#include "converter/frmIndexOwrite.h"
+#include "imaging/Image.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PathMap.h"
+#include "platform/ui/Ui.h"
+
+namespace pictavo {
+
+namespace fsys = lanterra::fs;
+namespace ui = lanterra::ui;
+namespace img = lanterra::imaging;
+
+namespace {
+
+// ---- a folder standing for a drive ------------------------------------------
+
+// Lends a free drive letter to a host folder: "Z:\X" is the folder's "\X".
+// Everything else goes to the port underneath.
+class FolderDrive final : public fsys::FileSystem {
+  public:
+    FolderDrive(std::shared_ptr<fsys::FileSystem> inner, char letter, std::string base)
+        : inner_(std::move(inner)), letter_(letter), base_(std::move(base)) {
+        while (!base_.empty() && base_.back() == '\\') base_.pop_back();
+    }
+
+    std::string map(std::string_view path) const {
+        if (fsys::driveLetterOf(path) != letter_) return std::string(path);
+        std::string rest(path.substr(2));
+        if (rest.empty()) rest = "\\";
+        return base_ + rest;
+    }
+    std::string unmap(std::string path) const {
+        const size_t n = base_.size();
+        if (path.size() >= n && fsys::equalsNoCase(path.substr(0, n), base_) &&
+            (path.size() == n || path[n] == '\\'))
+            return std::string(1, letter_) + ":" + (path.size() == n ? "\\" : path.substr(n));
+        return path;
+    }
+
+    std::optional<std::filesystem::path> toHost(std::string_view p) const override {
+        return inner_->toHost(map(p));
+    }
+    std::string toWindows(const std::filesystem::path& host) const override {
+        return unmap(inner_->toWindows(host));
+    }
+    std::vector<std::string> drives() const override {
+        auto all = inner_->drives();
+        all.push_back(std::string(1, letter_) + ":");
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    bool fileExists(std::string_view p) const override { return inner_->fileExists(map(p)); }
+    bool folderExists(std::string_view p) const override { return inner_->folderExists(map(p)); }
+    std::optional<uint32_t> attributes(std::string_view p) const override {
+        return inner_->attributes(map(p));
+    }
+    bool setReadOnly(std::string_view p, bool ro) override {
+        return inner_->setReadOnly(map(p), ro);
+    }
+    std::optional<uint64_t> fileSize(std::string_view p) const override {
+        return inner_->fileSize(map(p));
+    }
+    std::vector<fsys::DirEntry> list(std::string_view pattern) const override {
+        return inner_->list(map(pattern));
+    }
+    bool copyFile(std::string_view from, std::string_view to, bool failIfExists) override {
+        return inner_->copyFile(map(from), map(to), failIfExists);
+    }
+    bool moveFile(std::string_view from, std::string_view to) override {
+        return inner_->moveFile(map(from), map(to));
+    }
+    bool deleteFile(std::string_view p) override { return inner_->deleteFile(map(p)); }
+    bool createFolder(std::string_view p) override { return inner_->createFolder(map(p)); }
+    bool removeFolder(std::string_view p) override { return inner_->removeFolder(map(p)); }
+    std::optional<std::string> readFile(std::string_view p) const override {
+        return inner_->readFile(map(p));
+    }
+    bool writeFile(std::string_view p, std::string_view bytes, bool append) override {
+        return inner_->writeFile(map(p), bytes, append);
+    }
+    std::optional<uint64_t> freeSpace(std::string_view p) const override {
+        return inner_->freeSpace(map(p));
+    }
+    std::string tempPath() const override { return unmap(inner_->tempPath()); }
+    uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
+                          std::string& out) override {
+        const uint32_t n = inner_->tempFileName(map(folder), prefix, unique, out);
+        out = unmap(out);
+        return n;
+    }
+    std::string shellFolder(fsys::ShellFolder f) const override { return inner_->shellFolder(f); }
+    int shellOpen(std::string_view p) override { return inner_->shellOpen(map(p)); }
+
+  private:
+    std::shared_ptr<fsys::FileSystem> inner_;
+    char letter_;
+    std::string base_;
+};
+
+// The drive letter for --drive: "E", "E:", "E:\" or a folder. A folder that is
+// not a drive root borrows a free letter for the length of the command.
+class DriveChoice {
+  public:
+    std::optional<char> open(const std::string& arg, std::ostream& err) {
+        if ((arg.size() == 1 || (arg.size() >= 2 && arg[1] == ':' &&
+                                 (arg.size() == 2 || (arg.size() == 3 && arg[2] == '\\')))) &&
+            std::isalpha(static_cast<unsigned char>(arg[0]))) {
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+        }
+        std::error_code ec;
+        const auto folder = std::filesystem::absolute(arg, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            err << "--drive: '" << arg << "' is neither a drive letter nor a folder\n";
+            return std::nullopt;
+        }
+        auto& fs = fsys::fileSystem();
+        const std::string windows = fs.toWindows(folder);
+        if (windows.size() == 3 && windows[1] == ':') return windows[0];
+        const auto taken = fs.drives();
+        for (char letter = 'Z'; letter >= 'D'; --letter) {
+            const std::string name = std::string(1, letter) + ":";
+            if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+            previous_ = fsys::setFileSystem(nullptr);
+            fsys::setFileSystem(std::make_shared<FolderDrive>(
+                previous_ ? previous_ : fsys::makeHostFileSystem(), letter, windows));
+            installed_ = true;
+            return letter;
+        }
+        err << "--drive: no free drive letter for '" << arg << "'\n";
+        return std::nullopt;
+    }
+    ~DriveChoice() {
+        if (installed_) fsys::setFileSystem(previous_);
+    }
+
+  private:
+    std::shared_ptr<fsys::FileSystem> previous_;
+    bool installed_ = false;
+};
+
+// ---- message boxes echoed to the terminal ------------------------------------
+
+// Forwards to the UI in place and writes message box texts to stderr, so that
+// a batch run shows why it stopped.
+class EchoingUi final : public ui::Ui {
+  public:
+    EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err)
+        : inner_(std::move(inner)), err_(err) {}
+    bool headless() const override { return inner_->headless(); }
+    int messageBox(const ui::MessageBox& box) override {
+        // The command prints its own line for success.
+        if (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) {
+            std::string text = box.text;
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            err_ << text << "\n";
+        }
+        return inner_->messageBox(box);
+    }
+    void setWaitCursor(bool wait) override { inner_->setWaitCursor(wait); }
+    void pumpMessages() override { inner_->pumpMessages(); }
+    TimerId startTimer(int ms, bool repeating, std::function<void()> onTick) override {
+        return inner_->startTimer(ms, repeating, std::move(onTick));
+    }
+    void stopTimer(TimerId id) override { inner_->stopTimer(id); }
+    int runLoop() override { return inner_->runLoop(); }
+    void quit(int code) override { inner_->quit(code); }
+    void registerWindow(std::string_view t, std::function<void()> a) override {
+        inner_->registerWindow(t, std::move(a));
+    }
+    void unregisterWindow(std::string_view t) override { inner_->unregisterWindow(t); }
+    bool findWindow(std::string_view t) override { return inner_->findWindow(t); }
+    bool bringToFront(std::string_view t) override { return inner_->bringToFront(t); }
+    void record(const ui::Event& e) override { inner_->record(e); }
+    std::string takeAnswer(std::string_view d, bool* defaulted) override {
+        return inner_->takeAnswer(d, defaulted);
+    }
+
+  private:
+    std::shared_ptr<ui::Ui> inner_;
+    std::ostream& err_;
+};
+
+class EchoScope {
+  public:
+    explicit EchoScope(std::ostream& err) {
+        ui::ui();  // the port is chosen on first use
+        previous_ = ui::setUi(nullptr);
+        ui::setUi(std::make_shared<EchoingUi>(previous_, err));
+    }
+    ~EchoScope() { ui::setUi(previous_); }
+
+  private:
+    std::shared_ptr<ui::Ui> previous_;
+};
+
+// The overwrite question on a terminal.
+class TerminalOverwrite final : public frmIndexOwrite::View {
+  public:
+    int showModal(const frmIndexOwrite& dialog) override {
+        std::cerr << dialog.question() << "\n" << dialog.fileLine() << "\n";
+        static const std::pair<const char*, int> kKeys[] = {{"o", 0}, {"O", 3}, {"a", 1}, {"A", 4},
+                                                            {"s", 5}, {"S", 6}, {"c", 2}};
+        for (;;) {
+            std::cerr << "[o]verwrite, [O]verwrite all, [a]uto save, [A]uto save all, [s]kip, "
+                         "[S]kip all, [c]ancel: ";
+            std::string line;
+            if (!std::getline(std::cin, line)) return frmIndexOwrite::kCancelIndex;
+            for (const auto& [key, index] : kKeys)
+                if (line == key) return index;
+        }
+    }
+};
+
+// ---- arguments -----------------------------------------------------------------
+
+struct Options {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> named;
+    bool json = false;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, const char* command,
+                             std::initializer_list<const char*> known, std::ostream& err) {
+    Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--json") {
+            options.json = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            options.positional.push_back(a);
+            continue;
+        }
+        std::string key = a.substr(2), value;
+        if (const auto eq = key.find('='); eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key.resize(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            err << "pictavo-cli " << command << ": --" << key << " needs a value\n";
+            return std::nullopt;
+        }
+        if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) ==
+            known.end()) {
+            err << "pictavo-cli " << command << ": unknown option --" << key << "\n";
+            return std::nullopt;
+        }
+        options.named[key] = value;
+    }
+    return options;
+}
+
+bool isNameCharacter(char c) {
+    if (std::isalnum(static_cast<unsigned char>(c))) return true;
+    return std::string_view("!#$%&'()-@^_`{}~.").find(c) != std::string_view::npos;
+}
+
+// Copies an image into the work folder in the save format, so that creation
+// moves the copy and the user's file stays where it is.
+std::optional<std::string> stageImage(const std::string& hostPath, std::ostream& err) {
+    auto& fs = fsys::fileSystem();
+    std::error_code ec;
+    const std::string windows = fs.toWindows(std::filesystem::absolute(hostPath, ec));
+    const auto data = fs.readFile(windows);
+    if (!data) {
+        err << hostPath << ": cannot be read\n";
+        return std::nullopt;
+    }
+    img::ImageInfo info;
+    if (img::GetFileInfo(std::string_view(*data), info) != img::kOk) {
+        err << hostPath << ": not a BMP, JPEG, PNG or GIF image\n";
+        return std::nullopt;
+    }
+    const auto& s = settings();
+    const std::string extension = ImageExtension(s.formatCode);
+    const std::string target = FreeTemporaryName(extension);
+    const bool sameFamily = ImageExtension(info.format) == extension &&
+                            (extension != ".JPG" || info.format == img::kFormatJpeg);
+    std::string bytes;
+    if (sameFamily) {
+        bytes = *data;
+    } else {
+        img::Image image;
+        if (image.LoadMemory(*data) != img::kOk ||
+            image.SaveMemory(bytes, s.formatCode, s.bitsPerPixel, s.qualityFactor) != img::kOk) {
+            err << hostPath << ": cannot be converted to " << extension << "\n";
+            return std::nullopt;
+        }
+    }
+    if (target.empty() || !fs.writeFile(target, bytes)) {
+        err << hostPath << ": cannot be copied into the work folder\n";
+        return std::nullopt;
+    }
+    return target;
+}
+
+struct IndexEntry {
+    std::string name;  // as the drive holds it
+    int slides = -1;   // -1: not an index file
+    bool listed = false;
+};
+
+std::vector<IndexEntry> indexesOf(char drive) {
+    auto& fs = fsys::fileSystem();
+    const std::string root = std::string(1, drive) + ":\\";
+    std::vector<IndexEntry> entries;
+    auto add = [&](const std::string& name, bool listed) {
+        for (const auto& e : entries)
+            if (fsys::equalsNoCase(e.name, name)) return;
+        IndexEntry entry{name, -1, listed};
+        if (const auto text = fs.readFile(root + name)) {
+            const auto index = ReadIndexLines(*text);
+            if (index.valid) entry.slides = static_cast<int>(index.lines.size());
+        }
+        entries.push_back(entry);
+    };
+    for (const auto& line : ReadFolderIndex(root))
+        if (!line.empty() && line.find_first_of("\\/:*?") == std::string::npos &&
+            FileExists(root + line))
+            add(line, true);
+    auto rest = fs.list(root + "*.idx");
+    std::sort(rest.begin(), rest.end(),
+              [](const auto& a, const auto& b) { return a.modified > b.modified; });
+    for (const auto& e : rest)
+        if (!(e.attributes & fsys::kDirectory)) add(e.name, false);
+    return entries;
+}
+
+}  // namespace
+
+IndexNameCheck CheckIndexName(char drive, const std::string& name) {
+    IndexNameCheck check;
+    if (name.empty()) return {{}, GetText(2006)};
+    std::string typed = name;
+    if (typed.find('.') == std::string::npos) typed += ".idx";
+    const std::string path = Upper(std::string(1, drive) + ":\\" + typed);
+    const std::string file = path.substr(3);
+    if (file[0] == '_') return {{}, GetText(2008)};
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".IDX") return {{}, GetText(2001)};
+    const auto dot = file.find('.');
+    const bool charactersOk = std::all_of(file.begin(), file.end(), isNameCharacter) &&
+                              std::count(file.begin(), file.end(), '.') == 1 && dot != 0 &&
+                              dot <= 8;
+    if (!charactersOk) return {{}, GetText(2002) + "\n" + GetText(2003)};
+    const std::string stem = file.substr(0, dot);
+    static const char* kReserved[] = {"AUX", "CON", "NUL", "PRN"};
+    bool reserved = std::find_if(std::begin(kReserved), std::end(kReserved),
+                                 [&](const char* r) { return stem == r; }) != std::end(kReserved);
+    if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+        stem[3] >= '1' && stem[3] <= '9')
+        reserved = true;
+    if (reserved) return {{}, GetText(1023)};
+    return {path, {}};
+}
+
+int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto options = parse(args, "index", {"drive", "name", "overwrite"}, err);
+    if (!options) return 2;
+    if (options->positional.empty() || !options->named.count("drive") ||
+        !options->named.count("name")) {
+        err << "usage: pictavo-cli index IMAGES... --drive X: --name NAME "
+               "[--overwrite ask|all|auto|skip]\n";
+        return 2;
+    }
+    OverwriteState start;  // ask, as the dialog would
+    const std::string mode =
+        options->named.count("overwrite") ? options->named["overwrite"] : "ask";
+    if (mode == "all")
+        start = {0, false};
+    else if (mode == "auto")
+        start = {1, false};
+    else if (mode == "skip")
+        start = {2, false};
+    else if (mode != "ask") {
+        err << "pictavo-cli index: --overwrite takes ask, all, auto or skip\n";
+        return 2;
+    }
+
+    EchoScope echo(err);
+    LoadSettings();
+    if (settings().tableMultiFileMake == 1 && !KitCheck()) {
+        err << GetText(3000) << " (" << KitFolder() << ")\n";
+        return 1;
+    }
+    DriveChoice drive;
+    const auto letter = drive.open(options->named["drive"], err);
+    if (!letter) return 2;
+    const auto name = CheckIndexName(*letter, options->named["name"]);
+    if (!name.error.empty()) {
+        err << name.error << "\n";
+        return 2;
+    }
+    if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
+        err << GetText(2000) << "\n";
+        return 1;
+    }
+    if (FolderExists(name.path)) {
+        err << GetText(1016) << "\n";
+        return 1;
+    }
+
+    std::vector<std::string> staged;
+    auto cleanUp = [&] {
+        for (const auto& file : staged) fsys::fileSystem().deleteFile(file);
+    };
+    for (const auto& image : options->positional) {
+        auto file = stageImage(image, err);
+        if (!file) {
+            cleanUp();
+            return 1;
+        }
+        staged.push_back(*file);
+    }
+
+    std::shared_ptr<TerminalOverwrite> terminal;
+    if (mode == "ask" && ui::ui().headless() && ::isatty(STDIN_FILENO)) {
+        terminal = std::make_shared<TerminalOverwrite>();
+        overwriteDialog().setView(terminal);
+    }
+    auto& items = indexItems();
+    ResetIndexItems();
+    items.resize(static_cast<int>(staged.size()));
+    items.sources = staged;
+    const bool created = CreateIndex(name.path, start);
+    if (terminal) overwriteDialog().setView(nullptr);
+    cleanUp();  // what was not moved
+    if (!created) {
+        err << "pictavo-cli index: " << Lower(name.path) << " was not created\n";
+        return 1;
+    }
+    out << Lower(name.path) << ": " << staged.size() << " slides\n";
+    return 0;
+}
+
+int RunDeleteCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto options = parse(args, "delete", {"drive", "name"}, err);
+    if (!options) return 2;
+    if (!options->positional.empty() || !options->named.count("drive") ||
+        !options->named.count("name")) {
+        err << "usage: pictavo-cli delete --drive X: --name NAME\n";
+        return 2;
+    }
+    EchoScope echo(err);
+    LoadSettings();
+    DriveChoice drive;
+    const auto letter = drive.open(options->named["drive"], err);
+    if (!letter) return 2;
+    std::string typed = options->named["name"];
+    if (typed.empty()) {
+        err << GetText(2006) << "\n";
+        return 2;
+    }
+    if (typed.find('.') == std::string::npos) typed += ".idx";
+    const std::string path = Upper(std::string(1, *letter) + ":\\" + typed);
+    if (typed.find_first_of("\\/:*?") != std::string::npos || !FileExists(path)) {
+        err << Lower(path) << GetText(2007) << "\n";
+        return 1;
+    }
+    if (!DeleteIndex(path)) return 1;
+    out << Lower(path) << ": deleted\n";
+    return 0;
+}
+
+int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto options = parse(args, "list", {"drive"}, err);
+    if (!options) return 2;
+    if (!options->positional.empty() || !options->named.count("drive")) {
+        err << "usage: pictavo-cli list --drive X: [--json]\n";
+        return 2;
+    }
+    DriveChoice drive;
+    const auto letter = drive.open(options->named["drive"], err);
+    if (!letter) return 2;
+    if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
+        err << GetText(2000) << "\n";
+        return 1;
+    }
+    const auto entries = indexesOf(*letter);
+    if (options->json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& e : entries) {
+            nlohmann::json j;
+            j["name"] = e.name;
+            j["slides"] = e.slides;
+            j["inFolderIndex"] = e.listed;
+            list.push_back(j);
+        }
+        out << list.dump(2) << "\n";
+        return 0;
+    }
+    for (const auto& e : entries) {
+        out << e.name << "\t";
+        if (e.slides < 0)
+            out << "not an index file";
+        else
+            out << e.slides << (e.slides == 1 ? " slide" : " slides");
+        if (!e.listed) out << "\t(not in _master)";
+        out << "\n";
+    }
+    return 0;
+}
+
+}  // namespace pictavo

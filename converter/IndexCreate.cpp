@@ -1,0 +1,285 @@
+#include "converter/IndexCreate.h"
+
+#include <algorithm>
+
+#include "converter/AppState.h"
+#include "converter/IndexBase.h"
+#include "converter/IndexCheck.h"
+#include "converter/IniFile.h"
+#include "converter/Resource.h"
+#include "converter/frmBar.h"
+#include "imaging/Image.h"
+#include "platform/fs/FileSystem.h"
+
+namespace pictavo {
+
+namespace fsys = lanterra::fs;
+namespace ui = lanterra::ui;
+namespace img = lanterra::imaging;
+
+namespace {
+
+constexpr int kPageFormat = img::kFormatJpeg;
+constexpr int kPageBits = 24;
+constexpr int kPageQuality = 2;
+
+bool tableMultiOn() {
+    return settings().tableMultiFileMake == 1;
+}
+
+int percentOf(int done, int total) {
+    return total <= 0 ? 100 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
+}
+
+// The wait pointer for the length of one step.
+class WaitCursor {
+  public:
+    WaitCursor() { ui::ui().setWaitCursor(true); }
+    ~WaitCursor() { ui::ui().setWaitCursor(false); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool fail(int32_t messageId, ui::Icon icon = ui::Icon::Exclamation) {
+    IndexMessage(GetText(messageId), icon);
+    return false;
+}
+
+// Moves one image: an existing destination goes first (never a read-only
+// one), the source is copied and then deleted unless it is read-only.
+bool moveImage(const std::string& source, const std::string& destination) {
+    auto& fs = fsys::fileSystem();
+    if (SamePath(source, destination)) return true;
+    if (!DeleteUnlessReadOnly(destination) || !fs.copyFile(source, Lower(destination), false))
+        return fail(3652);
+    if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(3651);
+    return true;
+}
+
+// Index file, images and pointer file of the transfer step.
+bool transferSteps(std::string_view indexPath) {
+    auto& fs = fsys::fileSystem();
+    auto& items = indexItems();
+    auto& bar = progressWindow();
+    const std::string folder = IndexFolderPath(indexPath, true);
+    const std::string indexFile = Lower(indexPath);
+
+    // The index file is made first so that a write-protected card stops the
+    // run before any image has left the work folder.
+    if (IsReadOnly(indexPath) || !fs.writeFile(indexFile, "")) return false;
+
+    const int n = items.count;
+    for (int i = 0; i < n; ++i) {
+        const auto idx = static_cast<size_t>(i);
+        const std::string line1 = "#" + std::to_string(i + 1) + GetText(3604);
+        bar.ShowProgress(folder + GetText(3607), line1, GetText(3605), percentOf(i + 1, n));
+        auto& destination = items.destinations[idx];
+        const int16_t flags = items.flags[idx];
+        if (!(flags & kMoveBit)) {
+            if (flags & kItemSkipped) destination = NumberedImageName(folder, items.imagePrefix, i);
+            continue;
+        }
+        destination = (flags & kItemConv) ? ConvImageName(folder)
+                                          : NumberedImageName(folder, items.imagePrefix, i);
+        if (destination.empty()) return false;
+        if (!MakeFolderPath(destination)) return fail(3655);
+        bar.ShowProgress(folder + GetText(3608), line1, destination, percentOf(i + 1, n));
+        if (!moveImage(items.sources[idx], destination)) return false;
+    }
+
+    bar.ShowProgress(GetText(3610), GetText(3611), indexPath, 100);
+    const std::string text =
+        IndexFileText(indexPath, items.destinations, tableMultiOn(), settings().autoTimer);
+    if (!fs.writeFile(indexFile, text)) return fail(3654);
+
+    const std::string pointer = DriveRoot(indexPath) + "FRAME";
+    if (tableMultiOn() && !FileExists(pointer)) {
+        bar.ShowProgress(folder + GetText(3606), GetText(3604), pointer, 100);
+        if (!DeleteUnlessReadOnly(pointer) ||
+            !fs.copyFile(KitFolder() + std::string(kPointerFileName), Lower(pointer), false))
+            return fail(3650);
+    }
+    return true;
+}
+
+Size displaySize() {
+    const auto r = ResolutionForCode(settings().viewThumbnailBase);
+    return {r.width, r.height};
+}
+
+// Loads a kit background as the picture to draw on.
+bool loadBackground(const char* name, img::Image& page) {
+    const auto data = fsys::fileSystem().readFile(KitFolder() + name);
+    if (!data || page.LoadMemory(*data) != img::kOk) return false;
+    return page.BitsPerPixel() == 24 || page.ConvertTo24() == img::kOk;
+}
+
+enum class Cell { Drawn, Skipped, Cancelled };
+
+// Draws item i's thumbnail into cell `cell` of page; asks on a read error.
+Cell drawCell(img::Image& page, int itemIndex, int cell) {
+    const auto& path = indexItems().destinations[static_cast<size_t>(itemIndex)];
+    const auto display = displaySize();
+    img::Image thumbnail;
+    if (LoadThumbnail(path, display.width, display.height, thumbnail) != img::kOk) {
+        const std::string question =
+            "#" + std::to_string(itemIndex + 1) + " " + path + GetText(3660);
+        return IndexMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) == ui::IdOk
+                   ? Cell::Skipped
+                   : Cell::Cancelled;
+    }
+    const auto at = ThumbnailPosition(cell, {thumbnail.Width(), thumbnail.Height()});
+    page.Paint(thumbnail, at.x, at.y);
+    thumbnail.Release();
+    return Cell::Drawn;
+}
+
+// Saves a page, never over a read-only file.
+bool savePage(const img::Image& page, const std::string& path) {
+    if (IsReadOnly(path)) return false;
+    std::string bytes;
+    if (page.SaveMemory(bytes, kPageFormat, kPageBits, kPageQuality) != img::kOk) return false;
+    return fsys::fileSystem().writeFile(Lower(path), bytes);
+}
+
+}  // namespace
+
+int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
+                  img::Image& thumbnail) {
+    auto& fs = fsys::fileSystem();
+    auto data = fs.readFile(path);
+    if (!data) return img::kErrFileRead;
+    img::ImageInfo info;
+    if (int rc = img::GetFileInfo(std::string_view(*data), info); rc != img::kOk) return rc;
+    const auto size = ThumbnailSize(info.width, info.height, displayWidth, displayHeight);
+    if (size.width <= 0 || size.height <= 0) return img::kErrCorrupt;
+    img::DecodeOptions hint;
+    hint.wantWidth = size.width;
+    hint.wantHeight = size.height;
+    if (int rc = thumbnail.LoadMemory(*data, 0, 0, 1, hint); rc != img::kOk) return rc;
+    data.reset();
+    if (int rc = thumbnail.Size(size.width, size.height, img::kResizeResample); rc != img::kOk)
+        return rc;
+    if (thumbnail.BitsPerPixel() == 24) return img::kOk;
+
+    // Other depths become 24 bits through a 24-bit bitmap in the work folder.
+    std::string bitmap;
+    if (int rc = thumbnail.SaveMemory(bitmap, img::kFormatBmp, 24, 2); rc != img::kOk) return rc;
+    const std::string temporary = FreeTemporaryName(".tmp");
+    if (temporary.empty() || !fs.writeFile(temporary, bitmap)) return img::kErrFileWrite;
+    thumbnail.Release();
+    auto reread = fs.readFile(temporary);
+    fs.deleteFile(temporary);
+    if (!reread) return img::kErrFileRead;
+    return thumbnail.LoadMemory(*reread);
+}
+
+bool TransferImages(std::string_view indexPath) {
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = transferSteps(indexPath);
+    }
+    if (!ok) IndexMessage(GetText(3653), ui::Icon::Stop);
+    return ok;
+}
+
+bool RegisterInFolderIndex(std::string_view indexPath) {
+    WaitCursor wait;
+    progressWindow().ShowProgress(GetText(3213), GetText(3214), Lower(FileNameOf(indexPath)), 100);
+    const bool ok = UpdateFolderIndex(indexPath, false);
+    DeleteTemporaryFiles(".tmp");
+    return ok;
+}
+
+bool MakeTablePages(std::string_view indexPath) {
+    if (!tableMultiOn()) return true;
+    WaitCursor wait;
+    auto& fs = fsys::fileSystem();
+    auto& items = indexItems();
+    auto& bar = progressWindow();
+    const std::string table = IndexFolderPath(indexPath, true) + "\\TABLE";
+
+    bar.ShowProgress(GetText(3614), GetText(3615), table, 0);
+    if (!FolderExists(table) && !fs.createFolder(Lower(table))) return fail(3661, ui::Icon::Stop);
+    for (const auto& entry : fs.list(table + "\\table*.jpg")) {
+        if (entry.attributes & (fsys::kDirectory | fsys::kReadOnly)) continue;
+        const std::string path = Upper(table + "\\" + entry.name);
+        bool listed = false;
+        for (const auto& page : items.tablePages) listed = listed || page == path;
+        if (!listed && !fs.deleteFile(path)) return fail(3659, ui::Icon::Stop);
+    }
+
+    const int n = items.count;
+    const int pages = items.tablePageCount;
+    for (int k = 1; k <= pages; ++k) {
+        const auto slot = static_cast<size_t>(k);
+        if (slot < items.tablePages.size() && !items.tablePages[slot].empty()) continue;
+        const std::string path = TablePagePath(indexPath, k, true);
+        const std::string creating =
+            GetText(3616) + " " + std::to_string(k) + " / " + std::to_string(pages);
+        bar.ShowProgress(GetText(3614), creating, path, percentOf(k - 1, pages));
+
+        img::Image page;
+        if (!loadBackground("pvbase.jpv", page)) return fail(3662);
+        for (int cell = 0; cell < kCellsPerPage; ++cell) {
+            const int i = (k - 1) * kCellsPerPage + cell;
+            if (i >= n) break;
+            bar.ShowProgress(GetText(3614), GetText(3618) + std::to_string(cell + 1) + "/" + "16",
+                             items.destinations[static_cast<size_t>(i)], 100);
+            if (drawCell(page, i, cell) == Cell::Cancelled) return false;
+        }
+        bar.ShowProgress(GetText(3614), GetText(3617), path, 100);
+        const bool saved = savePage(page, path);
+        page.Release();
+        if (!saved) return fail(3662);
+    }
+    return true;
+}
+
+bool MakeMultiFile(std::string_view indexPath) {
+    if (!tableMultiOn()) return true;
+    WaitCursor wait;
+    auto& fs = fsys::fileSystem();
+    const std::string path = MultiFilePath(indexPath, true);
+    progressWindow().ShowProgress(GetText(3612), GetText(3613), path, 100);
+    const std::string folder = ParentFolderOf(path);
+    if (!FolderExists(folder) && !fs.createFolder(Lower(folder))) return fail(3656);
+
+    img::Image page;
+    if (!loadBackground("pvmulti.jpv", page)) return fail(3657);
+    if (indexItems().count > 0 && drawCell(page, 0, 0) == Cell::Cancelled) return fail(3657);
+    const bool saved = savePage(page, path);
+    page.Release();
+    if (!saved) return fail(3658);
+    return true;
+}
+
+bool CreateIndex(std::string_view indexPath) {
+    return CreateIndex(indexPath, OverwriteState{});
+}
+
+bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
+    auto& items = indexItems();
+    items.resize(items.count);
+    std::fill(items.flags.begin(), items.flags.end(), int16_t{0});
+    overwriteState() = initial;
+    items.imagePrefix = ImagePrefix(indexPath);
+
+    bool created = false;
+    if (CheckIndex(indexPath)) {
+        created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
+                  MakeTablePages(indexPath) && MakeMultiFile(indexPath);
+        if (created) {
+            progressWindow().Reset();
+            progressWindow().Hide();
+            IndexMessage(Lower(indexPath) + " : " + GetText(3600), ui::Icon::Information);
+        }
+    }
+    DeleteTemporaryFiles(".tmp");
+    items.tablePageCount = 0;
+    progressWindow().Unload();
+    return created;
+}
+
+}  // namespace pictavo

@@ -1,0 +1,36 @@
+// Index creation: after the checks, moves the converted images into the index
+// folder, writes the index file, copies the pointer file, registers the index
+// in the folder index file and draws the table pages and the multi file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/frmIndexOwrite.h"
+
+namespace lanterra::imaging {
+class Image;
+}
+
+namespace pictavo {
+
+// Runs one creation for X:\name.idx from the item list (count and sources
+// filled). Success and failure are shown in message boxes; returns true when
+// "Index has been created." was shown.
+bool CreateIndex(std::string_view indexPath);
+// The same, with the overwrite state the run starts from (a batch run that
+// answers every same-name question in advance).
+bool CreateIndex(std::string_view indexPath, const OverwriteState& initial);
+
+// The creation steps, each showing its own messages; false ends the run.
+bool TransferImages(std::string_view indexPath);
+bool RegisterInFolderIndex(std::string_view indexPath);
+bool MakeTablePages(std::string_view indexPath);
+bool MakeMultiFile(std::string_view indexPath);
+
+// Loads the image at a drive path as a thumbnail for the display resolution,
+// at 24 bits. Returns an imaging result code (0 success).
+int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
+                  lanterra::imaging::Image& thumbnail);
+
+}  // namespace pictavo

@@ -1,0 +1,97 @@
+#include "converter/frmIndexOwrite.h"
+
+#include "converter/Resource.h"
+#include "platform/ui/Ui.h"
+
+namespace pictavo {
+
+namespace ui = lanterra::ui;
+
+OverwriteState& overwriteState() {
+    static OverwriteState state;
+    return state;
+}
+
+void ResetOverwriteState() {
+    overwriteState() = OverwriteState{};
+}
+
+frmIndexOwrite& overwriteDialog() {
+    static frmIndexOwrite dialog;
+    return dialog;
+}
+
+const std::array<frmIndexOwrite::Button, 7>& frmIndexOwrite::Buttons() {
+    static const std::array<Button, 7> kButtons = {{
+        {0, 2201, 0, true},   // Overwrite
+        {3, 2202, 0, false},  // Overwrite All
+        {1, 2205, 1, true},   // Automatically Save
+        {4, 2206, 1, false},  // Automatically Save All
+        {5, 2203, 2, true},   // Skip
+        {6, 2204, 2, false},  // Skip All
+        {2, 501, -1, true},   // Cancel
+    }};
+    return kButtons;
+}
+
+std::string frmIndexOwrite::Caption() const {
+    return GetText(2200);
+}
+std::string frmIndexOwrite::Note() const {
+    return GetText(2207);
+}
+
+std::string frmIndexOwrite::ButtonCaption(int index) const {
+    for (const auto& button : Buttons())
+        if (button.index == index) return GetText(button.textId);
+    return {};
+}
+
+void frmIndexOwrite::Click(int index) {
+    for (const auto& button : Buttons()) {
+        if (button.index != index) continue;
+        overwriteState().answer = button.answer;
+        overwriteState().ask = button.askAgain;
+        return;
+    }
+}
+
+int frmIndexOwrite::IndexForAnswer(std::string_view answer) const {
+    if (answer == "Escape") return kCancelIndex;
+    for (const auto& button : Buttons()) {
+        if (answer == GetText(button.textId) || answer == GetText(button.textId, 4000))
+            return button.index;
+    }
+    return -1;
+}
+
+int frmIndexOwrite::ShowQuestion(std::string_view question, std::string_view fileLine) {
+    question_ = question;
+    fileLine_ = fileLine;
+
+    ui::Event event;
+    event.kind = "dialog";
+    event.caption = Caption();
+    event.text = question_ + "\n" + fileLine_;
+    for (const auto& button : Buttons()) event.buttons.push_back(ButtonCaption(button.index));
+    event.extra = {{"dialog", "frmIndexOwrite"}, {"note", Note()}};
+
+    int clicked = kCancelIndex;
+    auto& port = ui::ui();
+    if (view_) {
+        clicked = view_->showModal(*this);
+    } else {
+        // A batch run that was not told what to do keeps what is on the drive.
+        bool defaulted = false;
+        const std::string answer = port.takeAnswer(GetText(2204, 4000), &defaulted);
+        clicked = IndexForAnswer(answer);
+        if (clicked < 0) clicked = kCancelIndex;
+        event.defaulted = defaulted;
+    }
+    event.answer = ButtonCaption(clicked);
+    port.record(event);
+    Click(clicked);
+    return overwriteState().answer;
+}
+
+}  // namespace pictavo

@@ -1,0 +1,134 @@
+#include "converter/IndexCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "converter/IniFile.h"
+#include "converter/tests/IndexSandbox.h"
+#include "imaging/Image.h"
+
+namespace pictavo {
+namespace {
+
+namespace img = lanterra::imaging;
+
+class IndexCommandsTest : public testing::IndexSandbox {
+  protected:
+    void SetUp() override {
+        IndexSandbox::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            img::Image image;
+            image.CreateBitmap(320, 240, 24, {static_cast<uint8_t>(60 * i), 90, 200});
+            const auto file =
+                root_ / "pictures" / ("p" + std::to_string(i) + (i == 2 ? ".png" : ".jpg"));
+            std::filesystem::create_directories(file.parent_path());
+            image.Save(file, i == 2 ? img::kFormatPng : img::kFormatJpeg, 24, 10);
+            images_.push_back(file.string());
+        }
+    }
+    int run(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
+            std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        settings() = Settings{};
+        return command(args, out, err);
+    }
+    std::vector<std::string> indexArgs(const std::string& drive, const std::string& name) {
+        auto args = images_;
+        args.insert(args.end(), {"--drive", drive, "--name", name});
+        return args;
+    }
+    std::vector<std::string> images_;
+    std::ostringstream out, err;
+};
+
+TEST_F(IndexCommandsTest, IndexListDeleteOnADriveLetter) {
+    ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0) << err.str();
+    EXPECT_EQ(out.str(), "e:\\demo.idx: 3 slides\n");
+    EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0003.jpg"));
+    for (const auto& image : images_) EXPECT_TRUE(std::filesystem::exists(image));  // copied
+    const std::string third = readHost(card() / "demo" / "demo0003.jpg");
+    EXPECT_EQ(third.substr(0, 2), "\xFF\xD8");  // the PNG became the save format
+
+    ASSERT_EQ(run(RunIndexCommand, indexArgs("e", "second")), 0) << err.str();
+    ASSERT_EQ(run(RunListCommand, {"--drive", "E:", "--json"}), 0);
+    const auto list = nlohmann::json::parse(out.str());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["name"], "second.idx");
+    EXPECT_EQ(list[0]["slides"], 3);
+    EXPECT_EQ(list[1]["name"], "demo.idx");
+
+    ASSERT_EQ(run(RunDeleteCommand, {"--drive", "E:", "--name", "second"}), 0) << err.str();
+    ASSERT_EQ(run(RunDeleteCommand, {"--drive", "E:", "--name", "demo"}), 0) << err.str();
+    EXPECT_TRUE(filesUnder(card()).empty());
+    EXPECT_EQ(run(RunDeleteCommand, {"--drive", "E:", "--name", "demo"}), 1);
+    EXPECT_NE(err.str().find("e:\\demo.idx:  Cannot be found."), std::string::npos);
+}
+
+TEST_F(IndexCommandsTest, AFolderStandsForADrive) {
+    const auto folder = root_ / "stick";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(run(RunIndexCommand, indexArgs(folder.string(), "talk")), 0) << err.str();
+    EXPECT_EQ(readHost(folder / "_master"), "talk.idx\r\n");
+    const std::string index = readHost(folder / "talk.idx");
+    EXPECT_NE(index.find(":\\talk\\talk0001.jpg,,,,,,,,,,-1\r\n"), std::string::npos);
+    ASSERT_EQ(run(RunListCommand, {"--drive", folder.string()}), 0);
+    EXPECT_EQ(out.str(), "talk.idx\t3 slides\n");
+    ASSERT_EQ(run(RunDeleteCommand, {"--drive", folder.string(), "--name", "talk"}), 0);
+    EXPECT_TRUE(filesUnder(folder).empty());
+    // The drive letter was lent for the command only.
+    EXPECT_EQ(lanterra::fs::fileSystem().toWindows(folder).substr(0, 2), "C:");
+}
+
+TEST_F(IndexCommandsTest, OverwriteModes) {
+    ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);
+    const std::string first = readHost(card() / "demo" / "demo0001.jpg");
+    ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);  // ask, no answers: skip all
+    EXPECT_EQ(readHost(card() / "demo" / "demo0001.jpg"), first);
+    ASSERT_EQ(run(RunIndexCommand,
+                  {images_[0], "--drive", "E:", "--name", "demo", "--overwrite", "auto"}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "conv0001.jpg"));
+    EXPECT_TRUE(events("dialog", "frmIndexOwrite").size() == 1u);
+    EXPECT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);
+    EXPECT_TRUE(filesUnder(workFolder()).empty());  // nothing staged is left behind
+}
+
+TEST_F(IndexCommandsTest, BadArgumentsAndNames) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--drive", "E:", "--name", "x"}, "usage"},
+        {{"a.jpg", "--drive", "E:"}, "usage"},
+        {{"a.jpg", "--drive", "E:", "--name", "x", "--overwrite", "never"}, "--overwrite"},
+        {{"a.jpg", "--drive", "/no/such/folder", "--name", "x"}, "neither"},
+        {{"a.jpg", "--drive", "E:", "--name", "_x"}, "Cannot use '_'"},
+        {{"a.jpg", "--drive", "E:", "--name", "demo.txt"}, "Extensions other than 'IDX'"},
+        {{"a.jpg", "--drive", "E:", "--name", "ninechars"}, "8 alphanumeric"},
+        {{"a.jpg", "--drive", "E:", "--name", "a|b"}, "8 alphanumeric"},
+        {{"a.jpg", "--drive", "E:", "--name", "a.b.idx"}, "8 alphanumeric"},
+        {{"a.jpg", "--drive", "E:", "--name", "con"}, "This file name cannot be used."},
+        {{"a.jpg", "--drive", "E:", "--name", "lpt3"}, "This file name cannot be used."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(RunIndexCommand, c.args), 2) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(CheckIndexName('E', "ab^c").path, "E:\\AB^C.IDX");
+    EXPECT_EQ(run(RunIndexCommand, {"/no/image.jpg", "--drive", "E:", "--name", "x"}), 1);
+    EXPECT_EQ(run(RunIndexCommand, {images_[0], "--drive", "Q:", "--name", "x"}), 1);
+    EXPECT_NE(err.str().find("The drive is not ready."), std::string::npos);
+    EXPECT_TRUE(filesUnder(card()).empty());
+}
+
+TEST_F(IndexCommandsTest, ListShowsWhatIsNoIndexAndWhatIsUnlisted) {
+    writeHost(card() / "notes.idx", "just text\r\n");
+    ASSERT_EQ(run(RunListCommand, {"--drive", "E"}), 0);
+    EXPECT_EQ(out.str(), "notes.idx\tnot an index file\t(not in _master)\n");
+}
+
+}  // namespace
+}  // namespace pictavo

@@ -1,0 +1,260 @@
+#include "converter/views/IndexViews.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "converter/MainMod.h"
+#include "converter/Resource.h"
+#include "converter/frmBar.h"
+#include "converter/frmIndexOption.h"
+#include "converter/frmIndexOwrite.h"
+#include "converter/frmSplash.h"
+#include "platform/ui/QtFont.h"
+
+namespace pictavo {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void styleWindow(QWidget* window) {
+    window->setFont(lanterra::ui::toQFont(WindowFont()));
+}
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->adjustSize();
+        window->move(area.center() - window->rect().center());
+    }
+}
+
+class ProgressView final : public frmBar::View {
+  public:
+    ProgressView() {
+        window_.setWindowFlag(Qt::WindowCloseButtonHint, false);
+        styleWindow(&window_);
+        auto* layout = new QVBoxLayout(&window_);
+        label5_ = new QLabel;
+        label3_ = new QLabel;
+        label3_->setMinimumWidth(360);
+        bar_ = new QProgressBar;
+        bar_->setRange(0, 100);
+        layout->addWidget(label5_);
+        layout->addWidget(label3_);
+        layout->addWidget(bar_);
+    }
+    void refresh(const frmBar& bar) override {
+        window_.setWindowTitle(q(bar.caption()));
+        label5_->setText(q(bar.line1()));
+        label3_->setText(q(bar.line2()));
+        bar_->setValue(bar.percent());
+        if (!window_.isVisible()) {
+            centreOnScreen(&window_);
+            window_.show();
+        }
+        window_.repaint();
+    }
+    void hide() override { window_.hide(); }
+
+  private:
+    QDialog window_;
+    QLabel* label5_;
+    QLabel* label3_;
+    QProgressBar* bar_;
+};
+
+class OverwriteView final : public frmIndexOwrite::View {
+  public:
+    int showModal(const frmIndexOwrite& dialog) override {
+        QDialog window;
+        styleWindow(&window);
+        window.setWindowTitle(q(dialog.Caption()));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel(q(dialog.question())));
+        auto* file = new QLabel(q(dialog.fileLine()));
+        if (auto native = NativeFont()) file->setFont(lanterra::ui::toQFont(*native));
+        layout->addWidget(file);
+        layout->addWidget(new QLabel(q(dialog.Note())));
+        auto* grid = new QGridLayout;
+        int clicked = frmIndexOwrite::kCancelIndex;
+        int slot = 0;
+        for (const auto& button : frmIndexOwrite::Buttons()) {
+            auto* push = new QPushButton(q(dialog.ButtonCaption(button.index)));
+            push->setAttribute(Qt::WA_InputMethodEnabled, false);
+            QObject::connect(push, &QPushButton::clicked, &window, [&, index = button.index] {
+                clicked = index;
+                window.accept();
+            });
+            grid->addWidget(push, slot / 2, slot % 2);
+            ++slot;
+        }
+        layout->addLayout(grid);
+        centreOnScreen(&window);
+        window.exec();  // Escape rejects: Cancel stays the answer
+        return clicked;
+    }
+};
+
+class SplashView final : public frmSplash::View {
+  public:
+    void show(const frmSplash& splash) override {
+        window_ = std::make_unique<QDialog>();
+        styleWindow(window_.get());
+        window_->setWindowTitle(q(splash.Caption()));
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->addWidget(new QLabel(q(splash.label())));
+        centreOnScreen(window_.get());
+        window_->show();
+        window_->repaint();
+    }
+    void close() override { window_.reset(); }
+
+  private:
+    std::unique_ptr<QDialog> window_;
+};
+
+class OptionsView final : public frmIndexOption::View {
+  public:
+    bool exec(frmIndexOption& dialog) override {
+        QDialog window;
+        styleWindow(&window);
+        window.setWindowTitle(q(dialog.Caption()));
+        auto* layout = new QVBoxLayout(&window);
+
+        layout->addWidget(new QLabel(q(GetText(1004))));
+        auto* combo1 = new QComboBox;
+        for (const auto& item : dialog.ResolutionItems()) combo1->addItem(q(item));
+        combo1->setCurrentIndex(dialog.resolutionItem());
+        layout->addWidget(combo1);
+
+        layout->addWidget(new QLabel(q(GetText(1005))));
+        auto* combo2 = new QComboBox;
+        for (const auto& item : dialog.FormatItems()) combo2->addItem(q(item));
+        combo2->setCurrentIndex(dialog.formatItem());
+        layout->addWidget(combo2);
+        auto* note = new QLabel(q(GetText(1006)));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+
+        auto* check1 = new QCheckBox(q(GetText(1027)));
+        check1->setChecked(dialog.aspectChecked());
+        QObject::connect(check1, &QCheckBox::toggled, [&](bool on) { dialog.ClickAspect(on); });
+        layout->addWidget(check1);
+
+        auto* frame1 = new QGroupBox(q(GetText(1007)));
+        auto* frameLayout = new QVBoxLayout(frame1);
+        auto* follow = new QRadioButton(q(GetText(1008)));
+        auto* duration = new QRadioButton(q(GetText(1009)));
+        (dialog.followDevice() ? follow : duration)->setChecked(true);
+        frameLayout->addWidget(follow);
+        frameLayout->addWidget(duration);
+        auto* timeRow = new QHBoxLayout;
+        QLineEdit* boxes[3];
+        auto* validator = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), &window);
+        for (int i = 0; i < 3; ++i) {
+            boxes[i] = new QLineEdit;
+            boxes[i]->setValidator(validator);
+            boxes[i]->setMaximumWidth(48);
+            timeRow->addWidget(boxes[i]);
+            if (i < 2) timeRow->addWidget(new QLabel(":"));
+        }
+        timeRow->addWidget(new QLabel(q(GetText(1019))));
+        auto* scroll = new QScrollBar(Qt::Vertical);
+        scroll->setRange(0, frmIndexOption::kScrollMax);
+        // Up on the bar is more time, as on a spin control.
+        scroll->setInvertedAppearance(true);
+        timeRow->addWidget(scroll);
+        frameLayout->addLayout(timeRow);
+        layout->addWidget(frame1);
+
+        bool syncing = false;
+        auto show = [&] {
+            syncing = true;
+            for (int i = 0; i < 3; ++i)
+                if (boxes[i]->text() != q(dialog.timeBoxes()[static_cast<size_t>(i)]))
+                    boxes[i]->setText(q(dialog.timeBoxes()[static_cast<size_t>(i)]));
+            scroll->setValue(dialog.scrollValue());
+            for (auto* box : boxes) box->setEnabled(dialog.durationEnabled());
+            scroll->setEnabled(dialog.durationEnabled());
+            syncing = false;
+        };
+        for (int i = 0; i < 3; ++i) {
+            QObject::connect(boxes[i], &QLineEdit::textEdited, [&, i](const QString& text) {
+                dialog.EditBox(i, text.toStdString());
+                show();
+            });
+            if (i < 2)
+                QObject::connect(boxes[i], &QLineEdit::returnPressed,
+                                 [&, i] { boxes[i + 1]->setFocus(); });
+        }
+        QObject::connect(scroll, &QScrollBar::valueChanged, [&](int value) {
+            if (syncing) return;
+            dialog.Scroll(value);
+            show();
+        });
+        QObject::connect(follow, &QRadioButton::toggled, [&](bool on) {
+            dialog.SelectFollowDevice(on);
+            show();
+        });
+        show();
+
+        auto* buttons = new QHBoxLayout;
+        auto* ok = new QPushButton(q(GetText(500)));
+        auto* cancel = new QPushButton(q(GetText(501)));
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
+        QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
+
+        centreOnScreen(&window);
+        if (window.exec() != QDialog::Accepted) {
+            dialog.Cancel();
+            return false;
+        }
+        dialog.SelectResolution(combo1->currentIndex());
+        dialog.SelectFormat(combo2->currentIndex());
+        dialog.OK();
+        return true;
+    }
+};
+
+}  // namespace
+
+void InstallIndexViews() {
+    if (lanterra::ui::ui().headless()) return;
+    progressWindow().setView(std::make_shared<ProgressView>());
+    overwriteDialog().setView(std::make_shared<OverwriteView>());
+    splashWindow().setView(std::make_shared<SplashView>());
+    optionsDialog().setView(std::make_shared<OptionsView>());
+}
+
+void RemoveIndexViews() {
+    progressWindow().setView(nullptr);
+    overwriteDialog().setView(nullptr);
+    splashWindow().setView(nullptr);
+    optionsDialog().setView(nullptr);
+}
+
+}  // namespace pictavo

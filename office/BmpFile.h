@@ -1,0 +1,34 @@
+// 24-bit BMP files, the form Slides(i).Export(..., "BMP", ...) writes, through
+// the imaging module's BMP codec.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace lanterra::office {
+
+// Pixels as rows from the top, 3 bytes per pixel in the order blue, green, red,
+// no padding: width * height * 3 bytes.
+struct BgrImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+
+    const uint8_t* at(int32_t x, int32_t y) const {
+        return pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+    }
+    uint8_t* at(int32_t x, int32_t y) {
+        return pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+    }
+};
+
+// Writes a BITMAPFILEHEADER + BITMAPINFOHEADER file, bottom-up rows padded to
+// four bytes. False when the image is inconsistent or the file cannot be written.
+bool writeBmp24(const std::filesystem::path& file, const BgrImage& image);
+
+// Reads a BMP file of any depth the codec reads, as 24-bit pixels.
+std::optional<BgrImage> readBmp24(const std::filesystem::path& file);
+
+}  // namespace lanterra::office

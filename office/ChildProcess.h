@@ -1,0 +1,23 @@
+// Running a helper program (soffice) without a shell, in a process group of
+// its own, with a time limit after which the whole group is killed, so that
+// nothing it started is left running.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace lanterra::office {
+
+struct ChildOutcome {
+    enum Kind { Exited, Signalled, TimedOut, SpawnFailed } kind = SpawnFailed;
+    int code = 0;       // exit status, signal number or errno
+    std::string error;  // text for messages
+};
+
+// argv[0] is looked up on PATH when it holds no "/". Standard input, output
+// and error go to /dev/null.
+ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds limit);
+
+}  // namespace lanterra::office

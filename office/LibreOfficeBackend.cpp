@@ -1,0 +1,444 @@
+#include "office/LibreOfficeBackend.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "office/ChildProcess.h"
+#include "office/PdfDocument.h"
+#include "platform/fs/FileSystem.h"
+
+namespace lanterra::office {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Hidden slides are exported too, so that page i of the PDF is slide i.
+constexpr const char* kPdfFilter =
+    "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":\"true\"}}";
+
+// Larger exports would only be a way to exhaust memory (16384 x 16384 x 3 is 768 MiB).
+constexpr int32_t kMaxExportSide = 16384;
+constexpr int64_t kMaxExportPixels = int64_t{64} * 1024 * 1024;
+
+// One LibreOffice per profile at a time: a second one would hand its work to
+// the first and return before the PDF exists.
+std::mutex g_sofficeMutex;
+
+bool isWindowsPath(std::string_view p) {
+    return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
+std::optional<stdfs::path> hostPath(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    if (isWindowsPath(path)) return fs::fileSystem().toHost(path);
+    return stdfs::path(std::string(path));
+}
+
+std::string fileNamePart(std::string_view path) {
+    auto cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<char>> readWhole(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// By content, not by name: a PDF is read as it is whatever it is called.
+// The header may follow a little junk; PDF readers look in the first kilobyte.
+std::optional<bool> looksLikePdf(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad()) return std::nullopt;
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find("%PDF-") != std::string::npos;
+}
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A folder the file-system port names, as a host path; empty when it has none.
+stdfs::path portFolder(const std::string& windowsFolder) {
+    if (windowsFolder.empty()) return {};
+    auto host = fs::fileSystem().toHost(windowsFolder);
+    return host ? *host : stdfs::path();
+}
+
+// A private folder for one conversion, removed with everything in it.
+class WorkFolder {
+  public:
+    WorkFolder() {
+        stdfs::path base = portFolder(fs::fileSystem().tempPath());
+        if (base.empty()) base = envText("TMPDIR").empty() ? "/tmp" : envText("TMPDIR");
+        std::error_code ec;
+        stdfs::create_directories(base, ec);
+        std::string pattern = (base / "lanterra-lo-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        if (!path_.empty()) stdfs::remove_all(path_, ec);
+    }
+    const stdfs::path& path() const { return path_; }
+
+  private:
+    stdfs::path path_;
+};
+
+struct LoadOutcome {
+    Status status = Status::Failed;
+    std::unique_ptr<PdfDocument> pdf;
+    std::string error;
+};
+
+LoadOutcome convertWithSoffice(const stdfs::path& source) {
+    LoadOutcome result;
+    WorkFolder work;
+    if (work.path().empty()) {
+        result.error = "cannot create a temporary folder for the conversion";
+        return result;
+    }
+    const stdfs::path outDir = work.path() / "out";
+    const stdfs::path profile = sofficeProfileFolder();
+    std::error_code ec;
+    stdfs::create_directories(outDir, ec);
+    stdfs::create_directories(profile, ec);
+
+    std::vector<std::string> argv = {sofficeProgram(), "-env:UserInstallation=" + fileUrl(profile),
+                                     "--headless",     "--invisible",
+                                     "--nologo",       "--norestore",
+                                     "--nodefault",    "--convert-to",
+                                     kPdfFilter,       "--outdir",
+                                     outDir.string(),  stdfs::absolute(source, ec).string()};
+    ChildOutcome run;
+    {
+        std::lock_guard lock(g_sofficeMutex);
+        run = runWithTimeLimit(argv, sofficeTimeLimit());
+        if (run.kind == ChildOutcome::TimedOut) {
+            // Killed while it held the profile, perhaps while creating it:
+            // a fresh one next time is cheaper than a lock or a half-written
+            // profile that keeps every later start from working.
+            stdfs::remove_all(profile, ec);
+        }
+    }
+    switch (run.kind) {
+        case ChildOutcome::SpawnFailed:
+            result.status = Status::NotRunning;
+            result.error = run.error;
+            return result;
+        case ChildOutcome::TimedOut:
+            result.status = Status::Timeout;
+            result.error = run.error;
+            return result;
+        case ChildOutcome::Signalled:
+            result.error = run.error;
+            return result;
+        case ChildOutcome::Exited:
+            break;
+    }
+    // The PDF is named after the source; take whatever single PDF appeared,
+    // so that no rule of LibreOffice's for naming it matters here.
+    stdfs::path pdfFile;
+    for (const auto& entry : stdfs::directory_iterator(outDir, ec)) {
+        if (entry.is_regular_file(ec) &&
+            equalsIgnoreCase(entry.path().extension().string(), ".pdf")) {
+            pdfFile = entry.path();
+        }
+    }
+    if (pdfFile.empty()) {
+        result.error = run.code != 0 ? run.error : "LibreOffice could not open " + source.string();
+        return result;
+    }
+    auto bytes = readWhole(pdfFile);
+    if (!bytes) {
+        result.error = "cannot read the PDF LibreOffice wrote";
+        return result;
+    }
+    result.pdf = PdfDocument::load(std::move(*bytes), &result.error);
+    if (result.pdf) result.status = Status::Ok;
+    return result;
+}
+
+class LoPresentation : public Presentation {
+  public:
+    LoPresentation(std::shared_ptr<PdfDocument> pdf, std::string fullName)
+        : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {}
+
+    bool isOpen() const { return pdf_ != nullptr; }
+
+    Result<int32_t> slideCount() override {
+        if (!pdf_) return Result<int32_t>::failure(Status::ObjectGone);
+        return Result<int32_t>::success(pdf_->pageCount());
+    }
+
+    Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
+                       int32_t height) override {
+        try {
+            if (!pdf_) return Status::ObjectGone;
+            if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
+            if (!equalsIgnoreCase(filter, "BMP")) return Status::NotSupported;
+            if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
+                int64_t{width} * height > kMaxExportPixels) {
+                return Status::InvalidArgument;
+            }
+            auto target = hostPath(file);
+            if (!target) return Status::FileNotFound;
+            auto image = pdf_->render(slide - 1, width, height);
+            if (!image) return Status::Failed;
+            return writeBmp24(*target, *image) ? Status::Ok : Status::Failed;
+        } catch (...) {
+            return Status::Failed;
+        }
+    }
+
+    Status copySlide(int32_t) override { return pdf_ ? Status::NotSupported : Status::ObjectGone; }
+
+    Result<double> slideWidth() override { return pageSide(true); }
+    Result<double> slideHeight() override { return pageSide(false); }
+
+    Status close() override {
+        if (!pdf_) return Status::ObjectGone;
+        pdf_.reset();
+        return Status::Ok;
+    }
+    Status remove() override { return close(); }
+
+    Result<std::string> name() override {
+        if (!pdf_) return Result<std::string>::failure(Status::ObjectGone);
+        return Result<std::string>::success(fileNamePart(fullName_));
+    }
+    Result<std::string> fullName() override {
+        if (!pdf_) return Result<std::string>::failure(Status::ObjectGone);
+        return Result<std::string>::success(fullName_);
+    }
+    // Nothing here ever changes the presentation.
+    Result<bool> saved() override {
+        if (!pdf_) return Result<bool>::failure(Status::ObjectGone);
+        return Result<bool>::success(true);
+    }
+
+  private:
+    // LibreOffice writes page sizes from hundredths of a millimetre
+    // (960.009 for a 960-point slide); the slide size is a whole number of points.
+    Result<double> pageSide(bool width) {
+        if (!pdf_) return Result<double>::failure(Status::ObjectGone);
+        auto size = pdf_->pageSize(0);
+        if (!size) return Result<double>::failure(Status::Failed);
+        return Result<double>::success(std::round(width ? size->width : size->height));
+    }
+
+    std::shared_ptr<PdfDocument> pdf_;
+    std::string fullName_;
+};
+
+class LoApplication : public Application {
+  public:
+    Result<std::string> version() override {
+        if (quit_) return Result<std::string>::failure(Status::ObjectGone);
+        return Result<std::string>::success(kLibreOfficeVersion);
+    }
+    // There is no window; its state is kept so that what is set reads back.
+    Result<int32_t> windowState() override { return get(windowState_); }
+    Status setWindowState(int32_t state) override { return set(windowState_, state); }
+    Result<bool> visible() override { return get(visible_); }
+    Status setVisible(bool v) override { return set(visible_, v); }
+    Result<bool> assistantVisible() override { return get(assistant_); }
+    Status setAssistantVisible(bool v) override { return set(assistant_, v); }
+    // AppWindow belongs to the object model before version 8.
+    Result<int32_t> appWindowState() override {
+        return Result<int32_t>::failure(Status::NotSupported);
+    }
+    Status setAppWindowState(int32_t) override { return Status::NotSupported; }
+    Result<bool> appWindowVisible() override { return Result<bool>::failure(Status::NotSupported); }
+    Status setAppWindowVisible(bool) override { return Status::NotSupported; }
+
+    Result<std::shared_ptr<Presentation>> open(std::string_view path, bool, bool, bool) override {
+        using R = Result<std::shared_ptr<Presentation>>;
+        try {
+            if (quit_) return R::failure(Status::ObjectGone);
+            auto source = hostPath(path);
+            std::error_code ec;
+            if (!source || !stdfs::is_regular_file(*source, ec)) {
+                return fail<R>(Status::FileNotFound, "no such file: " + std::string(path));
+            }
+            auto isPdf = looksLikePdf(*source);
+            if (!isPdf) return fail<R>(Status::Failed, "cannot read " + std::string(path));
+            std::unique_ptr<PdfDocument> pdf;
+            if (*isPdf) {
+                auto bytes = readWhole(*source);
+                if (!bytes) return fail<R>(Status::Failed, "cannot read " + std::string(path));
+                std::string error;
+                pdf = PdfDocument::load(std::move(*bytes), &error);
+                if (!pdf) return fail<R>(Status::Failed, error);
+            } else {
+                auto loaded = convertWithSoffice(*source);
+                if (!loaded.pdf) return fail<R>(loaded.status, loaded.error);
+                pdf = std::move(loaded.pdf);
+            }
+            auto presentation = std::make_shared<LoPresentation>(std::move(pdf), std::string(path));
+            presentations_.push_back(presentation);
+            return R::success(presentation);
+        } catch (const std::exception& e) {
+            return fail<R>(Status::Failed, e.what());
+        }
+    }
+
+    Result<std::shared_ptr<Presentation>> activePresentation() override {
+        using R = Result<std::shared_ptr<Presentation>>;
+        if (quit_) return R::failure(Status::ObjectGone);
+        for (auto it = presentations_.rbegin(); it != presentations_.rend(); ++it) {
+            if ((*it)->isOpen()) return R::success(*it);
+        }
+        return fail<R>(Status::NotRunning, "no presentation is open");
+    }
+
+    Status quit() override {
+        if (quit_) return Status::ObjectGone;
+        for (auto& p : presentations_) {
+            if (p->isOpen()) p->close();
+        }
+        presentations_.clear();
+        quit_ = true;
+        return Status::Ok;
+    }
+
+    Status setNoticeTexts(const NoticeTexts& texts) override {
+        if (quit_) return Status::ObjectGone;
+        notices_ = texts;
+        return Status::Ok;
+    }
+
+    bool exportCompleteOnReturn() const override { return true; }
+    std::string lastError() const override { return lastError_; }
+
+  private:
+    template <typename T>
+    Result<T> get(const T& field) {
+        if (quit_) return Result<T>::failure(Status::ObjectGone);
+        return Result<T>::success(field);
+    }
+    template <typename T>
+    Status set(T& field, T value) {
+        if (quit_) return Status::ObjectGone;
+        field = value;
+        return Status::Ok;
+    }
+    template <typename R>
+    R fail(Status s, std::string error) {
+        lastError_ = std::move(error);
+        return R::failure(s);
+    }
+
+    bool quit_ = false;
+    int32_t windowState_ = kWindowNormal;
+    bool visible_ = false;
+    bool assistant_ = false;
+    NoticeTexts notices_;
+    std::vector<std::shared_ptr<LoPresentation>> presentations_;
+    std::string lastError_;
+};
+
+class LoBackend : public Backend {
+  public:
+    // Attaching to a LibreOffice the user has open is not served yet.
+    bool mainWindowOpen(std::string_view) override { return false; }
+    Result<std::shared_ptr<Application>> application(std::string_view) override {
+        try {
+            return Result<std::shared_ptr<Application>>::success(std::make_shared<LoApplication>());
+        } catch (...) {
+            return Result<std::shared_ptr<Application>>::failure(Status::Failed);
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> libreOfficeBackend() {
+    static auto backend = std::make_shared<LoBackend>();
+    return backend;
+}
+
+std::string sofficeProgram() {
+    const char* env = std::getenv("LANTERRA_SOFFICE");
+    return (env && *env) ? env : "soffice";
+}
+
+bool sofficeAvailable() {
+    const std::string program = sofficeProgram();
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const std::string path = envText("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string dir = path.substr(start, end - start);
+        if (!dir.empty() && ::access((stdfs::path(dir) / program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::chrono::milliseconds sofficeTimeLimit() {
+    constexpr std::chrono::milliseconds kDefault{120000};
+    const char* env = std::getenv("LANTERRA_SOFFICE_TIMEOUT");
+    if (!env || !*env) return kDefault;
+    char* end = nullptr;
+    double seconds = std::strtod(env, &end);
+    if (end == env || *end != '\0' || !(seconds > 0) || seconds > 86400) return kDefault;
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
+
+stdfs::path sofficeProfileFolder() {
+    stdfs::path appData = portFolder(fs::fileSystem().shellFolder(fs::ShellFolder::AppData));
+    if (appData.empty()) appData = envText("XDG_DATA_HOME");
+    if (appData.empty() && !envText("HOME").empty())
+        appData = stdfs::path(envText("HOME")) / ".local/share";
+    if (appData.empty()) appData = stdfs::path("/tmp/lanterra-appdata");
+    return appData / "lanterra" / "lo-profile";
+}
+
+std::string fileUrl(const stdfs::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    std::error_code ec;
+    for (unsigned char c : stdfs::absolute(path, ec).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+}  // namespace lanterra::office

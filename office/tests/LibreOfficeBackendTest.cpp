@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "office/BmpFile.h"
+#include "office/LibreOfficeBackend.h"
+#include "office/tests/OfficeSandbox.h"
+
+namespace lanterra::office {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing::OfficeSandbox;
+
+struct PdfPage {
+    double width, height;  // points
+    double r, g, b;        // fill colour, 0..1
+};
+
+// A PDF whose pages are filled with one colour each, with a correct xref table.
+std::string makePdf(const std::vector<PdfPage>& pages) {
+    std::vector<std::string> objects;
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      std::to_string(pages.size()) + " >>");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const auto& p = pages[i];
+        std::ostringstream box, content;
+        box << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << p.width << " " << p.height
+            << "] /Contents " << 4 + 2 * i << " 0 R >>";
+        content << p.r << " " << p.g << " " << p.b << " rg 0 0 " << p.width << " " << p.height
+                << " re f";
+        objects.push_back(box.str());
+        objects.push_back("<< /Length " + std::to_string(content.str().size()) + " >>\nstream\n" +
+                          content.str() + "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Gone, or a zombie nobody has reaped yet: either way it runs no more.
+bool processRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+void expectColour(const BgrImage& img, int32_t x, int32_t y, int r, int g, int b) {
+    const uint8_t* p = img.at(x, y);
+    EXPECT_NEAR(p[2], r, 3) << "red at " << x << "," << y;
+    EXPECT_NEAR(p[1], g, 3) << "green at " << x << "," << y;
+    EXPECT_NEAR(p[0], b, 3) << "blue at " << x << "," << y;
+}
+
+class LibreOfficeBackendTest : public OfficeSandbox {
+  protected:
+    void SetUp() override {
+        OfficeSandbox::SetUp();
+        ::unsetenv("LANTERRA_SOFFICE");
+        ::unsetenv("LANTERRA_SOFFICE_TIMEOUT");
+        auto app = libreOfficeBackend()->application("PowerPoint.Application.12");
+        ASSERT_TRUE(app.ok());
+        app_ = app.value;
+    }
+    void TearDown() override {
+        ::unsetenv("LANTERRA_SOFFICE");
+        ::unsetenv("LANTERRA_SOFFICE_TIMEOUT");
+        app_.reset();
+        OfficeSandbox::TearDown();
+    }
+
+    // A stand-in soffice: records its arguments in args.txt, finds --outdir
+    // (as $outdir) and then runs body.
+    stdfs::path fakeSoffice(const std::string& body) {
+        auto script = root_ / "fake-soffice";
+        put(script,
+            "#!/bin/bash\nprintf '%s\\n' \"$@\" > '" + (root_ / "args.txt").string() +
+                "'\noutdir=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --outdir ] && outdir=$a; "
+                "prev=$a; done\n" +
+                body + "\n");
+        ::chmod(script.c_str(), 0755);
+        ::setenv("LANTERRA_SOFFICE", script.c_str(), 1);
+        return script;
+    }
+
+    bool workFoldersLeft() const {
+        for (const auto& e : stdfs::directory_iterator(root_ / "temp")) {
+            if (e.path().filename().string().rfind("lanterra-lo-", 0) == 0) return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<Application> app_;
+};
+
+TEST_F(LibreOfficeBackendTest, PdfNeedsNoLibreOffice) {
+    ::setenv("LANTERRA_SOFFICE", "/nonexistent/soffice", 1);
+    put(driveE() / "Deck.pdf", makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 0, 1}}));
+    auto p = app_->open("E:\\DECK.PDF");
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    EXPECT_EQ(p.value->slideCount().value, 2);
+    EXPECT_EQ(p.value->slideWidth().value, 720);
+    EXPECT_EQ(p.value->slideHeight().value, 540);
+    EXPECT_EQ(p.value->name().value, "DECK.PDF");
+    EXPECT_EQ(p.value->fullName().value, "E:\\DECK.PDF");
+    EXPECT_TRUE(p.value->saved().value);
+
+    ASSERT_EQ(p.value->exportSlide(2, "E:\\PVP2.TMP", "BMP", 1024, 768), Status::Ok);
+    auto img = readBmp24(driveE() / "PVP2.TMP");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 1024);
+    EXPECT_EQ(img->height, 768);
+    expectColour(*img, 0, 0, 0, 0, 255);
+    expectColour(*img, 1023, 767, 0, 0, 255);
+}
+
+TEST_F(LibreOfficeBackendTest, ExportIsExactlyTheSizeAskedForWhateverTheShape) {
+    put(root_ / "odd.pdf", makePdf({{960.009, 540, 0, 1, 0}}));
+    auto p = app_->open((root_ / "odd.pdf").string());
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    EXPECT_EQ(p.value->slideWidth().value, 960);
+    const std::pair<int, int> sizes[] = {{1024, 576}, {1024, 768}, {1, 1}, {333, 97}, {97, 333}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ASSERT_EQ(p.value->exportSlide(1, (root_ / "x.bmp").string(), "BMP", w, h), Status::Ok);
+        auto img = readBmp24(root_ / "x.bmp");
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width, w);
+        EXPECT_EQ(img->height, h);
+        // Covered to the last pixel: no paper-white edge from rounding.
+        expectColour(*img, w - 1, h - 1, 0, 255, 0);
+        expectColour(*img, 0, 0, 0, 255, 0);
+    }
+}
+
+struct SizeCase {
+    double width, height;
+    double slideWidth, slideHeight;
+};
+
+TEST_F(LibreOfficeBackendTest, PageSizeIsRoundedToWholePoints) {
+    const SizeCase cases[] = {
+        {960.009448818898, 540, 960, 540},
+        {719.6, 540.4, 720, 540},
+        {612, 792, 612, 792},
+        {0.5, 1.4, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        put(root_ / "s.pdf", makePdf({{c.width, c.height, 1, 1, 1}}));
+        auto p = app_->open((root_ / "s.pdf").string());
+        ASSERT_TRUE(p.ok()) << app_->lastError();
+        EXPECT_EQ(p.value->slideWidth().value, c.slideWidth);
+        EXPECT_EQ(p.value->slideHeight().value, c.slideHeight);
+    }
+}
+
+TEST_F(LibreOfficeBackendTest, ExportRefusesBadArguments) {
+    put(root_ / "d.pdf", makePdf({{720, 540, 1, 1, 1}}));
+    auto p = app_->open((root_ / "d.pdf").string()).value;
+    ASSERT_TRUE(p);
+    struct Case {
+        int32_t slide;
+        const char* filter;
+        int32_t w, h;
+        Status status;
+    } cases[] = {
+        {0, "BMP", 10, 10, Status::InvalidArgument},
+        {2, "BMP", 10, 10, Status::InvalidArgument},
+        {1, "JPG", 10, 10, Status::NotSupported},
+        {1, "BMP", 0, 10, Status::InvalidArgument},
+        {1, "BMP", 10, -5, Status::InvalidArgument},
+        {1, "BMP", 100000, 10, Status::InvalidArgument},
+        {1, "BMP", 16384, 16384, Status::InvalidArgument},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(p->exportSlide(c.slide, (root_ / "x.bmp").string(), c.filter, c.w, c.h), c.status)
+            << c.slide << " " << c.filter << " " << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(p->exportSlide(1, (root_ / "missing-folder" / "x.bmp").string(), "BMP", 8, 8),
+              Status::Failed);
+    EXPECT_EQ(p->copySlide(1), Status::NotSupported);
+}
+
+TEST_F(LibreOfficeBackendTest, ClosedAndQuitObjectsAnswerNoMore) {
+    put(root_ / "d.pdf", makePdf({{720, 540, 1, 1, 1}}));
+    auto first = app_->open((root_ / "d.pdf").string()).value;
+    auto second = app_->open((root_ / "d.pdf").string()).value;
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(app_->activePresentation().value, second);
+    ASSERT_EQ(second->close(), Status::Ok);
+    EXPECT_EQ(second->slideCount().status, Status::ObjectGone);
+    EXPECT_EQ(app_->activePresentation().value, first);
+    ASSERT_EQ(app_->quit(), Status::Ok);
+    EXPECT_EQ(first->slideCount().status, Status::ObjectGone);
+    EXPECT_EQ(app_->version().status, Status::ObjectGone);
+    EXPECT_EQ(app_->open((root_ / "d.pdf").string()).status, Status::ObjectGone);
+}
+
+TEST_F(LibreOfficeBackendTest, WindowStateReadsBackWhatWasSet) {
+    EXPECT_EQ(app_->setWindowState(kWindowMinimized), Status::Ok);
+    EXPECT_EQ(app_->windowState().value, kWindowMinimized);
+    EXPECT_EQ(app_->setAssistantVisible(false), Status::Ok);
+    EXPECT_EQ(app_->setVisible(true), Status::Ok);
+    EXPECT_TRUE(app_->visible().value);
+    EXPECT_EQ(app_->setNoticeTexts({"a", "b", "c", "d"}), Status::Ok);
+    // The window of the object model before version 8 is not there.
+    EXPECT_EQ(app_->appWindowState().status, Status::NotSupported);
+}
+
+TEST_F(LibreOfficeBackendTest, BadInputFails) {
+    put(root_ / "broken.pdf", "%PDF-1.4\nthis is not a PDF at all\n");
+    put(root_ / "empty.pptx", "");
+    ::setenv("LANTERRA_SOFFICE", "/nonexistent/soffice", 1);
+    EXPECT_EQ(app_->open((root_ / "missing.pptx").string()).status, Status::FileNotFound);
+    EXPECT_EQ(app_->open("Q:\\NODRIVE\\X.PPT").status, Status::FileNotFound);
+    EXPECT_EQ(app_->open(root_.string()).status, Status::FileNotFound);  // a folder
+    EXPECT_EQ(app_->open((root_ / "broken.pdf").string()).status, Status::Failed);
+    // No soffice to convert with: nothing is running that could open it.
+    EXPECT_EQ(app_->open((root_ / "empty.pptx").string()).status, Status::NotRunning);
+    EXPECT_FALSE(app_->lastError().empty());
+}
+
+TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
+    put(root_ / "made.pdf",
+        makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}}));
+    fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/talk.pdf\"");
+    put(driveE() / "talk.pptx", "PK not really");
+    auto p = app_->open("E:\\TALK.PPTX");
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    EXPECT_EQ(p.value->slideCount().value, 3);
+
+    std::vector<std::string> args;
+    std::ifstream in(root_ / "args.txt");
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    ASSERT_EQ(args.size(), 11u);
+    EXPECT_EQ(args[0],
+              "-env:UserInstallation=" + fileUrl(root_ / "appdata" / "lanterra" / "lo-profile"));
+    EXPECT_NE(std::find(args.begin(), args.end(), "--headless"), args.end());
+    EXPECT_EQ(args[7],
+              "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":"
+              "\"true\"}}");
+    EXPECT_EQ(args[10], (driveE() / "talk.pptx").string());
+    EXPECT_FALSE(workFoldersLeft());
+}
+
+TEST_F(LibreOfficeBackendTest, FileUrlEscapesWhatAUrlCannotHold) {
+    EXPECT_EQ(fileUrl("/a b/c%d/é"), "file:///a%20b/c%25d/%C3%A9");
+    EXPECT_EQ(fileUrl("/plain/path-1_2.x~"), "file:///plain/path-1_2.x~");
+}
+
+TEST_F(LibreOfficeBackendTest, HangingSofficeIsEndedWithEverythingItStarted) {
+    fakeSoffice("echo $$ > '" + (root_ / "pid").string() + "'\nsleep 300 &\necho $! > '" +
+                (root_ / "child").string() + "'\nwait");
+    ::setenv("LANTERRA_SOFFICE_TIMEOUT", "1", 1);
+    put(root_ / "slow.pptx", "x");
+    const auto lock = root_ / "appdata" / "lanterra" / "lo-profile" / ".lock";
+    put(lock, "held by the killed soffice");
+    const auto start = std::chrono::steady_clock::now();
+    auto p = app_->open((root_ / "slow.pptx").string());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(p.status, Status::Timeout);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    const pid_t shell = std::atoi(get(root_ / "pid").c_str());
+    const pid_t child = std::atoi(get(root_ / "child").c_str());
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(processRuns(shell));
+    EXPECT_FALSE(processRuns(child));
+    EXPECT_FALSE(workFoldersLeft());
+    // The next start must not find the profile held.
+    EXPECT_FALSE(stdfs::exists(lock));
+}
+
+TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
+    put(root_ / "deck.pptx", "x");
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"killed", "kill -KILL $$"},
+        {"exit status", "exit 3"},
+        {"no PDF written", "exit 0"},
+        {"a broken PDF", "echo '%PDF-1.4 broken' > \"$outdir/deck.pdf\""},
+        {"a helper left behind",
+         "sleep 300 & echo $! > '" + (root_ / "child").string() + "'; exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeSoffice(c.body);
+        EXPECT_EQ(app_->open((root_ / "deck.pptx").string()).status, Status::Failed);
+        EXPECT_FALSE(workFoldersLeft());
+    }
+    const pid_t child = std::atoi(get(root_ / "child").c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(processRuns(child));
+}
+
+TEST_F(LibreOfficeBackendTest, SofficeIsAvailableOnlyAsAnExecutable) {
+    ::setenv("LANTERRA_SOFFICE", "/nonexistent/soffice", 1);
+    EXPECT_FALSE(sofficeAvailable());
+    put(root_ / "not-executable", "#!/bin/sh\n");
+    ::setenv("LANTERRA_SOFFICE", (root_ / "not-executable").c_str(), 1);
+    EXPECT_FALSE(sofficeAvailable());
+    fakeSoffice("exit 0");
+    EXPECT_TRUE(sofficeAvailable());
+    ::setenv("LANTERRA_SOFFICE", "no-such-program-on-path", 1);
+    EXPECT_FALSE(sofficeAvailable());
+}
+
+TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
+    using std::chrono::milliseconds;
+    const std::pair<const char*, milliseconds> cases[] = {
+        {"", milliseconds(120000)},   {"2.5", milliseconds(2500)},   {"0", milliseconds(120000)},
+        {"-4", milliseconds(120000)}, {"ten", milliseconds(120000)}, {"30s", milliseconds(120000)},
+    };
+    for (const auto& [text, limit] : cases) {
+        ::setenv("LANTERRA_SOFFICE_TIMEOUT", text, 1);
+        EXPECT_EQ(sofficeTimeLimit(), limit) << text;
+    }
+}
+
+// With the real LibreOffice, on decks made by tools/sample-deck.
+class RealLibreOfficeTest : public LibreOfficeBackendTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (!sofficeAvailable()) return;
+        std::string pattern = (stdfs::temp_directory_path() / "lanterra-decks-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        decks_ = pattern;
+        const std::string tool =
+            std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
+        const std::string wide =
+            tool + " --slides 2 --aspect 16:9 '" + (decks_ / "wide.fodp").string() + "'";
+        const std::string classic = tool + " --slides 3 --aspect 4:3 --hidden 2 --pptx '" +
+                                    (decks_ / "classic.fodp").string() + "'";
+        made_ = std::system(wide.c_str()) == 0 && std::system(classic.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!decks_.empty()) stdfs::remove_all(decks_, ec);
+    }
+    void SetUp() override {
+        if (!sofficeAvailable()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+        ASSERT_TRUE(made_) << "tools/sample-deck/make-deck.sh failed";
+        LibreOfficeBackendTest::SetUp();
+    }
+
+    static inline stdfs::path decks_;
+    static inline bool made_ = false;
+};
+
+// Background colours of slides 1 to 3 in tools/sample-deck/make-deck.sh.
+constexpr int kDeckColours[3][3] = {{0xc0, 0x39, 0x2b}, {0x24, 0x71, 0xa3}, {0x1e, 0x84, 0x49}};
+
+TEST_F(RealLibreOfficeTest, PptxSlidesComeOutInOrderWithHiddenOnes) {
+    auto p = app_->open((decks_ / "classic.pptx").string());
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    EXPECT_EQ(p.value->slideCount().value, 3);  // slide 2 is hidden and still counts
+    EXPECT_EQ(p.value->slideWidth().value, 720);
+    EXPECT_EQ(p.value->slideHeight().value, 540);
+    std::vector<uint8_t> centres[3];
+    for (int32_t slide = 1; slide <= 3; ++slide) {
+        SCOPED_TRACE(slide);
+        auto file = root_ / ("s" + std::to_string(slide) + ".bmp");
+        ASSERT_EQ(p.value->exportSlide(slide, file.string(), "BMP", 1024, 768), Status::Ok);
+        auto img = readBmp24(file);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width, 1024);
+        EXPECT_EQ(img->height, 768);
+        const auto& c = kDeckColours[slide - 1];
+        expectColour(*img, 4, 4, c[0], c[1], c[2]);
+        // The number is drawn in white in the middle of the slide.
+        int white = 0;
+        for (int32_t x = 300; x < 724; ++x) {
+            const uint8_t* px = img->at(x, 330);
+            white += (px[0] > 240 && px[1] > 240 && px[2] > 240) ? 1 : 0;
+        }
+        EXPECT_GT(white, 10);
+    }
+    EXPECT_FALSE(workFoldersLeft());
+    EXPECT_TRUE(stdfs::exists(root_ / "appdata" / "lanterra" / "lo-profile"));
+}
+
+TEST_F(RealLibreOfficeTest, WideOdpPageIsWholePoints) {
+    auto p = app_->open((decks_ / "wide.fodp").string());
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    EXPECT_EQ(p.value->slideCount().value, 2);
+    EXPECT_EQ(p.value->slideWidth().value, 960);  // LibreOffice writes 960.009
+    EXPECT_EQ(p.value->slideHeight().value, 540);
+    ASSERT_EQ(p.value->exportSlide(2, (root_ / "w.bmp").string(), "BMP", 1024, 576), Status::Ok);
+    auto img = readBmp24(root_ / "w.bmp");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 1024);
+    EXPECT_EQ(img->height, 576);
+    expectColour(*img, 4, 4, kDeckColours[1][0], kDeckColours[1][1], kDeckColours[1][2]);
+}
+
+TEST_F(RealLibreOfficeTest, DamagedPresentationFails) {
+    put(root_ / "damaged.pptx", "PK\x03\x04 this zip ends here");
+    auto p = app_->open((root_ / "damaged.pptx").string());
+    EXPECT_FALSE(p.ok());
+    EXPECT_FALSE(workFoldersLeft());
+}
+
+}  // namespace
+}  // namespace lanterra::office
