@@ -2,7 +2,9 @@
 
 #include <QApplication>
 
+#include "converter/frmIndexDialog.h"
 #include "converter/frmPptDialog.h"
+#include "converter/views/IndexDialogView.h"
 #include "converter/views/PptDialogView.h"
 #include "platform/ui/Ui.h"
 
@@ -14,10 +16,12 @@ void InstallDialogViews() {
     // must not look like the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     pptDialog().setView(MakePptDialogView());
+    indexDialog().setView(MakeIndexDialogView());
 }
 
 void RemoveDialogViews() {
     pptDialog().setView(nullptr);
+    indexDialog().setView(nullptr);
 }
 
 }  // namespace pictavo
