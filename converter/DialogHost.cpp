@@ -9,7 +9,9 @@ namespace pictavo {
 
 namespace ui = lanterra::ui;
 
-std::string ConvertPresentation(const ConversionCall&) { return {}; }
+std::string ConvertPresentation(const ConversionCall&) {
+    return {};
+}
 
 DialogHost::DialogHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
     indexDialog().setConverter(ConvertPresentation);

@@ -12,7 +12,7 @@
 namespace pictavo {
 
 class DialogHost final : public DialogFactory {
-public:
+  public:
     explicit DialogHost(std::string commandLine);
 
     // "frmPptDialog" or "frmIndexDialog", centred, with the caption given.
@@ -25,7 +25,7 @@ public:
     // The conversion entry that Start in the index output dialog calls.
     void setConverter(frmIndexDialog::Converter converter);
 
-private:
+  private:
     std::string commandLine_;
     bool opened_ = false;
 };

@@ -32,7 +32,9 @@ int ask(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Button
     return ui::ui().messageBox(box);
 }
 
-void refuse(const std::string& text) { ask(text, ui::Icon::Exclamation); }
+void refuse(const std::string& text) {
+    ask(text, ui::Icon::Exclamation);
+}
 
 }  // namespace
 
@@ -79,15 +81,33 @@ int16_t FormatKind(int formatCode) {
     }
 }
 
-std::string frmIndexDialog::DriveLabel() const { return GetText(505); }
-std::string frmIndexDialog::NameLabel() const { return GetText(3700); }
-std::string frmIndexDialog::Instruction() const { return GetText(1001); }
-std::string frmIndexDialog::ExportCaption() const { return GetText(3801); }
-std::string frmIndexDialog::DeleteCaption() const { return GetText(503); }
-std::string frmIndexDialog::CancelCaption() const { return GetText(501); }
-std::string frmIndexDialog::OptionsCaption() const { return GetText(504); }
-std::string frmIndexDialog::HelpCaption() const { return GetText(3803); }
-std::string frmIndexDialog::ReviewCaption() const { return GetText(506); }
+std::string frmIndexDialog::DriveLabel() const {
+    return GetText(505);
+}
+std::string frmIndexDialog::NameLabel() const {
+    return GetText(3700);
+}
+std::string frmIndexDialog::Instruction() const {
+    return GetText(1001);
+}
+std::string frmIndexDialog::ExportCaption() const {
+    return GetText(3801);
+}
+std::string frmIndexDialog::DeleteCaption() const {
+    return GetText(503);
+}
+std::string frmIndexDialog::CancelCaption() const {
+    return GetText(501);
+}
+std::string frmIndexDialog::OptionsCaption() const {
+    return GetText(504);
+}
+std::string frmIndexDialog::HelpCaption() const {
+    return GetText(3803);
+}
+std::string frmIndexDialog::ReviewCaption() const {
+    return GetText(506);
+}
 
 void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
     caption_ = caption;
@@ -110,7 +130,9 @@ void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
     }
 }
 
-void frmIndexDialog::readDrives() { drives_ = fsys::fileSystem().drives(); }
+void frmIndexDialog::readDrives() {
+    drives_ = fsys::fileSystem().drives();
+}
 
 void frmIndexDialog::readFiles() {
     files_.clear();
@@ -266,7 +288,9 @@ void frmIndexDialog::Options() {
     optionsDialog().ShowDialog();
 }
 
-void frmIndexDialog::Help() { OpenHelpFile(); }
+void frmIndexDialog::Help() {
+    OpenHelpFile();
+}
 
 bool frmIndexDialog::RequestClose() {
     if (busy_ || !loaded_) return false;
@@ -311,8 +335,10 @@ void frmIndexDialog::recordState(std::string_view event) const {
                       HelpCaption()};
     std::string files;
     for (const auto& file : files_) files += (files.empty() ? "" : ";") + file;
-    record.extra = {{"dialog", "frmIndexDialog"}, {"event", std::string(event)},
-                    {"drive", drive_},            {"files", files},
+    record.extra = {{"dialog", "frmIndexDialog"},
+                    {"event", std::string(event)},
+                    {"drive", drive_},
+                    {"files", files},
                     {"review", review_ ? "1" : "0"}};
     ui::ui().record(record);
 }
@@ -341,8 +367,9 @@ void frmIndexDialog::scriptedStep() {
     port.record(action);
 
     auto is = [&](std::string_view word, int32_t captionId) {
-        return AnswerIs(answer, word) || (captionId != 0 && (AnswerIs(answer, GetText(captionId)) ||
-                                                             AnswerIs(answer, GetText(captionId, 4000))));
+        return AnswerIs(answer, word) ||
+               (captionId != 0 && (AnswerIs(answer, GetText(captionId)) ||
+                                   AnswerIs(answer, GetText(captionId, 4000))));
     };
     if (answer.starts_with("Drive:")) {
         SelectDrive(answer.substr(6));

@@ -42,11 +42,11 @@ struct ConversionCall {
 };
 
 class frmIndexDialog {
-public:
+  public:
     enum class Mode { Create, Delete };
 
     class View {
-    public:
+      public:
         virtual ~View() = default;
         // Shows the window modeless at the position (centred when negative).
         virtual void show(frmIndexDialog& dialog, WindowPosition at) = 0;
@@ -67,15 +67,15 @@ public:
 
     // Captions, from the catalogue.
     const std::string& Caption() const { return caption_; }
-    std::string DriveLabel() const;    // 505 "Card Drive"
-    std::string NameLabel() const;     // 3700 "Index name:"
-    std::string Instruction() const;   // 1001
-    std::string ExportCaption() const; // 3801
-    std::string DeleteCaption() const; // 503
-    std::string CancelCaption() const; // 501
-    std::string OptionsCaption() const;// 504
-    std::string HelpCaption() const;   // 3803
-    std::string ReviewCaption() const; // 506
+    std::string DriveLabel() const;      // 505 "Card Drive"
+    std::string NameLabel() const;       // 3700 "Index name:"
+    std::string Instruction() const;     // 1001
+    std::string ExportCaption() const;   // 3801
+    std::string DeleteCaption() const;   // 503
+    std::string CancelCaption() const;   // 501
+    std::string OptionsCaption() const;  // 504
+    std::string HelpCaption() const;     // 3803
+    std::string ReviewCaption() const;   // 506
 
     // drvList: drive letters ("C:", "E:"), the selected one.
     const std::vector<std::string>& drives() const { return drives_; }
@@ -116,7 +116,7 @@ public:
     void setConverter(Converter converter) { converter_ = std::move(converter); }
     void setOnUnload(std::function<void()> onUnload) { onUnload_ = std::move(onUnload); }
 
-private:
+  private:
     void readDrives();
     void readFiles();
     void refresh();

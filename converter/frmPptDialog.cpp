@@ -32,7 +32,8 @@ std::string upper(std::string_view text) {
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && upper(text.substr(text.size() - tail.size())) == upper(tail);
+    return text.size() >= tail.size() &&
+           upper(text.substr(text.size() - tail.size())) == upper(tail);
 }
 
 void showBox(const std::string& text, ui::Icon icon) {
@@ -93,11 +94,21 @@ bool AnswerIs(std::string_view answer, std::string_view word) {
     return !word.empty() && plain(answer) == plain(word);
 }
 
-std::string frmPptDialog::BrowseCaption() const { return GetText(1003); }
-std::string frmPptDialog::NextCaption() const { return GetText(5); }
-std::string frmPptDialog::HelpCaption() const { return GetText(3803); }
-std::string frmPptDialog::ExitCaption() const { return GetText(502); }
-std::string frmPptDialog::FrameCaption() const { return GetText(1002); }
+std::string frmPptDialog::BrowseCaption() const {
+    return GetText(1003);
+}
+std::string frmPptDialog::NextCaption() const {
+    return GetText(5);
+}
+std::string frmPptDialog::HelpCaption() const {
+    return GetText(3803);
+}
+std::string frmPptDialog::ExitCaption() const {
+    return GetText(502);
+}
+std::string frmPptDialog::FrameCaption() const {
+    return GetText(1002);
+}
 
 void frmPptDialog::Show(std::string_view caption, std::string_view commandLine, WindowPosition at) {
     caption_ = caption;
@@ -151,7 +162,8 @@ FileOpenRequest frmPptDialog::BrowseRequest() const {
 
 void frmPptDialog::Browse() {
     const FileOpenRequest request = BrowseRequest();
-    std::optional<std::string> chosen = view_ ? view_->openFile(request) : scriptedOpenFile(request);
+    std::optional<std::string> chosen =
+        view_ ? view_->openFile(request) : scriptedOpenFile(request);
     if (!chosen || chosen->empty()) return;
     SetPath(*chosen);
     const size_t slash = chosen->rfind('\\');
@@ -178,7 +190,9 @@ void frmPptDialog::Next() {
     port.setWaitCursor(false);
 }
 
-void frmPptDialog::Help() { OpenHelpFile(); }
+void frmPptDialog::Help() {
+    OpenHelpFile();
+}
 
 void frmPptDialog::Unload() {
     if (!loaded_) return;

@@ -40,9 +40,9 @@ struct FileOpenRequest {
 };
 
 class frmPptDialog {
-public:
+  public:
     class View {
-    public:
+      public:
         virtual ~View() = default;
         // Shows the window modeless at the position (centred when negative).
         virtual void show(frmPptDialog& dialog, WindowPosition at) = 0;
@@ -94,7 +94,7 @@ public:
     // Runs when the dialog is unloaded (ends the program's loop).
     void setOnUnload(std::function<void()> onUnload) { onUnload_ = std::move(onUnload); }
 
-private:
+  private:
     void recordState(std::string_view event) const;
     void scheduleScriptedStep();
     void scriptedStep();

@@ -13,7 +13,7 @@ namespace pictavo {
 namespace {
 
 class DialogHostTest : public testing::IndexSandbox {
-protected:
+  protected:
     void SetUp() override {
         IndexSandbox::SetUp();
         auto hkcr = lanterra::reg::Registry::forRoot(lanterra::reg::Root::ClassesRoot);
@@ -43,9 +43,9 @@ TEST_F(DialogHostTest, NormalModeLeadsFromThePresentationToTheIndexDialogAndShut
     DialogHost host("/E");
     ASSERT_TRUE(Startup("/E", host));
     EXPECT_EQ(host.Run(), 0);
-    EXPECT_EQ(dialogEvents(), (std::vector<std::string>{
-                                  "frmPptDialog open", "frmIndexDialog open", "frmPptDialog hide",
-                                  "frmIndexDialog close", "frmPptDialog close"}));
+    EXPECT_EQ(dialogEvents(), (std::vector<std::string>{"frmPptDialog open", "frmIndexDialog open",
+                                                        "frmPptDialog hide", "frmIndexDialog close",
+                                                        "frmPptDialog close"}));
     EXPECT_FALSE(pptDialog().loaded());
     // The shutdown saved the settings the dialogs changed.
     const std::string ini = readHost(workFolder() / "pictavo3.ini");
@@ -67,7 +67,8 @@ TEST_F(DialogHostTest, ExitOnThePresentationDialogEndsTheProgram) {
     DialogHost host("");
     ASSERT_TRUE(Startup("", host));
     EXPECT_EQ(host.Run(), 0);
-    EXPECT_EQ(dialogEvents(), (std::vector<std::string>{"frmPptDialog open", "frmPptDialog close"}));
+    EXPECT_EQ(dialogEvents(),
+              (std::vector<std::string>{"frmPptDialog open", "frmPptDialog close"}));
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "pictavo3.ini"));
 }
 

@@ -29,7 +29,9 @@ namespace {
 namespace img = lanterra::imaging;
 using views_test = testing::QtWindows;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 template <typename T>
 T* child(QWidget* window, const char* name) {
@@ -39,7 +41,7 @@ T* child(QWidget* window, const char* name) {
 }
 
 class DialogViewsTest : public views_test {
-protected:
+  protected:
     void SetUp() override {
         QtWindows::SetUp();
         writeHost(card() / "deck.pptx", "slides");

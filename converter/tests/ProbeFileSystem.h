@@ -10,7 +10,7 @@
 namespace pictavo {
 
 class ProbeFileSystem final : public lanterra::fs::FileSystem {
-public:
+  public:
     explicit ProbeFileSystem(std::shared_ptr<lanterra::fs::FileSystem> inner)
         : inner_(std::move(inner)) {}
 
@@ -40,7 +40,9 @@ public:
     bool copyFile(std::string_view f, std::string_view t, bool x) override {
         return inner_->copyFile(f, t, x);
     }
-    bool moveFile(std::string_view f, std::string_view t) override { return inner_->moveFile(f, t); }
+    bool moveFile(std::string_view f, std::string_view t) override {
+        return inner_->moveFile(f, t);
+    }
     bool deleteFile(std::string_view p) override { return inner_->deleteFile(p); }
     bool createFolder(std::string_view p) override { return inner_->createFolder(p); }
     bool removeFolder(std::string_view p) override { return inner_->removeFolder(p); }
@@ -63,7 +65,7 @@ public:
     }
     int shellOpen(std::string_view p) override { return inner_->shellOpen(p); }
 
-private:
+  private:
     void count() const { ++queries_; }
 
     std::shared_ptr<lanterra::fs::FileSystem> inner_;

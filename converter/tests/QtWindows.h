@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -26,7 +26,7 @@
 namespace pictavo::testing {
 
 class QtWindows : public IndexSandbox {
-protected:
+  protected:
     void SetUp() override {
         IndexSandbox::SetUp();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -93,7 +93,8 @@ protected:
 
     static QWidget* topLevel(const QString& name) {
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && (window->objectName() == name || window->windowTitle() == name))
+            if (window->isVisible() &&
+                (window->objectName() == name || window->windowTitle() == name))
                 return window;
         return nullptr;
     }
@@ -130,7 +131,7 @@ protected:
     std::deque<Hand> hands;
     std::vector<std::string> boxTexts;
 
-private:
+  private:
     void lendAHand() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != nullptr && !modal->isVisible()) return;

@@ -33,13 +33,13 @@ TEST(IndexDialogText, SplitImageListTakesTheFolderAndTheNames) {
 }
 
 TEST(IndexDialogText, FormatKindOfTheSaveFormat) {
-    const std::pair<int, int16_t> cases[] = {{6, 0}, {14, 0}, {74, 0}, {23, 1},
+    const std::pair<int, int16_t> cases[] = {{6, 0},  {14, 0}, {74, 0}, {23, 1},
                                              {75, 2}, {2, 3},  {99, 1}};
     for (const auto& [code, kind] : cases) EXPECT_EQ(FormatKind(code), kind) << code;
 }
 
 class IndexDialogTest : public IndexSandbox {
-protected:
+  protected:
     void SetUp() override {
         IndexSandbox::SetUp();
         app().windowTitle = "Pictavo 3.0";
@@ -131,7 +131,8 @@ TEST_F(IndexDialogTest, ChangingTheDriveRereadsItsFilesAndStoresIt) {
 TEST_F(IndexDialogTest, NameRulesInCreateMode) {
     show();
     const std::string nameRule =
-        "The index name must be 8 alphanumeric characters or less.\nLong file names cannot be used.";
+        "The index name must be 8 alphanumeric characters or less.\nLong file names cannot be "
+        "used.";
     const struct {
         const char* name;
         std::string path;
@@ -140,7 +141,8 @@ TEST_F(IndexDialogTest, NameRulesInCreateMode) {
         {"", "", "Enter Index name"},
         {"demo", "E:\\DEMO.IDX", ""},
         {"Demo.Idx", "E:\\DEMO.IDX", ""},
-        {"demo.txt", "E:\\DEMO.TXT", "Extensions other than 'IDX' cannot be specified. Check the file name."},
+        {"demo.txt", "E:\\DEMO.TXT",
+         "Extensions other than 'IDX' cannot be specified. Check the file name."},
         {"ab^c", "E:\\AB^C.IDX", ""},
         {"a|b", "", nameRule},
         {"a.b.idx", "", nameRule},

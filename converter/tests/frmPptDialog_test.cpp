@@ -46,7 +46,7 @@ TEST(PptDialogText, PresentationWordOfTheCommandLine) {
 }
 
 class PptDialogTest : public ConverterSandbox {
-protected:
+  protected:
     void SetUp() override {
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(root_ / "drives" / "e" / "talks");

@@ -23,7 +23,7 @@ namespace {
 using views::q;
 
 class IndexWindow final : public QDialog {
-public:
+  public:
     explicit IndexWindow(frmIndexDialog& dialog) : dialog_(dialog) {
         setObjectName("frmIndexDialog");
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -135,7 +135,7 @@ public:
         hide();
     }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F1) {
             dialog_.Help();
@@ -154,7 +154,7 @@ protected:
     // Escape is the Cancel button.
     void reject() override { dialog_.RequestClose(); }
 
-private:
+  private:
     QPushButton* button(const char* name) {
         auto* push = new QPushButton;
         push->setObjectName(name);
@@ -180,7 +180,7 @@ private:
 };
 
 class IndexView final : public frmIndexDialog::View {
-public:
+  public:
     void show(frmIndexDialog& dialog, WindowPosition at) override {
         if (!window_) window_ = std::make_unique<IndexWindow>(dialog);
         window_->load();
@@ -202,7 +202,7 @@ public:
         return window_ ? views::PositionOf(window_.get()) : WindowPosition{};
     }
 
-private:
+  private:
     std::unique_ptr<IndexWindow> window_;
 };
 

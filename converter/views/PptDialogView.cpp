@@ -21,7 +21,7 @@ namespace {
 using views::q;
 
 class PptWindow final : public QDialog {
-public:
+  public:
     explicit PptWindow(frmPptDialog& dialog) : dialog_(dialog) {
         setObjectName("frmPptDialog");
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -84,7 +84,7 @@ public:
         hide();
     }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F1) {
             dialog_.Help();
@@ -104,7 +104,7 @@ protected:
     // The window has no Cancel button: Escape does nothing.
     void reject() override {}
 
-private:
+  private:
     QPushButton* button(const char* name) {
         auto* push = new QPushButton;
         push->setObjectName(name);
@@ -126,7 +126,7 @@ private:
 };
 
 class PptView final : public frmPptDialog::View {
-public:
+  public:
     void show(frmPptDialog& dialog, WindowPosition at) override {
         if (!window_) window_ = std::make_unique<PptWindow>(dialog);
         window_->load();
@@ -156,11 +156,12 @@ public:
         files.setOption(QFileDialog::DontUseNativeDialog, true);
         files.setFileMode(QFileDialog::ExistingFile);
         files.setAcceptMode(QFileDialog::AcceptOpen);
-        if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return std::nullopt;
+        if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+            return std::nullopt;
         return fs.toWindows(std::filesystem::path(files.selectedFiles().front().toStdString()));
     }
 
-private:
+  private:
     std::unique_ptr<PptWindow> window_;
 };
 
@@ -180,7 +181,8 @@ std::string QtFileFilter(const std::string& windowsFilter) {
             if (!lower.empty()) lower += ' ';
             lower += pattern;
             std::string upperPattern = pattern;
-            for (auto& c : upperPattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (auto& c : upperPattern)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (upperPattern != pattern) upper += ' ' + upperPattern;
         }
         start = end + 1;
@@ -188,6 +190,8 @@ std::string QtFileFilter(const std::string& windowsFilter) {
     return windowsFilter.substr(0, bar) + " (" + lower + upper + ")";
 }
 
-std::shared_ptr<frmPptDialog::View> MakePptDialogView() { return std::make_shared<PptView>(); }
+std::shared_ptr<frmPptDialog::View> MakePptDialogView() {
+    return std::make_shared<PptView>();
+}
 
 }  // namespace pictavo

@@ -10,7 +10,9 @@
 
 namespace pictavo::views {
 
-inline QString q(const std::string& text) { return QString::fromStdString(text); }
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The window font on the window and every control on it.
 void ApplyWindowFont(QWidget* window);
