@@ -208,7 +208,10 @@ bool frmIndexDialog::Validate(Mode mode) {
     }
     if (mode == Mode::Delete) {
         const std::string path = IndexFilePath();
-        if (!FileExists(path)) {
+        // Indexes lie in the drive root, where the file list shows them; a name
+        // that reaches into a folder or another drive names none of them.
+        const bool inRoot = name_.find_first_of("\\/:") == std::string::npos;
+        if (!inRoot || !FileExists(path)) {
             refuse(path + GetText(2007));
             return false;
         }

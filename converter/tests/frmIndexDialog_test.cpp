@@ -215,6 +215,14 @@ TEST_F(IndexDialogTest, DriveThatIsNotReadyAndDeleteModeChecks) {
     EXPECT_EQ(dialog_.Validate(frmIndexDialog::Mode::Delete), false);
     EXPECT_EQ(boxes().back().first, "E:\\_X.IDX:  Cannot be found. Check the file name.");
 
+    // Only the indexes of the drive root, where the list shows them.
+    writeHost(card() / "sub" / "deep.idx", "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n");
+    for (const char* name : {"sub\\deep.idx", "sub/deep.idx", "..\\e\\demo.idx", "F:demo"}) {
+        dialog_.SetName(name);
+        EXPECT_FALSE(dialog_.Validate(frmIndexDialog::Mode::Delete)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(card() / "sub" / "deep.idx"));
+
     std::filesystem::remove_all(card());
     std::filesystem::remove(root_ / "ui.log");
     dialog_.SetName("demo");
