@@ -23,8 +23,9 @@ function(lanterra_test name)
   target_compile_definitions(${name} PRIVATE
     LANTERRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LANTERRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LANTERRA_UI=headless;QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp" TIMEOUT 300)
+  # Each fixture sets up its own sandbox and UI mode; sanitizer runs take
+  # LSAN_OPTIONS from the environment (.ci/run points it at tools/lsan.supp).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
 
 # lanterra_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (LANTERRA_FUZZ=ON).

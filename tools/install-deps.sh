@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev xvfb
-  libcairo2-dev fonts-liberation2
+  libcairo2-dev fonts-liberation2 libxcb1-dev
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
   libpoppler-cpp-dev nlohmann-json3-dev
   libwmf-dev fonts-urw-base35 graphicsmagick

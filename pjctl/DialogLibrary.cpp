@@ -1,0 +1,87 @@
+#include "pjctl/DialogLibrary.h"
+
+namespace lanterra::pjctl {
+
+namespace {
+// Created on first need and destroyed only by the unload hook of Quorvex,
+// which closes the dialogs first: static teardown could otherwise unload the
+// library before the hook runs.
+DialogLibrary* g_library = nullptr;
+}  // namespace
+
+DialogLibrary& dialogLibrary() {
+    if (g_library == nullptr) {
+        g_library = new DialogLibrary(
+            "libnoticor.so",
+            {"PjDispOpenIndicDialog", "PjDispUpdateStatusIndicDialog",
+             "PjDispUpdateBlockIndicDialog", "PjDispUpdatePathMsgIndicDialog",
+             "PjDispCloseIndicDialog", "PjDispCheckIndicDialog", "PjDispOpenConnectDialog",
+             "PjDispCheckConnectDialog", "PjDispCloseConnectDialog", "PjDispSetDllLanguage",
+             "PJDispErrorMessageBox"});
+    }
+    return *g_library;
+}
+
+bool dialogLibraryCreated() {
+    return g_library != nullptr;
+}
+
+void destroyDialogLibrary() {
+    delete g_library;
+    g_library = nullptr;
+}
+
+namespace dialogs {
+
+namespace {
+template <typename Function, typename... Args>
+int call(DialogEntry entry, Args... args) {
+    auto* f = dialogLibrary().get<Function>(entry);
+    return f ? f(args...) : kDialogLibraryMissing;
+}
+}  // namespace
+
+int openIndic(const char* path, int totalBlocks, unsigned int startTick) {
+    return call<int(const char*, int, unsigned int)>(kOpenIndic, path, totalBlocks, startTick);
+}
+int updateStatusIndic(int state, int blocks, unsigned int startTick) {
+    return call<int(int, int, unsigned int)>(kUpdateStatusIndic, state, blocks, startTick);
+}
+int updateBlockIndic(int sent) {
+    return call<int(int)>(kUpdateBlockIndic, sent);
+}
+int updatePathMsgIndic(const char* text, int mode) {
+    return call<int(const char*, int)>(kUpdatePathMsgIndic, text, mode);
+}
+int closeIndic() {
+    return call<int()>(kCloseIndic);
+}
+int checkIndic(int* out) {
+    return call<int(int*)>(kCheckIndic, out);
+}
+int openConnect(const char* host, int port) {
+    return call<int(const char*, int)>(kOpenConnect, host, port);
+}
+int checkConnect() {
+    return call<int()>(kCheckConnect);
+}
+int closeConnect() {
+    return call<int()>(kCloseConnect);
+}
+int setLanguage(int offset) {
+    return call<int(int)>(kSetLanguage, offset);
+}
+int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint) {
+    return call<int(int, int, int, const char*, int)>(kErrorMessageBox, functionId, code, detail,
+                                                      caption, networkHint);
+}
+
+bool indicatorAvailable() {
+    for (size_t e = kOpenIndic; e <= kCheckIndic; ++e)
+        if (dialogLibrary().entry(e) == nullptr) return false;
+    return true;
+}
+
+}  // namespace dialogs
+
+}  // namespace lanterra::pjctl

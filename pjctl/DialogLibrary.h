@@ -1,0 +1,50 @@
+// The binding of libnoticor.so: its eleven exports, resolved by name.
+#pragma once
+
+#include "pjctl/RuntimeLibrary.h"
+
+namespace lanterra::pjctl {
+
+enum DialogEntry : size_t {
+    kOpenIndic,
+    kUpdateStatusIndic,
+    kUpdateBlockIndic,
+    kUpdatePathMsgIndic,
+    kCloseIndic,
+    kCheckIndic,
+    kOpenConnect,
+    kCheckConnect,
+    kCloseConnect,
+    kSetLanguage,
+    kErrorMessageBox,
+    kDialogEntries
+};
+
+using DialogLibrary = RuntimeLibrary<kDialogEntries>;
+
+DialogLibrary& dialogLibrary();
+bool dialogLibraryCreated();
+// Unloads the library and frees the binding (at unload of Quorvex).
+void destroyDialogLibrary();
+
+// Dialog library results when it or an entry cannot be found.
+constexpr int kDialogLibraryMissing = -21;
+
+// Typed calls; each returns kDialogLibraryMissing when the entry is missing.
+namespace dialogs {
+int openIndic(const char* path, int totalBlocks, unsigned int startTick);
+int updateStatusIndic(int state, int blocks, unsigned int startTick);
+int updateBlockIndic(int sent);
+int updatePathMsgIndic(const char* text, int mode);
+int closeIndic();
+int checkIndic(int* out);
+int openConnect(const char* host, int port);
+int checkConnect();
+int closeConnect();
+int setLanguage(int offset);
+int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint);
+// True when all six indicator entries resolve.
+bool indicatorAvailable();
+}  // namespace dialogs
+
+}  // namespace lanterra::pjctl

@@ -1,0 +1,613 @@
+#include "pjctl/Viewer.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "pjctl/CommandTable.h"
+#include "pjctl/ConverterLibrary.h"
+#include "pjctl/Devices.h"
+#include "pjctl/DialogLibrary.h"
+#include "pjctl/Exchange.h"
+#include "pjctl/Waits.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PathMap.h"
+#include "platform/registry/Registry.h"
+#include "transport/include/linqwire.h"
+
+namespace lanterra::pjctl::viewer {
+
+namespace {
+
+constexpr int kNotSupportedReply = -100;
+constexpr int kOversizeReply = -161;
+constexpr int kEndHeaderRefused = -121;
+constexpr int kEndHeaderNotAccepted = -160;
+constexpr int kNoFileName = -10;
+constexpr int kCannotOpen = -11;
+constexpr int kNameTooLong = -14;
+constexpr int kReadFailed = -15;
+constexpr int kConversionFailed = -16;
+constexpr int kDialogFailed = -17;
+constexpr int kNoCacheRoom = -18;
+constexpr int kNoCache = -19;
+constexpr int kNoViewer = -20;
+constexpr int kKindThree = -25;
+constexpr int kCancelled = -99;
+constexpr uint16_t kAbortBlock = 0xFFFF;
+constexpr int kIndicatorPercent = 100;
+constexpr int kNetworkSettingWaitMs = 0;
+constexpr int kOpenPollMs = 10;
+constexpr char kLanSettingsKey[] = "Software\\Orvane Lanterra\\LANSettings";
+constexpr size_t kMaxSettingText = 259;
+
+// Indicator display states.
+constexpr int kShowConverting = 1;
+constexpr int kShowSending = 2;
+constexpr int kShowComplete = 3;
+
+ViewerTransfer& transfer() {
+    return library().viewer;
+}
+
+bool indicatorOpen() {
+    return library().indicatorOpen;
+}
+
+// Closes the indicator when open; true when it reports that it had been cancelled.
+bool closeIndicator() {
+    if (!indicatorOpen()) return false;
+    library().indicatorOpen = false;
+    return dialogs::closeIndic() == 1;
+}
+
+void sendAbort(int number) {
+    const uint8_t abort[4] = {0xFF, 0xFF, 0x00, 0x00};
+    exchangeCommand(number, kViewerBlock, abort, 4);
+}
+
+void put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+    d[at] = uint8_t(v);
+    d[at + 1] = uint8_t(v >> 8);
+}
+
+// The file's own facts, for a transfer without the converter.
+int plainInformation(const std::string& path, ViewerFileInformation& info) {
+    fs::FileSystem& files = fs::fileSystem();
+    info = ViewerFileInformation{};
+    auto size = files.fileSize(path);
+    if (!size) return kCannotOpen;
+    info.fileSize = uint32_t(*size);
+    int64_t modified = 0;
+    const auto host = files.toHost(path);
+    for (const fs::DirEntry& e : files.list(path)) {
+        modified = e.modified;
+        if (host && e.name == host->filename().string()) break;
+    }
+    const time_t t = time_t(modified);
+    struct tm local {};
+    if (localtime_r(&t, &local)) {
+        info.second = local.tm_sec;
+        info.minute = local.tm_min;
+        info.hour = local.tm_hour;
+        info.day = local.tm_mday;
+        info.month = local.tm_mon;
+        info.year = local.tm_year;
+    }
+    return 0;
+}
+
+int sendHeader(int number, bool end) {
+    const ViewerTransfer& t = transfer();
+    const auto data = header(end, t.file, t.path, t.rotation, end ? 0 : library().viewerBlockSize);
+    return exchangeCommand(number, kViewerHeader, data.data(), int(data.size()));
+}
+
+// The end header: the projector shows the file.
+int sendEndHeader(int number) {
+    int r = sendHeader(number, true);
+    if (r != 0) return r;
+    return lastReply().data(0) == 0 ? kEndHeaderNotAccepted : 0;
+}
+
+int supportCheck(int number) {
+    if (validNumber(number) && library().viewerSupported[size_t(number)]) return 0;
+    int r = exchangeCommand(number, kViewerControl, {0x00});
+    if (r == kNotSupportedReply) return kNoViewer;
+    if (r != 0) return r;
+    if (lastReply().data(0) == 0) return kNoViewer;
+    if (validNumber(number)) library().viewerSupported[size_t(number)] = true;
+    return 0;
+}
+
+int start(int number, int mode, int show, int images, bool convert) {
+    ViewerTransfer& t = transfer();
+    // 1. The indicator.
+    if (images == kNoIndicator) {
+        if (closeIndicator()) return kCancelled;
+    } else {
+        int answer = 0;
+        if (indicatorOpen()) {
+            answer = dialogs::updateStatusIndic(kShowConverting, 0, 0);
+        } else {
+            answer = dialogs::openIndic(t.path, kIndicatorPercent, 0);
+            if (answer == -2) return kDialogFailed;
+            library().indicatorOpen = true;
+        }
+        if (answer == 1) return kCancelled;
+    }
+    // 2. The screen the picture is meant for.
+    if (int r = exchangeCommand(number, kViewerInformation, nullptr, 0); r != 0) return r;
+    t.projectorWidth = int(lastReply().le16(4));
+    t.projectorHeight = int(lastReply().le16(6));
+    // 3. The file to send.
+    if (convert) {
+        int r = converter::openFile(t.path, t.rotation, t.projectorWidth, t.projectorHeight);
+        if (r == 0) {
+            r = converter::getInformation(&t.file);
+        }
+        if (r != 0) return r;
+    } else if (int r = plainInformation(t.path, t.file); r != 0) {
+        return r;
+    }
+    // 4. The start header; a picture larger than the screen is fitted and
+    // announced again.
+    int r = sendHeader(number, false);
+    if (r == kOversizeReply) {
+        if (indicatorOpen()) {
+            int answer = dialogs::updateStatusIndic(kShowConverting, 0, 0);
+            if (answer == -1 || answer == 1) return kCancelled;
+        }
+        if (convert) {
+            int w = 0, h = 0;
+            r = fitImage(t.file.width, t.file.height, t.projectorWidth, t.projectorHeight, w, h);
+            if (r == 0) r = converter::setImageSize(w, h);
+            if (r == 0) {
+                r = converter::getInformation(&t.file);
+            }
+            if (r == 0) r = sendHeader(number, false);
+        }
+    }
+    if (r != 0) return r;
+    // 5. The projector's answer.
+    const ReplyView reply = lastReply();
+    if (reply.data(0) == 1 && (mode == kAllBlocks || mode == kOneBlock)) {
+        // It already holds this file: nothing to send.
+        if (show != 0) {
+            if (int e = sendEndHeader(number); e != 0) return e;
+        }
+        if (images != kIndicatorKeep) closeIndicator();
+        return 1;
+    }
+    const int cacheError = reply.data(1);
+    if (cacheError != 0 && (mode == kAllBlocks || mode == kOneBlock)) {
+        return cacheError == 2 ? kNoCacheRoom : kNoCache;
+    }
+    t.total = uint16_t(reply.le16(14));
+    t.startTick = tickCount();
+    if (indicatorOpen()) {
+        int answer = dialogs::updateStatusIndic(kShowSending, t.total, t.startTick);
+        if (answer == -1 || answer == 1) {
+            sendAbort(number);
+            closeIndicator();
+            return kCancelled;
+        }
+    }
+    return 0;
+}
+
+int sendBlocks(int number, int mode) {
+    ViewerTransfer& t = transfer();
+    if (t.total < t.sent) return 0;
+    const uint16_t blockSize = library().viewerBlockSize;
+    const std::string source = t.file.converted ? t.file.convertedPath : t.path;
+    const auto host = fs::fileSystem().toHost(source);
+    std::ifstream in;
+    if (host) in.open(*host, std::ios::binary);
+    if (!in) return kCannotOpen;
+    in.seekg(std::streamoff(t.sent) * blockSize);
+    if (!in) {
+        LqFlush(number);
+        return kReadFailed;
+    }
+    std::vector<uint8_t> block(size_t(blockSize) + 4, 0);
+    while (t.sent < t.total) {
+        std::fill(block.begin() + 4, block.end(), 0);
+        in.read(reinterpret_cast<char*>(block.data() + 4), blockSize);
+        const auto count = uint16_t(in.gcount());
+        if (count == 0) {
+            LqFlush(number);
+            return kReadFailed;
+        }
+        in.clear();
+        put16(block, 0, t.sent);
+        put16(block, 2, count);
+        int r = exchangeCommand(number, kViewerBlock, block.data(), int(block.size()));
+        if (r != 0 && r != kInputRefused) return r;
+        // An answer to an earlier block (a resend crossed its reply) is
+        // passed over until the answer to this one comes.
+        while (r == 0 && std::memcmp(replyBytes() + 5, block.data(), 4) != 0) {
+            if (lastReply().dataLength() < 4) break;
+            r = awaitFurtherReply(number, kViewerBlock);
+            if (r != 0 && r != kInputRefused) return -3;
+        }
+        t.sent = uint16_t(t.sent + 1);
+        if (indicatorOpen()) {
+            int answer = dialogs::updateBlockIndic(t.sent);
+            if (answer == -1 || answer == 1) {
+                // The projector drops the part it holds, as at a cancel
+                // before the first block.
+                sendAbort(number);
+                closeIndicator();
+                return kCancelled;
+            }
+        }
+        if (mode == kOneBlock || mode == kOneBlockNoCache) break;
+    }
+    if (t.sent == t.total && indicatorOpen()) dialogs::updateStatusIndic(kShowComplete, 0, 0);
+    return int(t.total) - int(t.sent);
+}
+
+// After the block loop (or a resumed one): the state and the result.
+int finish(int number, int remaining, int show, int images) {
+    ViewerTransfer& t = transfer();
+    if (remaining > 0) {
+        t.state = kViewerBlocksRemain;
+        return remaining;
+    }
+    if (remaining == 0) {
+        int result = 0;
+        if (show != 0) {
+            int r = sendEndHeader(number);
+            if (r == kEndHeaderRefused) result = r;
+        }
+        if (images != kIndicatorKeep) closeIndicator();
+        t.state = kViewerFinished;
+        return result;
+    }
+    t.state = remaining == kCancelled ? kViewerCancelled : kViewerFailed;
+    closeIndicator();
+    return remaining;
+}
+
+// The steps of a transfer from the support check on; path is absolute.
+int run(int number, const std::string& path, int mode, int show, int rotation, int images,
+        bool convert) {
+    if (images != kNoIndicator && !dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    if (convert && !converter::fileEntriesAvailable()) return kConverterMissing;
+
+    ViewerTransfer& t = transfer();
+    if (int r = supportCheck(number); r != 0) {
+        t.state = kViewerFailed;
+        return r;
+    }
+
+    const bool resuming = t.state != kViewerIdle && t.state != kViewerFinished &&
+                          t.sent < t.total && t.rotation == rotation && path == t.path &&
+                          t.number == number;
+    if (resuming) {
+        if (mode == kClose) {
+            t.state = kViewerFinished;
+            sendAbort(number);
+            closeIndicator();
+            return 0;
+        }
+        if (images != kNoIndicator) {
+            if (!indicatorOpen()) {
+                if (dialogs::openIndic(t.path, t.total, t.startTick) == -2) {
+                    t.state = kViewerFailed;
+                    sendAbort(number);
+                    return kDialogFailed;
+                }
+                library().indicatorOpen = true;
+            }
+        } else if (closeIndicator()) {
+            t.state = kViewerCancelled;
+            return kCancelled;
+        }
+        return finish(number, sendBlocks(number, mode), show, images);
+    }
+
+    t = ViewerTransfer{};
+    t.number = number;
+    std::memcpy(t.path, path.data(), path.size());
+    t.rotation = rotation;
+    if (mode == kClose) {
+        closeIndicator();
+        t.state = kViewerFinished;
+        return 0;
+    }
+    int r = start(number, mode, show, images, convert);
+    if (r == 1) {
+        t.state = kViewerFinished;
+        return 0;
+    }
+    if (r < 0) {
+        t.state = r == kCancelled ? kViewerCancelled : kViewerFailed;
+        // A start that failed after opening the indicator does not leave it behind.
+        closeIndicator();
+        return r;
+    }
+    return finish(number, sendBlocks(number, mode), show, images);
+}
+
+std::string normalised(std::string_view drivePath) {
+    // "C:" + the components, "." dropped and ".." taking one back.
+    std::vector<std::string> parts;
+    size_t at = 2;
+    while (at <= drivePath.size()) {
+        size_t next = drivePath.find_first_of("\\/", at);
+        if (next == std::string_view::npos) next = drivePath.size();
+        std::string part(drivePath.substr(at, next - at));
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = next + 1;
+    }
+    std::string out(drivePath.substr(0, 2));
+    out[0] = fs::foldCase(out[0]);
+    if (parts.empty()) return out + "\\";
+    for (const auto& p : parts) out += "\\" + p;
+    if (drivePath.back() == '\\' || drivePath.back() == '/') out += "\\";
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> absolutePath(const char* path) {
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    const std::string_view p(path);
+    if (fs::driveLetterOf(p)) {
+        if (p.size() >= 3 && (p[2] == '\\' || p[2] == '/')) return normalised(p);
+        return std::nullopt;  // "C:name": relative to a drive's own folder
+    }
+    std::error_code ec;
+    std::filesystem::path host(p);
+    if (!host.is_absolute()) host = std::filesystem::current_path(ec) / host;
+    if (ec) return std::nullopt;
+    std::string drive = fs::fileSystem().toWindows(host.lexically_normal());
+    if (drive.empty()) return std::nullopt;
+    return normalised(drive);
+}
+
+std::vector<uint8_t> header(bool end, const ViewerFileInformation& file, const char* path,
+                            int rotation, uint16_t blockSize) {
+    std::string name(path, strnlen(path, kMaxViewerPath));
+    if (rotation != 0) {
+        const char digit = char('0' + rotation);
+        if (name.size() == size_t(kMaxViewerPath)) {
+            name.back() = digit;
+        } else {
+            name += digit;
+        }
+    }
+    std::vector<uint8_t> d(34 + name.size(), 0);
+    d[0] = end ? 1 : 0;
+    const uint32_t size = file.converted ? file.convertedSize : file.fileSize;
+    put16(d, 1, size & 0xFFFF);
+    put16(d, 3, size >> 16);
+    put16(d, 5, uint32_t(file.year));
+    d[7] = uint8_t(file.month + 1);
+    d[8] = uint8_t(file.day);
+    d[9] = uint8_t(file.hour);
+    d[10] = uint8_t(file.minute);
+    d[11] = uint8_t(file.second);
+    put16(d, 13, file.width);
+    put16(d, 15, file.height);
+    put16(d, 17, end ? 0 : blockSize);
+    d[32] = uint8_t(name.size());
+    std::memcpy(d.data() + 33, name.data(), name.size());
+    return d;
+}
+
+int fitImage(int w, int h, int screenWidth, int screenHeight, int& outWidth, int& outHeight) {
+    outWidth = w, outHeight = h;
+    if (screenWidth <= 0 || screenHeight <= 0 || w <= 0 || h <= 0) return kConversionFailed;
+    const int64_t rx = screenWidth < w ? int64_t(w) * 1000 / screenWidth : 1;
+    const int64_t ry = screenHeight < h ? int64_t(h) * 1000 / screenHeight : 1;
+    if (rx == 1 && ry == 1) return 0;
+    if (ry < rx) {
+        if (rx < 1000) return kConversionFailed;
+        outWidth = screenWidth;
+        outHeight = int(int64_t(screenWidth) * h / w);
+    } else {
+        if (ry < 1000) return kConversionFailed;
+        outWidth = int(int64_t(w) * screenHeight / h);
+        outHeight = screenHeight;
+    }
+    return outWidth > 0 && outHeight > 0 ? 0 : kConversionFailed;
+}
+
+bool flushesAfter(int code) {
+    switch (code) {
+        case -22:
+        case -21:
+        case -17:
+        case -16:
+        case -15:
+        case -11:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int setPcViewerFile(int number, const char* path, int mode, int show, int rotation, int images) {
+    if (number == -1) {
+        setEveryStatus(-2);
+        return -2;
+    }
+    if (kindOf(number) == kOtherKind) return kKindThree;
+    if (rotation < 0 || rotation > 3 || mode < 0 || mode > 4) return -9;
+    if (path == nullptr || *path == '\0') return kNoFileName;
+    const auto absolute = absolutePath(path);
+    if (!absolute || absolute->empty()) return -9;
+    if (absolute->size() > size_t(kMaxViewerPath)) return kNameTooLong;
+    return run(number, *absolute, mode, show, rotation, images, true);
+}
+
+int getPcViewerInformation(int number, int* out1, int* out2, int* out3, int* out4) {
+    int support = supportCheck(number);
+    if (support != 0 && support != kNoViewer) return support;
+    if (int r = exchangeCommand(number, kViewerInformation, nullptr, 0); r != 0) return r;
+    const ReplyView reply = lastReply();
+    if (out1) *out1 = int(reply.le16(0));
+    if (out2) *out2 = int(reply.le16(2));
+    if (out3) *out3 = int(reply.le16(4));
+    if (out4) *out4 = int(reply.le16(6));
+    return support;
+}
+
+int clearPcViewerCacheFile(int number) {
+    if (int r = supportCheck(number); r != 0) return r;
+    return exchangeCommand(number, kViewerControl, {0x02});
+}
+
+int setPcViewerBlockSize(int size) {
+    const int low = size & 0xFFFF;
+    if (low < 1 || low > kDefaultViewerBlockSize) return -1;
+    library().viewerBlockSize = uint16_t(low);
+    return 0;
+}
+
+int setImageFile(int setting, const char* path, int mode) {
+    if (setting < 1 || mode < 0 || mode > 2) return -9;
+    if (path == nullptr || *path == '\0') return kNoFileName;
+    const auto absolute = absolutePath(path);
+    if (!absolute) return -9;
+    if (absolute->size() > size_t(kMaxViewerPath)) return kNameTooLong;
+
+    ImageFileConnection& kept = library().imageFileConnection;
+    const ViewerTransfer& t = transfer();
+    const bool reuse = kept.number >= 0 && t.state != kViewerIdle && t.state != kViewerFinished &&
+                       t.sent < t.total && t.rotation == 0 && *absolute == t.path &&
+                       setting == kept.setting && t.number == kept.number;
+    if (!reuse) {
+        if (kept.number >= 0) closeDevice(kept.number);
+        kept.number = -1;
+        kept.setting = setting;
+        const reg::Registry hkcu = reg::Registry::forRoot(reg::Root::CurrentUser);
+        reg::Value address, port;
+        // Decimal without std::to_string: its digit table is a unique symbol,
+        // which would keep this library from ever being unloaded.
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%d", setting);
+        if (hkcu.getValue(kLanSettingsKey, std::string("LanName") + suffix, address) !=
+                reg::Status::Ok ||
+            hkcu.getValue(kLanSettingsKey, std::string("LanPort") + suffix, port) !=
+                reg::Status::Ok) {
+            return -9;
+        }
+        std::string host = address.asString().substr(0, kMaxSettingText);
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "%u", port.asDword());
+        std::string portText = port.type == reg::ValueType::Dword
+                                   ? std::string(dword)
+                                   : port.asString().substr(0, kMaxSettingText);
+        int number =
+            openDevice(kNetworkKind, host.c_str(), portText.c_str(), kNetworkSettingWaitMs);
+        if (number < 0) return number;
+        kept.number = number;
+        int status = checkOpenStatus(number);
+        while (status == -1) {
+            pauseWithMessages(kOpenPollMs);
+            status = checkOpenStatus(number);
+        }
+        if (status != 0) {
+            closeDevice(number);
+            kept.number = -1;
+            return status;
+        }
+    }
+    const int number = kept.number;
+    int result = run(number, *absolute, mode, 1, 0, kNoIndicator, false);
+    if (result <= 0) {
+        closeDevice(number);
+        kept.number = -1;
+    }
+    return result;
+}
+
+// ---- The indicator exports ----
+
+namespace {
+
+// A text made absolute for the indicator: -9 when it cannot be, -14 when it
+// is 256 characters or more.
+int absoluteText(const char* text, std::string& out) {
+    const auto absolute = absolutePath(text);
+    if (!absolute) return -9;
+    if (absolute->size() >= 256) return kNameTooLong;
+    out = *absolute;
+    return 0;
+}
+
+}  // namespace
+
+int openPcViewerDialog(const char* path) {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    std::string absolute;
+    const bool named = path != nullptr && *path != '\0';
+    if (named) {
+        if (int r = absoluteText(path, absolute); r != 0) return r;
+    }
+    library().cancelReports = 0;
+    dialogs::openIndic(named ? absolute.c_str() : nullptr, kIndicatorPercent, 0);
+    library().indicatorOpen = true;
+    return 0;
+}
+
+int closePcViewerDialog() {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    if (!indicatorOpen()) return 0;
+    library().indicatorOpen = false;
+    dialogs::closeIndic();
+    return 0;
+}
+
+int setPcViewerDialogProcessMessage(int type) {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    if (type < 0 || type > 3) return -9;
+    if (!indicatorOpen()) return -1;
+    if (type == 3) {
+        dialogs::updateBlockIndic(0xFFFF);
+        return 0;
+    }
+    const int answer = dialogs::updateStatusIndic(4 + type, 0, 0);
+    return answer == -1 ? -1 : answer == 1 ? kCancelled : 0;
+}
+
+int checkPcViewerDialog(int* out) {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    if (out == nullptr) return 0;
+    dialogs::checkIndic(out);
+    return 0;
+}
+
+int setPcViewerDialogMessage(const char* text, int mode) {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    std::string absolute;
+    if (mode != 0 && text != nullptr && *text != '\0') {
+        if (int r = absoluteText(text, absolute); r != 0) return r;
+        text = absolute.c_str();
+    }
+    return dialogs::updatePathMsgIndic(text, mode);
+}
+
+int isDialogCancel() {
+    if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
+    int state = 0;
+    dialogs::checkIndic(&state);
+    if (state == -2 && library().cancelReports == 0) {
+        library().cancelReports = 1;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace lanterra::pjctl::viewer
