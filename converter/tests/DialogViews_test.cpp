@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,46 @@ TEST_F(DialogViewsTest, EnterF1EscapeAndTheCloseBox) {
     ppt->close();
     EXPECT_EQ(unloads, 1);
     EXPECT_FALSE(pptDialog().loaded());
+}
+
+TEST_F(DialogViewsTest, BrowseOpensTheFileDialogInTheLastFolder) {
+    writeHost(card() / "talks" / "q3.odp", "x");
+    settings().powerPointDirectory = "E:\\talks";
+    pptDialog().Show("Pictavo 3.0", "");
+    settle();
+    QWidget* ppt = topLevel("frmPptDialog");
+    ASSERT_NE(ppt, nullptr);
+    auto* browse = child<QPushButton>(ppt, "Command2");
+
+    // Cancel changes nothing.
+    then([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (files == nullptr) return false;
+        EXPECT_EQ(files->windowTitle(), "Opening of the PowerPoint file");
+        EXPECT_EQ(std::filesystem::path(files->directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(card() / "talks"));
+        EXPECT_TRUE(files->nameFilters().join(";").contains("*.odp"));
+        screenshot(files, "FileOpenDialog-en");
+        files->reject();
+        return true;
+    });
+    browse->click();
+    EXPECT_EQ(pptDialog().path(), "");
+    EXPECT_EQ(settings().powerPointDirectory, "E:\\talks");
+
+    then([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (files == nullptr) return false;
+        files->selectFile(QString::fromStdString((card() / "talks" / "q3.odp").string()));
+        static_cast<QDialog*>(files)->accept();  // as the Open button does
+        return true;
+    });
+    browse->click();
+    EXPECT_EQ(pptDialog().path(), "E:\\talks\\q3.odp");
+    EXPECT_EQ(child<QLineEdit>(ppt, "Text2")->text(), "E:\\talks\\q3.odp");
+    EXPECT_EQ(settings().powerPointDirectory, "E:\\talks");
+    pptDialog().setOnUnload(nullptr);
+    pptDialog().Unload();
 }
 
 TEST(QtFileFilter, PatternsInBothCases) {

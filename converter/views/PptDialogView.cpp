@@ -154,6 +154,8 @@ class PptView final : public frmPptDialog::View {
         QFileDialog files(window_.get(), q(request.title), folder, q(QtFileFilter(request.filter)));
         files.setObjectName("FileOpenDialog");
         files.setOption(QFileDialog::DontUseNativeDialog, true);
+        // The list shows the filter's own description, not Qt's pattern list.
+        files.setOption(QFileDialog::HideNameFilterDetails, true);
         files.setFileMode(QFileDialog::ExistingFile);
         files.setAcceptMode(QFileDialog::AcceptOpen);
         if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
