@@ -452,6 +452,24 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 0;
 }
 
+std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
+                                      std::shared_ptr<void>& guard) {
+    auto choice = std::make_shared<DriveChoice>();
+    auto letter = choice->open(arg, err);
+    guard = choice;
+    return letter;
+}
+
+std::shared_ptr<void> EchoMessagesTo(std::ostream& err) {
+    return std::make_shared<EchoScope>(err);
+}
+
+std::shared_ptr<void> AskOverwriteOnTerminal() {
+    if (!ui::ui().headless() || !::isatty(STDIN_FILENO)) return nullptr;
+    overwriteDialog().setView(std::make_shared<TerminalOverwrite>());
+    return std::shared_ptr<void>(nullptr, [](void*) { overwriteDialog().setView(nullptr); });
+}
+
 int RunDeleteCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "delete", {"drive", "name"}, err);
     if (!options) return 2;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,17 @@ struct IndexNameCheck {
     std::string error;
 };
 IndexNameCheck CheckIndexName(char drive, const std::string& name);
+
+// For the other commands that write an index (convert). Each returns a guard
+// that undoes its change when released.
+// The drive of a --drive argument: a letter, or a folder lent a free letter
+// while the guard lives; nullopt after printing why not.
+std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
+                                      std::shared_ptr<void>& guard);
+// Message boxes other than plain information are printed to err.
+std::shared_ptr<void> EchoMessagesTo(std::ostream& err);
+// Same-name questions are asked on the terminal (when stdin is one and the UI
+// is headless); null guard when they are not.
+std::shared_ptr<void> AskOverwriteOnTerminal();
 
 }  // namespace pictavo

@@ -9,6 +9,7 @@
 #include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/frmConvDialog.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
@@ -203,6 +204,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
     }
 
     ResetIndexItems();
+    StoredAutoFlag() = 0;
     ResolutionFromCode();
     DeleteTemporaryFiles();
 

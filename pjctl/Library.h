@@ -124,6 +124,20 @@ struct ViewerTransfer {
     int state = kViewerIdle;
 };
 
+// Logo upload states.
+enum LogoState : int { kLogoNone = 0, kLogoPrepared = 1, kLogoSending = 2 };
+
+constexpr int kMaxLogoPath = 1024;
+
+struct LogoUpload {
+    int state = kLogoNone;
+    int number = -1;
+    char path[kMaxLogoPath + 1] = {};
+    uint16_t total = 0;
+    uint16_t sent = 0;
+    uint16_t sum = 0;  // of every byte sent so far, as the projector adds them
+};
+
 // The network connection PJSetImageFile opens and keeps.
 struct ImageFileConnection {
     int setting = 0;
@@ -145,6 +159,7 @@ struct Library {
     uint16_t viewerBlockSize = kDefaultViewerBlockSize;
     ViewerTransfer viewer;
     ImageFileConnection imageFileConnection;
+    LogoUpload logo;
 
     Library();
 };

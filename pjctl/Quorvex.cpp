@@ -15,6 +15,7 @@
 #include "pjctl/ErrorBox.h"
 #include "pjctl/FileVersion.h"
 #include "pjctl/Library.h"
+#include "pjctl/Logo.h"
 #include "pjctl/Viewer.h"
 #include "pjctl/Waits.h"
 #include "pjctl/watch/FileSearch.h"
@@ -263,6 +264,14 @@ int PJCommDevSetPcViewerDialogMessage(const char* text, int mode) {
 }
 int PJCommDevIsDialogCancel(void) {
     return guarded(0, [&] { return viewer::isDialogCancel(); });
+}
+
+int PJInitLogo(int number, const char* path) {
+    return onConnection(kFnInitLogo, number, [&] { return logo::initLogo(number, path); });
+}
+
+int PJSetLogo(int oneBlock) {
+    return plain(kFnSetLogo, [&] { return logo::setLogo(oneBlock); });
 }
 
 int PJCaptureWindow(uint32_t window, const char* path, int width, int height, int mode) {

@@ -45,4 +45,16 @@ cat "$sandbox/drives/e/demo.idx"; echo
 "$bin/pictavo-cli" list --drive E:
 : > "$LANTERRA_UI_LOG"
 
+step "a sample presentation (16:9, 6 slides) converted to a viewer index on drive E:"
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/sample-deck/make-deck.sh" --slides 6 --aspect 16:9 --pptx "$sandbox/talk.fodp"
+"$bin/pictavo-cli" convert "$sandbox/talk.pptx" --drive E: --name talk --resolution 9 --format 4 \
+  --overwrite all
+cat "$sandbox/drives/e/talk.idx"; echo
+(cd "$sandbox/drives/e" && find . -type f | sort | while read -r f; do
+  printf '%-28s %s\n' "$f" "$(file -b "$f" | grep -oE '^[A-Z]+|[0-9]+x[0-9]+, components' | cut -d, -f1 | paste -sd' ')"
+done)
+"$bin/pictavo-cli" list --drive E:
+: > "$LANTERRA_UI_LOG"
+
 echo; echo "demo done; the sandbox stays in $sandbox"

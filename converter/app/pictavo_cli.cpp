@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "converter/ConvertCommand.h"
 #include "converter/IndexCommands.h"
 #include "converter/SettingsCommand.h"
+#include "imaging/LiqQuantizer.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ void usage(std::ostream& out) {
            "  index IMAGES... --drive X: --name NAME [--overwrite ask|all|auto|skip]\n"
            "      write a viewer index of the images (BMP, JPEG, PNG, GIF) to drive X:, through\n"
            "      the same checks as the converter; the images are copied, never moved.\n"
+           "  convert PRESENTATION --drive X: --name NAME [--overwrite ask|all|auto|skip]\n"
+           "          [--resolution CODE] [--format INDEX] [--aspect 0|1] [--timer S] [--table 0|1]\n"
+           "      convert every slide (up to 400) with the presentation program and write\n"
+           "      them as a viewer index; the flags override pictavo3.ini for this run.\n"
            "  delete --drive X: --name NAME\n"
            "      delete the index NAME and everything it put on the drive.\n"
            "  list --drive X: [--json]\n"
@@ -31,6 +37,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? std::cerr : std::cout);
@@ -40,6 +47,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "settings") return pictavo::RunSettingsCommand(args, std::cout, std::cerr);
     if (command == "index") return pictavo::RunIndexCommand(args, std::cout, std::cerr);
+    if (command == "convert") return pictavo::RunConvertCommand(args, std::cout, std::cerr);
     if (command == "delete") return pictavo::RunDeleteCommand(args, std::cout, std::cerr);
     if (command == "list") return pictavo::RunListCommand(args, std::cout, std::cerr);
     std::cerr << "pictavo-cli: unknown command '" << command << "'\n";

@@ -229,6 +229,15 @@ QUORVEX_API int PJCommDevSetPcViewerDialogMessage(const char* text, int mode);
 /* -1 once after the indicator was cancelled, else 0. */
 QUORVEX_API int PJCommDevIsDialogCancel(void);
 
+/* The start-up logo: a .bmp, .jpg/.jpeg, .gif or .png file (the projector
+ * must take the format: -19 no JPEG, -20 no GIF, -21 no PNG; -13 too large).
+ * PJInitLogo announces it and returns the number of 1 KiB blocks; PJSetLogo
+ * sends them (one per call when oneBlock != 0) and returns the blocks still to
+ * send, 0 once the projector has checked and kept the logo (-17 while the lamp
+ * cools, -18 when no logo was announced). */
+QUORVEX_API int PJInitLogo(int number, const char* path);
+QUORVEX_API int PJSetLogo(int oneBlock);
+
 /* Window capture and image quality, done by libconvoria.so (-22 when it is
  * missing): a window of the X display (0 the whole screen) into an image
  * file; see convoria.h for the arguments. */

@@ -1,0 +1,163 @@
+// A 100-slide .pptx to a finished viewer index (1024 x 768 JPEG, table and
+// multi files on) with the LibreOffice backend, against the bare pipeline that
+// only makes the images: soffice --convert-to pdf, then pdftoppm scaled to
+// 1024 x 768. Both use a warmed LibreOffice profile of their own.
+//
+// Counters of Ours: ratio = ours / anchor (target: at most 1.2), and
+// our_ms_per_slide = (ours - the anchor's soffice time) / slides, the cost of
+// our code per slide with the PDF conversion taken out.
+//
+// Needs soffice, pdftoppm and the sample deck generator; skips otherwise.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "converter/ConvertCommand.h"
+#include "converter/IndexBase.h"
+#include "converter/IniFile.h"
+#include "office/OfficeFactory.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSlides = 100;
+
+struct Fixture {
+    stdfs::path root;
+    stdfs::path deck;
+    stdfs::path anchorProfile;
+    std::string skip;
+    double anchorSeconds = 0;
+    double anchorSofficeSeconds = 0;
+};
+
+int sh(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+Fixture& fixture() {
+    static Fixture f = [] {
+        Fixture f;
+        if (sh("command -v soffice >/dev/null && command -v pdftoppm >/dev/null") != 0) {
+            f.skip = "soffice and pdftoppm are needed";
+            return f;
+        }
+        std::string pattern = (stdfs::temp_directory_path() / "convert-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            f.skip = "no temporary folder";
+            return f;
+        }
+        f.root = pattern;
+        for (const char* sub : {"registry", "appdata", "documents", "temp", "drives/e", "deck"})
+            stdfs::create_directories(f.root / sub);
+        const std::string generator =
+            std::string(LANTERRA_SOURCE_DIR) + "/tools/sample-deck/make-deck.sh";
+        const auto deckDir = f.root / "deck";
+        if (sh(generator + " --slides " + std::to_string(kSlides) + " --pptx " +
+               (deckDir / "deck.fodp").string() + " >/dev/null 2>&1") != 0 ||
+            sh(generator + " --slides 1 --pptx " + (deckDir / "warm.fodp").string() +
+               " >/dev/null 2>&1") != 0) {
+            f.skip = "the sample deck could not be made";
+            return f;
+        }
+        f.deck = deckDir / "deck.pptx";
+        f.anchorProfile = f.root / "anchor-profile";
+
+        ::setenv("LANTERRA_ROOT", f.root.c_str(), 1);
+        ::setenv("LANTERRA_UI", "headless", 1);
+        ::setenv("LANTERRA_UI_LOG", (f.root / "ui.log").c_str(), 1);
+        lanterra::office::registerProgId("com.sun.star.ServiceManager",
+                                         "{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}", "libreoffice");
+        // Warm both LibreOffice profiles with a one-slide deck.
+        sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
+           " --headless --convert-to pdf --outdir " + (f.root / "anchor").string() + " " +
+           (deckDir / "warm.pptx").string() + " >/dev/null 2>&1");
+        std::ostringstream out, err;
+        pictavo::RunConvertCommand(
+            {(deckDir / "warm.pptx").string(), "--drive", "E:", "--name", "warm"}, out, err);
+        return f;
+    }();
+    return f;
+}
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void BM_Anchor_SofficePdfThenPdftoppm(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.skip.empty()) {
+        state.SkipWithError(f.skip.c_str());
+        return;
+    }
+    const auto out = f.root / "anchor";
+    for (auto _ : state) {
+        stdfs::remove_all(out);
+        stdfs::create_directories(out);
+        const auto start = Clock::now();
+        sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
+           " --headless --convert-to pdf --outdir " + out.string() + " " + f.deck.string() +
+           " >/dev/null 2>&1");
+        const double soffice = seconds(start);
+        sh("pdftoppm -jpeg -scale-to-x 1024 -scale-to-y 768 " + (out / "deck.pdf").string() + " " +
+           (out / "slide").string());
+        f.anchorSofficeSeconds = soffice;
+        f.anchorSeconds = seconds(start);
+        state.SetIterationTime(f.anchorSeconds);
+    }
+    state.counters["soffice_s"] = f.anchorSofficeSeconds;
+}
+
+void BM_Ours_PptxToViewerIndex(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.skip.empty()) {
+        state.SkipWithError(f.skip.c_str());
+        return;
+    }
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stdfs::remove_all(f.root / "drives" / "e");
+        stdfs::create_directories(f.root / "drives" / "e");
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        std::ostringstream out, err;
+        const int code = pictavo::RunConvertCommand(
+            {f.deck.string(), "--drive", "E:", "--name", "bench", "--resolution", "9", "--format",
+             "4", "--table", "1", "--overwrite", "all"},
+            out, err);
+        const double elapsed = seconds(start);
+        if (code != 0) {
+            state.SkipWithError(("convert failed: " + err.str()).c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        ++runs;
+    }
+    const double ours = total / runs;
+    state.counters["slides"] = kSlides;
+    if (f.anchorSeconds > 0) {
+        state.counters["ratio"] = ours / f.anchorSeconds;
+        state.counters["our_ms_per_slide"] = (ours - f.anchorSofficeSeconds) * 1000 / kSlides;
+    }
+}
+
+BENCHMARK(BM_Anchor_SofficePdfThenPdftoppm)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
+BENCHMARK(BM_Ours_PptxToViewerIndex)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,509 @@
+#include "converter/frmConvDialog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "converter/AppState.h"
+#include "converter/IniFile.h"
+#include "converter/MainMod.h"
+#include "converter/Resource.h"
+#include "converter/frmSplash.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/ui/Ui.h"
+
+namespace pictavo {
+
+namespace fsys = lanterra::fs;
+namespace ui = lanterra::ui;
+using Button = frmConvDialog::Button;
+
+namespace {
+
+constexpr Button kButtons[] = {Button::ImagePrev,         Button::ImageSkip,
+                               Button::ImageToFileSingle, Button::ImageToFileContinue,
+                               Button::EndDialog,         Button::Command1};
+
+int slot(Button button) {
+    return static_cast<int>(button);
+}
+
+bool bitsAllowed(int kind, int bits) {
+    switch (kind) {
+        case 0:
+            return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        case 1:
+        case 2:
+            return bits == 8 || bits == 24;
+        default:
+            return true;  // GIF is always 8 bits
+    }
+}
+
+std::string stripAccelerator(std::string_view caption) {
+    std::string out;
+    for (char c : caption)
+        if (c != '&') out.push_back(c);
+    return out;
+}
+
+void showSplash() {
+    const int16_t program = DetectPresentationProgram();
+    splashWindow().Show(program >= 0 ? PresentationPrograms()[program].versionName : "");
+}
+
+void closeSplash() {
+    if (splashWindow().visible()) splashWindow().Close();
+}
+
+int messageBox(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok) {
+    ui::MessageBox box;
+    box.caption = GetText(1);
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    return ui::ui().messageBox(box);
+}
+
+}  // namespace
+
+ConvertParams ParamsFromSettings(std::string presentationPath, std::string outputPath) {
+    const Settings& s = settings();
+    ConvertParams params;
+    params.presentationPath = std::move(presentationPath);
+    params.outputPath = std::move(outputPath);
+    switch (s.formatCode) {
+        case 6:
+        case 14:
+        case 74:
+            params.formatKind = 0;
+            break;
+        case 75:
+            params.formatKind = 2;
+            break;
+        case 2:
+            params.formatKind = 3;
+            break;
+        default:
+            params.formatKind = 1;
+    }
+    params.bitsPerPixel = s.bitsPerPixel;
+    params.qualityFactor = s.qualityFactor;
+    params.sizeNumber = IndexResolutionNumber(s.viewThumbnailBase);
+    params.reserved = 2;
+    params.autoFlag = s.autoMode == 0;
+    return params;
+}
+
+int16_t& StoredAutoFlag() {
+    static int16_t flag = 0;
+    return flag;
+}
+
+frmConvDialog::frmConvDialog() {
+    Load();
+}
+
+frmConvDialog::~frmConvDialog() {
+    stopTimer();
+    // Unloading ends the link in every case, even when an action was cut short.
+    link_.Close();
+}
+
+void frmConvDialog::Load() {
+    caption_ = GetText(1);
+    discardList_ = true;
+    running_ = false;
+    // Shown while a call into the program does not return.
+    link_.setNoticeTexts({GetText(113), GetText(114), GetText(113), GetText(114)});
+}
+
+std::string frmConvDialog::ButtonCaption(Button button) {
+    switch (button) {
+        case Button::ImagePrev:
+            return GetText(1012);
+        case Button::ImageSkip:
+            return GetText(1011);
+        case Button::ImageToFileSingle:
+            return GetText(6);
+        case Button::ImageToFileContinue:
+            return GetText(7);
+        case Button::EndDialog:
+            return GetText(1010);
+        case Button::Command1:
+            return GetText(501);
+        case Button::None:
+            break;
+    }
+    return {};
+}
+
+bool frmConvDialog::Enabled(Button button) const {
+    return button != Button::None && enabled_[slot(button)];
+}
+
+void frmConvDialog::applyEnabling() {
+    enabled_[slot(Button::EndDialog)] = !list_.empty();
+    enabled_[slot(Button::ImageSkip)] = currentSlide_ < slideCount_;
+    enabled_[slot(Button::ImageToFileSingle)] = savedCount_ < kMaxSlides;
+    enabled_[slot(Button::ImageToFileContinue)] = savedCount_ == 0;
+    enabled_[slot(Button::ImagePrev)] = currentSlide_ >= 2;
+    enabled_[slot(Button::Command1)] = true;
+}
+
+void frmConvDialog::refresh() {
+    if (view_) view_->refresh(*this);
+}
+
+void frmConvDialog::focusAfter(Button pressed, Button fallback) {
+    if (Enabled(pressed)) {
+        focus_ = pressed;
+        return;
+    }
+    if (fallback != Button::None && Enabled(fallback)) {
+        focus_ = fallback;
+        return;
+    }
+    for (Button b : kButtons) {
+        if (Enabled(b)) {
+            focus_ = b;
+            return;
+        }
+    }
+    focus_ = Button::None;
+}
+
+void frmConvDialog::showStop(int messageId) {
+    ui::ui().setWaitCursor(false);
+    messageBox(GetText(messageId), ui::Icon::Stop);
+}
+
+std::string frmConvDialog::CheckParameters(const ConvertParams& params) {
+    auto& fs = fsys::fileSystem();
+    std::string error;
+    const bool exportMode = app().exportMode;
+
+    if (!exportMode) {
+        if (params.presentationPath.empty() || !fs.fileExists(params.presentationPath))
+            error = GetText(102);
+        caption_ = GetText(1) + " - " + params.presentationPath;
+    }
+
+    const size_t cut = params.outputPath.rfind('\\');
+    folder_ = cut == std::string::npos ? std::string() : params.outputPath.substr(0, cut + 1);
+    currentName_ = cut == std::string::npos ? params.outputPath : params.outputPath.substr(cut + 1);
+    const bool folderExists = !folder_.empty() && fs.folderExists(folder_);
+    if (!folderExists) error = GetText(107);
+
+    if (params.formatKind < 0 || params.formatKind > 3) {
+        error = GetText(103);
+    } else if (!bitsAllowed(params.formatKind, params.bitsPerPixel)) {
+        error = GetText(104);
+    }
+    static constexpr int16_t kFormatCodes[] = {6, 23, 75, 2};
+    if (params.formatKind >= 0 && params.formatKind <= 3)
+        formatCode_ = kFormatCodes[params.formatKind];
+    bitsPerPixel_ = params.formatKind == 3 ? 8 : params.bitsPerPixel;
+
+    if (params.qualityFactor < 2 || params.qualityFactor > 255) error = GetText(105);
+    qualityFactor_ = params.qualityFactor;
+
+    if (params.sizeNumber < 0 || params.sizeNumber > 16) error = GetText(106);
+    sizeNumber_ = params.sizeNumber;
+    reserved_ = params.reserved;
+
+    if (folderExists) {
+        if (link_.Open(params.presentationPath) != kOpenOk) {
+            error = GetText(108);
+        } else if (!exportMode && !link_.ReadFileCopy(params.presentationPath)) {
+            error = GetText(108) + " (113)";
+        }
+    }
+    return error;
+}
+
+bool frmConvDialog::answerTooManySlides() {
+    ui::ui().setWaitCursor(false);
+    const std::string text = GetText(1020) + std::to_string(slideCount_) + "\r" + GetText(1021);
+    return messageBox(text, ui::Icon::Exclamation, ui::Buttons::YesNo) == ui::IdYes;
+}
+
+std::string frmConvDialog::GetImageFileList(const ConvertParams& params) {
+    result_.clear();
+    currentSlide_ = 1;
+    savedCount_ = 0;
+    stop_ = false;
+    list_.clear();
+    closed_ = false;
+
+    auto& window = ui::ui();
+    if (!app().exportMode) {
+        showSplash();
+        window.setWaitCursor(true);
+        window.pumpMessages();
+    }
+
+    if (std::string error = CheckParameters(params); !error.empty()) {
+        window.setWaitCursor(false);
+        messageBox(GetText(3) + error, ui::Icon::Stop);
+    } else if (int16_t count = link_.SlideCount(); count < 1) {
+        showStop(100);
+    } else if (slideCount_ = count; count > kMaxSlides && !answerTooManySlides()) {
+        // The user chose not to convert only the first 400 slides.
+    } else {
+        applyEnabling();
+        if (RenderSlide(1) != kRenderOk) {
+            showStop(101);
+        } else {
+            window.setWaitCursor(false);
+            closeSplash();
+            StoredAutoFlag() = params.autoFlag ? 1 : 0;
+            timerPending_ = true;
+            timerId_ = window.startTimer(1, false, [this] { OnTimer(); });
+            showModal();
+        }
+    }
+
+    closeSplash();
+    window.setWaitCursor(false);
+    // The dialog is unloaded with the entry: the link ends and the list is
+    // finished even when the dialog was never shown.
+    if (!closed_) closeDialog();
+    return result_;
+}
+
+void frmConvDialog::showModal() {
+    shown_ = true;
+    applyEnabling();
+    refresh();
+    if (view_)
+        view_->showModal(*this);
+    else
+        RunWithoutWindow();
+    // A view that returned without closing the dialog counts as its close box.
+    if (!closed_) {
+        running_ = false;
+        closeDialog();
+    }
+}
+
+void frmConvDialog::RunWithoutWindow() {
+    auto& window = ui::ui();
+    while (!closed_) {
+        window.pumpMessages();
+        if (closed_) break;
+        if (timerPending_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        bool defaulted = false;
+        const std::string answer = window.takeAnswer(ButtonCaption(Button::Command1), &defaulted);
+        ui::Event event;
+        event.kind = "dialog";
+        event.caption = caption_;
+        event.text = label_;
+        event.answer = answer;
+        event.defaulted = defaulted;
+        event.extra = {{"dialog", "frmConvDialog"}};
+        const bool pressed = Press(answer);
+        if (!pressed) event.extra.emplace_back("refused", "1");
+        window.record(event);
+        // Nothing more can be pressed: what is left is the close box.
+        if (defaulted && !closed_) RequestClose();
+    }
+}
+
+bool frmConvDialog::Press(std::string_view caption) {
+    const std::string wanted = stripAccelerator(caption);
+    if (wanted == "Esc" || wanted == "Escape") {
+        Escape();
+        return true;
+    }
+    for (Button b : kButtons) {
+        if (stripAccelerator(ButtonCaption(b)) != wanted) continue;
+        if (!Enabled(b)) return false;
+        switch (b) {
+            case Button::ImagePrev:
+                ImagePrev();
+                break;
+            case Button::ImageSkip:
+                ImageSkip();
+                break;
+            case Button::ImageToFileSingle:
+                ImageToFileSingle();
+                break;
+            case Button::ImageToFileContinue:
+                ImageToFileContinue();
+                break;
+            case Button::EndDialog:
+                EndDialog();
+                break;
+            case Button::Command1:
+                Cancel();
+                break;
+            case Button::None:
+                break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void frmConvDialog::stopTimer() {
+    if (timerPending_) ui::ui().stopTimer(timerId_);
+    timerPending_ = false;
+}
+
+void frmConvDialog::OnTimer() {
+    stopTimer();
+    if (StoredAutoFlag()) {
+        ImageToFileContinue();
+    } else if (Enabled(Button::Command1)) {
+        focus_ = Button::Command1;
+        refresh();
+    }
+}
+
+int16_t frmConvDialog::RenderSlide(int slide) {
+    auto& window = ui::ui();
+    window.setWaitCursor(true);
+    const std::string progressText =
+        std::to_string(slide) + GetText(9) + std::to_string(slideCount_);
+    auto size =
+        SlideImageSize(sizeNumber_, settings().aspectMode, link_.SlideWidth(), link_.SlideHeight());
+    if (!size) {
+        window.setWaitCursor(false);
+        return kRenderBadSize;
+    }
+    const int16_t result = link_.RenderSlide(slide, size->width, size->height, picture_);
+    if (result == kRenderOk) {
+        label_ = progressText;
+        progress_ = slideCount_ > 0 ? slide * 100 / slideCount_ : 0;
+    }
+    window.setWaitCursor(false);
+    return result;
+}
+
+int16_t frmConvDialog::saveCurrent() {
+    const SaveTarget target{folder_, formatCode_, bitsPerPixel_, qualityFactor_};
+    const int16_t result = SaveImage(picture_, target, currentName_, list_);
+    if (result == kSaved) ++savedCount_;
+    return result;
+}
+
+void frmConvDialog::ImagePrev() {
+    step(-1, Button::ImagePrev);
+}
+
+void frmConvDialog::ImageSkip() {
+    step(+1, Button::ImageSkip);
+}
+
+void frmConvDialog::step(int delta, Button pressed) {
+    std::fill(std::begin(enabled_), std::end(enabled_), false);
+    running_ = true;
+    refresh();
+    currentSlide_ += delta;
+    if (RenderSlide(currentSlide_) != kRenderOk) {
+        showStop(101);
+        running_ = false;
+        closeDialog();
+        return;
+    }
+    refresh();
+    ui::ui().pumpMessages();
+    running_ = false;
+    applyEnabling();
+    focusAfter(pressed, Button::None);
+    refresh();
+}
+
+void frmConvDialog::ImageToFileSingle() {
+    std::fill(std::begin(enabled_), std::end(enabled_), false);
+    running_ = true;
+    refresh();
+    if (saveCurrent() != kSaved) {
+        showStop(110);
+        running_ = false;
+        closeDialog();
+        return;
+    }
+    label_ = std::to_string(currentSlide_) + GetText(9) + std::to_string(slideCount_);
+    refresh();
+    ui::ui().pumpMessages();
+    running_ = false;
+    applyEnabling();
+    focusAfter(Button::ImageToFileSingle, Button::Command1);
+    refresh();
+}
+
+void frmConvDialog::ImageToFileContinue() {
+    std::fill(std::begin(enabled_), std::end(enabled_), false);
+    running_ = true;
+    stop_ = false;
+    currentSlide_ = 1;
+    savedCount_ = 0;
+    list_.clear();
+    refresh();
+    while (currentSlide_ <= slideCount_ && savedCount_ < kMaxSlides) {
+        if (RenderSlide(currentSlide_) != kRenderOk) {
+            showStop(101);
+            running_ = false;
+            closeDialog();
+            return;
+        }
+        refresh();
+        ui::ui().pumpMessages();
+        if (stop_) {
+            running_ = false;
+            applyEnabling();
+            focusAfter(Button::Command1, Button::None);
+            refresh();
+            return;
+        }
+        if (saveCurrent() != kSaved) {
+            showStop(110);
+            running_ = false;
+            closeDialog();
+            return;
+        }
+        ++currentSlide_;
+    }
+    running_ = false;
+    discardList_ = false;
+    closeDialog();
+}
+
+void frmConvDialog::EndDialog() {
+    if (running_) return;
+    discardList_ = false;
+    closeDialog();
+}
+
+void frmConvDialog::Cancel() {
+    if (running_) return;
+    closeDialog();
+}
+
+void frmConvDialog::Escape() {
+    stop_ = true;
+    if (!running_) closeDialog();
+}
+
+bool frmConvDialog::RequestClose() {
+    if (running_) return false;
+    if (!closed_) closeDialog();
+    return true;
+}
+
+void frmConvDialog::closeDialog() {
+    if (running_ || closed_) return;
+    stopTimer();
+    if (discardList_) list_.clear();
+    link_.Close();
+    result_ = FinishImageList(folder_, list_);
+    closed_ = true;
+    if (view_ && shown_) view_->close();
+}
+
+}  // namespace pictavo

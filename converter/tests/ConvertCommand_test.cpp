@@ -1,0 +1,116 @@
+#include "converter/ConvertCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "converter/tests/ConversionSandbox.h"
+
+namespace pictavo::testing {
+namespace {
+
+class ConvertCommandTest : public ConversionSandbox {
+  protected:
+    void SetUp() override {
+        ConversionSandbox::SetUp();
+        script().exportCompleteOnReturn = true;
+    }
+    int run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunConvertCommand(args, out_, err_);
+    }
+    std::filesystem::path driveE() const { return root_ / "drives" / "e"; }
+    std::string deck() const { return (driveE() / "deck.pptx").string(); }
+
+    std::ostringstream out_, err_;
+};
+
+TEST_F(ConvertCommandTest, WritesAnIndexWithImagesOfTheSlideAspect) {
+    struct Case {
+        const char* name;
+        double slideWidth;
+        int height;  // at resolution code 9 (1024 x 768), aspect kept
+    } cases[] = {{"four", 720, 768}, {"wide", 960.009, 576}};
+    for (const auto& c : cases) {
+        script().slideCount = 3;
+        script().slideWidth = c.slideWidth;
+        ASSERT_EQ(run({deck(), "--drive", "E:", "--name", c.name, "--resolution", "9"}), 0)
+            << err_.str();
+        EXPECT_EQ(out_.str(), "e:\\" + std::string(c.name) + ".idx: 3 slides\n");
+        for (int slide = 1; slide <= 3; ++slide) {
+            char file[32];
+            std::snprintf(file, sizeof file, "%s000%d.jpg", c.name, slide);
+            const auto host = driveE() / c.name / file;
+            EXPECT_EQ(slideInFile(host), slide) << host;
+            const auto picture = loadHost(host);
+            EXPECT_EQ(picture.Width(), 1024);
+            EXPECT_EQ(picture.Height(), c.height);
+        }
+        EXPECT_NE(err_.str().find("slide 3 of 3"), std::string::npos) << err_.str();
+    }
+    EXPECT_TRUE(savedImages().empty());
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_EQ(office_->count("Quit"), 2);
+}
+
+TEST_F(ConvertCommandTest, FlagsOverrideTheSettingsFile) {
+    script().slideCount = 2;
+    ASSERT_EQ(run({deck(), "--drive", "E:", "--name", "png", "--format", "8", "--aspect", "0",
+                   "--resolution", "7"}),
+              0)
+        << err_.str();
+    const auto picture = loadHost(driveE() / "png" / "png0001.png");
+    EXPECT_EQ(picture.Width(), 640);
+    EXPECT_EQ(picture.Height(), 480);
+    // The flags hold for the run only: the settings file is left as it was.
+    EXPECT_FALSE(std::filesystem::exists(workFolder() / "pictavo3.ini"));
+}
+
+TEST_F(ConvertCommandTest, FailuresPrintTheSystemsMessageAndExitNonZero) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"no slides",
+         {deck(), "--drive", "E:", "--name", "x"},
+         1,
+         "Acquisition of the number of slides was not possible."},
+        {"missing presentation",
+         {(driveE() / "none.pptx").string(), "--drive", "E:", "--name", "x"},
+         1,
+         "Error:"},
+        {"bad index name",
+         {deck(), "--drive", "E:", "--name", "x.txt"},
+         2,
+         "Extensions other than 'IDX' cannot be specified."},
+        {"no name", {deck(), "--drive", "E:"}, 2, "usage:"},
+        {"unknown flag",
+         {deck(), "--drive", "E:", "--name", "x", "--colour", "red"},
+         2,
+         "unknown option --colour"},
+    };
+    script().slideCount = 0;
+    for (const auto& c : cases) {
+        office_->clearFailures();
+        if (c.args[0].find("none.pptx") != std::string::npos) office_->failOn("Presentations.Open");
+        EXPECT_EQ(run(c.args), c.code) << c.what;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
+        EXPECT_EQ(out_.str(), "") << c.what;
+    }
+    EXPECT_TRUE(savedImages().empty());
+    EXPECT_EQ(office_->count("Quit"), office_->count("CreateObject"));
+}
+
+TEST_F(ConvertCommandTest, NoProgramRegistered) {
+    office_->uninstall();
+    std::filesystem::remove_all(root_ / "registry");
+    std::filesystem::create_directories(root_ / "registry");
+    EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "x"}), 1);
+    EXPECT_NE(err_.str().find("has not been installed"), std::string::npos) << err_.str();
+}
+
+}  // namespace
+}  // namespace pictavo::testing

@@ -1,0 +1,116 @@
+// The photo example as a user builds it (C, quorvex.h only), run against the
+// simulator with the indicator on Qt's windowless platform.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "imaging/Bitmap.h"
+#include "imaging/JpegCodec.h"
+#include "tools/pjsim/Simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lanterra;
+
+class SendPhoto : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/send-photo-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        // The program's environment: the sandbox and the UI it is to use.
+        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
+        ::setenv("LANTERRA_UI", "qt", 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LANTERRA_UI_LOG", (root_ / "ui.log").c_str(), 1);
+    }
+    void TearDown() override {
+        sim_.stop();
+        for (const char* name :
+             {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM", "LANTERRA_UI_LOG"})
+            ::unsetenv(name);
+        fs::remove_all(root_);
+    }
+    fs::path photo(const std::string& name, int w, int h) {
+        imaging::Bitmap b;
+        b.allocate(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                b.set(x, y, {uint8_t(x + y), uint8_t(x * 3), uint8_t(255 - y)});
+        std::string jpeg;
+        imaging::encodeJpeg(b, 24, 4, {}, jpeg);
+        std::ofstream(root_ / name, std::ios::binary)
+            .write(jpeg.data(), std::streamsize(jpeg.size()));
+        return root_ / name;
+    }
+    std::string uiLog() const {
+        std::ifstream in(root_ / "ui.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs the example; its output line and exit status.
+    std::pair<std::string, int> run(const fs::path& file, int port) {
+        const std::string command =
+            (fs::path(LANTERRA_BINARY_DIR) / "bin" / "send_photo").string() + " '" + file.string() +
+            "' " + std::to_string(port);
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return {"", -1};
+        char line[256] = {};
+        if (!fgets(line, sizeof line, out)) line[0] = '\0';
+        return {line, pclose(out)};
+    }
+
+    fs::path root_;
+    pjsim::Simulator sim_;
+};
+
+TEST_F(SendPhoto, TheProjectorReceivesTheConvertedPhotoAndShowsIt) {
+    const fs::path file = photo("holiday.jpg", 640, 480);
+    const int port = sim_.startTcp();
+    ASSERT_GT(port, 0);
+    const auto [line, status] = run(file, port);
+    EXPECT_EQ(line, "result 0\n");
+    EXPECT_EQ(status, 0);
+
+    const auto files = sim_.viewerFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const pjsim::ViewerFile& got = files[0];
+    std::string name = got.name;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_TRUE(name.size() > 12 && name.substr(name.size() - 12) == "\\holiday.jpg") << got.name;
+    EXPECT_TRUE(got.shown);
+    // What arrived is the converter's JPEG, whole, of the photo's own size.
+    ASSERT_EQ(got.bytes.size(), got.declaredSize);
+    const std::string bytes(got.bytes.begin(), got.bytes.end());
+    imaging::ImageInfo info;
+    ASSERT_EQ(imaging::readJpegInfo(bytes, info), 0);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(got.width, 640);
+    EXPECT_EQ(got.height, 480);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+    // The indicator named the photo while it went out.
+    EXPECT_NE(uiLog().find("holiday.jpg"), std::string::npos) << uiLog();
+}
+
+TEST_F(SendPhoto, AMissingPhotoIsReportedAndNothingArrives) {
+    const int port = sim_.startTcp();
+    ASSERT_GT(port, 0);
+    const auto [line, status] = run(root_ / "none.jpg", port);
+    EXPECT_NE(line, "result 0\n");
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(sim_.viewerFiles().empty());
+}
+
+}  // namespace
