@@ -9,8 +9,23 @@ namespace pictavo {
 
 namespace ui = lanterra::ui;
 
-std::string ConvertPresentation(const ConversionCall&) {
-    return {};
+namespace {
+
+ConvDialogViewMaker& convDialogView() {
+    static ConvDialogViewMaker makeView;
+    return makeView;
+}
+
+}  // namespace
+
+void SetConvDialogView(ConvDialogViewMaker makeView) {
+    convDialogView() = std::move(makeView);
+}
+
+std::string ConvertPresentation(const ConvertParams& params) {
+    frmConvDialog dialog;
+    if (convDialogView()) dialog.setView(convDialogView()());
+    return dialog.GetImageFileList(params);
 }
 
 DialogHost::DialogHost(std::string commandLine) : commandLine_(std::move(commandLine)) {

@@ -3,6 +3,8 @@
 // runs until the last one is unloaded; then the shutdown saves the settings.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,12 @@ class DialogHost final : public DialogFactory {
     bool opened_ = false;
 };
 
-// The conversion entry of the program: GetImageFileList with the call's
-// parameters.
-std::string ConvertPresentation(const ConversionCall& call);
+// The conversion entry of the program: GetImageFileList of a conversion dialog
+// made for the call (with the installed view), unloaded when it returns.
+std::string ConvertPresentation(const ConvertParams& params);
+
+// The window each conversion dialog gets; none: the dialog runs windowless.
+using ConvDialogViewMaker = std::function<std::shared_ptr<frmConvDialog::View>()>;
+void SetConvDialogView(ConvDialogViewMaker makeView);
 
 }  // namespace pictavo

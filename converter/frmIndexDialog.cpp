@@ -4,6 +4,7 @@
 
 #include "converter/AppState.h"
 #include "converter/HelpFile.h"
+#include "converter/ImageSaver.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCommands.h"
 #include "converter/IndexCreate.h"
@@ -41,44 +42,6 @@ void refuse(const std::string& text) {
 frmIndexDialog& indexDialog() {
     static frmIndexDialog dialog;
     return dialog;
-}
-
-std::vector<std::string> SplitImageList(std::string_view list) {
-    std::vector<std::string> paths;
-    if (list.empty()) return paths;
-    if (list.find('\0') == std::string_view::npos) {
-        paths.emplace_back(list);
-        return paths;
-    }
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find('\0', start);
-        if (end == std::string_view::npos) end = list.size();
-        parts.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    std::string folder(parts[0]);
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    // After the folder: each image name is followed by its sound entry.
-    for (size_t i = 1; i < parts.size(); i += 2)
-        if (!parts[i].empty()) paths.push_back(folder + std::string(parts[i]));
-    return paths;
-}
-
-int16_t FormatKind(int formatCode) {
-    switch (formatCode) {
-        case 6:
-        case 14:
-        case 74:
-            return 0;
-        case 75:
-            return 2;
-        case 2:
-            return 3;
-        default:
-            return 1;
-    }
 }
 
 std::string frmIndexDialog::DriveLabel() const {
@@ -236,18 +199,11 @@ bool frmIndexDialog::Validate(Mode mode) {
     return true;
 }
 
-ConversionCall frmIndexDialog::conversionCall() const {
-    const Settings& s = settings();
-    ConversionCall call;
-    call.presentationPath = app().exportMode ? std::string() : pptDialog().path();
-    call.outputPath = FreeTemporaryName(".PIC");
-    call.formatKind = FormatKind(s.formatCode);
-    call.bitsPerPixel = s.bitsPerPixel;
-    call.qualityFactor = s.qualityFactor;
-    call.sizeNumber = IndexResolutionNumber(s.viewThumbnailBase);
-    call.reserved = 2;
-    call.autoFlag = !review_;
-    return call;
+ConvertParams frmIndexDialog::conversionCall() const {
+    ConvertParams params = ParamsFromSettings(app().exportMode ? std::string() : pptDialog().path(),
+                                              FreeTemporaryName(".PIC"));
+    params.autoFlag = !review_;
+    return params;
 }
 
 void frmIndexDialog::Start() {

@@ -25,21 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/frmConvDialog.h"
 #include "converter/frmPptDialog.h"
 
 namespace pictavo {
-
-// What Start hands to the conversion entry.
-struct ConversionCall {
-    std::string presentationPath;  // ignored in export mode
-    std::string outputPath;        // a free "~PVT" name with ".PIC" in the work folder
-    int16_t formatKind = 1;        // 0 bitmap, 1 JPEG, 2 PNG, 3 GIF
-    int16_t bitsPerPixel = 24;
-    int16_t qualityFactor = 10;
-    int16_t sizeNumber = 4;
-    int16_t reserved = 2;
-    bool autoFlag = true;  // "Confirm slide View" clear
-};
 
 class frmIndexDialog {
   public:
@@ -59,7 +48,7 @@ class frmIndexDialog {
     };
 
     // The conversion entry: the image list, empty when nothing was saved.
-    using Converter = std::function<std::string(const ConversionCall&)>;
+    using Converter = std::function<std::string(const ConvertParams&)>;
 
     // Loads the dialog (captions, drives, the drive of IndexDrive, its index
     // files, a name proposal, the review box) and shows it.
@@ -123,7 +112,7 @@ class frmIndexDialog {
     void hide();
     void reappear();
     void unload();
-    ConversionCall conversionCall() const;
+    ConvertParams conversionCall() const;
     void recordState(std::string_view event) const;
     void scheduleScriptedStep();
     void scriptedStep();
@@ -145,13 +134,5 @@ class frmIndexDialog {
 };
 
 frmIndexDialog& indexDialog();
-
-// The image list of a conversion as full paths: a list without NUL is one
-// path; otherwise the folder, then name and sound entry pairs ("none").
-std::vector<std::string> SplitImageList(std::string_view list);
-
-// Format kind of an imaging format code: bitmap family 0, PNG 2, GIF 3,
-// anything else 1 (JPEG).
-int16_t FormatKind(int formatCode);
 
 }  // namespace pictavo

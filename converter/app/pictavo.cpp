@@ -3,30 +3,9 @@
 
 #include "converter/DialogHost.h"
 #include "converter/MainMod.h"
-<<<<<<< HEAD
 #include "converter/views/DialogViews.h"
 #include "converter/views/IndexViews.h"
-=======
 #include "imaging/LiqQuantizer.h"
-#include "platform/ui/Ui.h"
-
-namespace {
-
-// Until a dialog has a window of its own, opening it is recorded and it closes
-// at once, which ends the program as closing the last dialog does.
-class RecordingDialogs : public pictavo::DialogFactory {
-public:
-    void open(std::string_view dialog, const std::string& caption) override {
-        lanterra::ui::Event event;
-        event.kind = "dialog";
-        event.caption = caption;
-        event.extra = {{"dialog", std::string(dialog)}, {"event", "open"}};
-        lanterra::ui::ui().record(event);
-    }
-};
-
-}  // namespace
->>>>>>> conversion
 
 int main(int argc, char** argv) {
     lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());

@@ -16,28 +16,6 @@ namespace {
 namespace img = lanterra::imaging;
 using testing::IndexSandbox;
 
-TEST(IndexDialogText, SplitImageListTakesTheFolderAndTheNames) {
-    const std::string nul(1, '\0');
-    const struct {
-        std::string list;
-        std::vector<std::string> paths;
-    } cases[] = {
-        {"", {}},
-        {"E:\\work\\~PVT0001.JPG", {"E:\\work\\~PVT0001.JPG"}},
-        {"C:\\w" + nul + "a.jpg" + nul + "none" + nul + "b.jpg" + nul + "none",
-         {"C:\\w\\a.jpg", "C:\\w\\b.jpg"}},
-        {"E:\\" + nul + "a.jpg" + nul + "none", {"E:\\a.jpg"}},
-        {"C:\\w" + nul + "a.jpg" + nul + "none" + nul, {"C:\\w\\a.jpg"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SplitImageList(c.list), c.paths);
-}
-
-TEST(IndexDialogText, FormatKindOfTheSaveFormat) {
-    const std::pair<int, int16_t> cases[] = {{6, 0},  {14, 0}, {74, 0}, {23, 1},
-                                             {75, 2}, {2, 3},  {99, 1}};
-    for (const auto& [code, kind] : cases) EXPECT_EQ(FormatKind(code), kind) << code;
-}
-
 class IndexDialogTest : public IndexSandbox {
   protected:
     void SetUp() override {
@@ -46,14 +24,14 @@ class IndexDialogTest : public IndexSandbox {
         settings().indexDrive = "E:\\";
         dialog_ = frmIndexDialog{};
         dialog_.setOnUnload([this] { ++unloads_; });
-        dialog_.setConverter([this](const ConversionCall& call) {
+        dialog_.setConverter([this](const ConvertParams& call) {
             calls_.push_back(call);
             return convert(call);
         });
     }
 
     // Saves slides_ images where the conversion would, and returns its list.
-    std::string convert(const ConversionCall& call) {
+    std::string convert(const ConvertParams& call) {
         const std::string folder = call.outputPath.substr(0, call.outputPath.rfind('\\'));
         std::string list = folder;
         for (int i = 0; i < slides_; ++i) {
@@ -75,7 +53,7 @@ class IndexDialogTest : public IndexSandbox {
     void show() { dialog_.Show("Pictavo 3.0"); }
 
     frmIndexDialog dialog_;
-    std::vector<ConversionCall> calls_;
+    std::vector<ConvertParams> calls_;
     int slides_ = 2;
     int unloads_ = 0;
 };
@@ -241,7 +219,7 @@ TEST_F(IndexDialogTest, StartConvertsAndCreatesTheIndexOnTheCard) {
     dialog_.Start();
 
     ASSERT_EQ(calls_.size(), 1u);
-    const ConversionCall& call = calls_[0];
+    const ConvertParams& call = calls_[0];
     EXPECT_EQ(call.outputPath, windows(workFolder()) + "\\~PVT0001.PIC");
     EXPECT_EQ(call.formatKind, 2);
     EXPECT_EQ(call.bitsPerPixel, 8);

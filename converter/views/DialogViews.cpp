@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include "converter/DialogHost.h"
 #include "converter/frmIndexDialog.h"
 #include "converter/frmPptDialog.h"
+#include "converter/views/ConvDialogView.h"
 #include "converter/views/IndexDialogView.h"
 #include "converter/views/PptDialogView.h"
 #include "platform/ui/Ui.h"
@@ -17,11 +19,13 @@ void InstallDialogViews() {
     QApplication::setQuitOnLastWindowClosed(false);
     pptDialog().setView(MakePptDialogView());
     indexDialog().setView(MakeIndexDialogView());
+    SetConvDialogView(MakeConvDialogView);
 }
 
 void RemoveDialogViews() {
     pptDialog().setView(nullptr);
     indexDialog().setView(nullptr);
+    SetConvDialogView(nullptr);
 }
 
 }  // namespace pictavo
