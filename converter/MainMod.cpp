@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "converter/AppState.h"
+#include "converter/HelpFile.h"
 #include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
@@ -189,9 +190,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
     }
 
     if (openHelp) {
-        // ShellExecute reports failure with 32 or less.
-        if (fsys::fileSystem().shellOpen(ProgramFolder() + GetText(1024)) <= 32)
-            showBox(GetText(2013), ui::Icon::Stop);
+        OpenHelpFile();
         window.setWaitCursor(false);
         return false;
     }

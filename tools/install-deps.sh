@@ -10,6 +10,7 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
   libpoppler-cpp-dev nlohmann-json3-dev
   libwmf-dev fonts-urw-base35 graphicsmagick
+  fp-utils fonts-ipafont-gothic
   libreoffice-impress fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
 )
 missing=()

@@ -216,21 +216,26 @@ protected:
 TEST_F(PictavoProgramTest, RecordsTheFirstDialogAndSavesTheSettings) {
     registerProgId("com.sun.star.ServiceManager");
     EXPECT_EQ(run(""), 0);
+    // Without answers the dialog's user leaves at once.
     auto events = log();
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].kind, "dialog");
     EXPECT_EQ(events[0].caption, "Pictavo 3.0");
     ASSERT_FALSE(events[0].extra.empty());
     EXPECT_EQ(events[0].extra[0].second, "frmPptDialog");
+    EXPECT_EQ(events.back().extra.at(0).second, "frmPptDialog");
+    EXPECT_EQ(events.back().extra.at(1).second, "close");
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "pictavo3.ini"));
 }
 
 TEST_F(PictavoProgramTest, ExportModeUnderTheViewerTitle) {
     EXPECT_EQ(run("1 /E"), 0);
     auto events = log();
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].caption, "Export to Viewer");
     EXPECT_EQ(events[0].extra.at(0).second, "frmIndexDialog");
+    EXPECT_EQ(events.back().extra.at(0).second, "frmIndexDialog");
+    EXPECT_EQ(events.back().extra.at(1).second, "close");
 }
 
 TEST_F(PictavoProgramTest, SecondExportInstanceBringsTheFirstToTheFront) {

@@ -1,0 +1,358 @@
+#include "converter/frmIndexDialog.h"
+
+#include <algorithm>
+
+#include "converter/AppState.h"
+#include "converter/HelpFile.h"
+#include "converter/ImageSaver.h"
+#include "converter/IndexBase.h"
+#include "converter/IndexCommands.h"
+#include "converter/IndexCreate.h"
+#include "converter/IndexDelete.h"
+#include "converter/IniFile.h"
+#include "converter/MainMod.h"
+#include "converter/Resource.h"
+#include "converter/frmIndexOption.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PathMap.h"
+#include "platform/ui/Ui.h"
+
+namespace pictavo {
+
+namespace ui = lanterra::ui;
+namespace fsys = lanterra::fs;
+
+namespace {
+
+int ask(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok) {
+    ui::MessageBox box;
+    box.caption = app().windowTitle;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    return ui::ui().messageBox(box);
+}
+
+void refuse(const std::string& text) {
+    ask(text, ui::Icon::Exclamation);
+}
+
+}  // namespace
+
+frmIndexDialog& indexDialog() {
+    static frmIndexDialog dialog;
+    return dialog;
+}
+
+std::string frmIndexDialog::DriveLabel() const {
+    return GetText(505);
+}
+std::string frmIndexDialog::NameLabel() const {
+    return GetText(3700);
+}
+std::string frmIndexDialog::Instruction() const {
+    return GetText(1001);
+}
+std::string frmIndexDialog::ExportCaption() const {
+    return GetText(3801);
+}
+std::string frmIndexDialog::DeleteCaption() const {
+    return GetText(503);
+}
+std::string frmIndexDialog::CancelCaption() const {
+    return GetText(501);
+}
+std::string frmIndexDialog::OptionsCaption() const {
+    return GetText(504);
+}
+std::string frmIndexDialog::HelpCaption() const {
+    return GetText(3803);
+}
+std::string frmIndexDialog::ReviewCaption() const {
+    return GetText(506);
+}
+
+void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
+    caption_ = caption;
+    readDrives();
+    // The drive of IndexDrive when it is there, else the first one.
+    const std::string stored = Upper(settings().indexDrive.substr(0, 2));
+    auto found = std::find(drives_.begin(), drives_.end(), stored);
+    drive_ = found != drives_.end() ? *found : (drives_.empty() ? std::string() : drives_.front());
+    readFiles();
+    name_ = DefaultName();
+    review_ = settings().autoMode == 1;
+    loaded_ = true;
+    visible_ = true;
+    position_ = at;
+    recordState("open");
+    if (view_) {
+        view_->show(*this, at);
+    } else {
+        scheduleScriptedStep();
+    }
+}
+
+void frmIndexDialog::readDrives() {
+    drives_ = fsys::fileSystem().drives();
+}
+
+void frmIndexDialog::readFiles() {
+    files_.clear();
+    if (drive_.empty()) return;
+    for (const auto& entry : fsys::fileSystem().list(drive_ + "\\*.idx"))
+        if (!(entry.attributes & fsys::kDirectory)) files_.push_back(entry.name);
+}
+
+void frmIndexDialog::refresh() {
+    if (view_) view_->refresh(*this);
+}
+
+void frmIndexDialog::SelectDrive(std::string_view drive) {
+    const std::string wanted = Upper(drive.substr(0, 2));
+    readDrives();
+    if (std::find(drives_.begin(), drives_.end(), wanted) == drives_.end()) {
+        refresh();
+        return;
+    }
+    const std::string proposal = DefaultName();
+    drive_ = wanted;
+    settings().indexDrive = drive_ + "\\";
+    readFiles();
+    // A name the dialog proposed is proposed again for the new drive; a name
+    // the user typed stays.
+    if (name_.empty() || name_ == proposal) name_ = DefaultName();
+    refresh();
+}
+
+void frmIndexDialog::SelectFile(std::string_view name) {
+    name_ = name;
+    refresh();
+}
+
+void frmIndexDialog::SetName(std::string_view text) {
+    name_ = text;
+    refresh();
+}
+
+void frmIndexDialog::SetReview(bool on) {
+    review_ = on;
+    settings().autoMode = on ? 1 : 0;
+    refresh();
+}
+
+std::string frmIndexDialog::IndexFilePath() const {
+    std::string text = name_;
+    if (text.find('.') == std::string::npos) text += ".idx";
+    return Upper(drive_.substr(0, 2) + "\\" + text);
+}
+
+std::string frmIndexDialog::DefaultName() const {
+    auto& fs = fsys::fileSystem();
+    for (int number = 0; number < 10000; ++number) {
+        const std::string candidate =
+            "noname" + (number == 0 ? std::string() : std::to_string(number)) + ".idx";
+        const bool listed = std::any_of(files_.begin(), files_.end(), [&](const std::string& file) {
+            return fsys::equalsNoCase(file, candidate);
+        });
+        if (!listed && !fs.attributes(drive_ + "\\" + candidate)) return candidate;
+    }
+    return "noname.idx";
+}
+
+bool frmIndexDialog::Validate(Mode mode) {
+    if (name_.empty()) {
+        refuse(GetText(2006));
+        return false;
+    }
+    if (drive_.empty() || !fsys::fileSystem().folderExists(drive_ + "\\")) {
+        refuse(GetText(2000));
+        return false;
+    }
+    if (mode == Mode::Delete) {
+        const std::string path = IndexFilePath();
+        // Indexes lie in the drive root, where the file list shows them; a name
+        // that reaches into a folder or another drive names none of them.
+        const bool inRoot = name_.find_first_of("\\/:") == std::string::npos;
+        if (!inRoot || !FileExists(path)) {
+            refuse(path + GetText(2007));
+            return false;
+        }
+        return true;
+    }
+    const IndexNameCheck check = CheckIndexName(drive_[0], name_);
+    if (!check.error.empty()) {
+        refuse(check.error);
+        return false;
+    }
+    const std::string& path = check.path;
+    if (FileExists(path) && ask(Lower(path) + "\r\n" + GetText(2004), ui::Icon::Exclamation,
+                                ui::Buttons::YesNo) != ui::IdYes)
+        return false;
+    if (FolderExists(path)) {
+        refuse(GetText(1016));
+        return false;
+    }
+    if (FolderExists(IndexFolderPath(path)) && !FileExists(path) &&
+        ask("\r\n" + GetText(1017), ui::Icon::Exclamation, ui::Buttons::YesNo) != ui::IdYes)
+        return false;
+    return true;
+}
+
+ConvertParams frmIndexDialog::conversionCall() const {
+    ConvertParams params = ParamsFromSettings(app().exportMode ? std::string() : pptDialog().path(),
+                                              FreeTemporaryName(".PIC"));
+    params.autoFlag = !review_;
+    return params;
+}
+
+void frmIndexDialog::Start() {
+    if (busy_ || !loaded_) return;
+    if (!Validate(Mode::Create)) return;
+    if (ask(GetText(1013), ui::Icon::Information, ui::Buttons::OkCancel) != ui::IdOk) return;
+    busy_ = true;
+    const std::string path = IndexFilePath();
+    const std::string list = converter_ ? converter_(conversionCall()) : std::string();
+    const std::vector<std::string> sources = SplitImageList(list);
+    if (!sources.empty()) {
+        hide();
+        ResetIndexItems();
+        auto& items = indexItems();
+        items.resize(static_cast<int>(sources.size()));
+        items.sources = sources;
+        CreateIndex(path);
+        reappear();
+    }
+    busy_ = false;
+}
+
+void frmIndexDialog::Delete() {
+    if (busy_ || !loaded_) return;
+    if (!Validate(Mode::Delete)) return;
+    const std::string path = IndexFilePath();
+    const std::string question = GetText(3209) + Lower(path) + GetText(3210) + "\r\n\r\n" +
+                                 ReplaceMarker(GetText(1015), Lower(IndexFolderPath(path)));
+    if (ask(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) != ui::IdOk) return;
+    busy_ = true;
+    DeleteIndex(path);
+    settings().indexDrive = drive_ + "\\";
+    readFiles();
+    name_.clear();
+    refresh();
+    busy_ = false;
+}
+
+void frmIndexDialog::Options() {
+    if (busy_ || !loaded_) return;
+    optionsDialog().ShowDialog();
+}
+
+void frmIndexDialog::Help() {
+    OpenHelpFile();
+}
+
+bool frmIndexDialog::RequestClose() {
+    if (busy_ || !loaded_) return false;
+    if (ask(GetText(1026), ui::Icon::Question, ui::Buttons::YesNo) != ui::IdYes) return false;
+    DeleteTemporaryFiles();
+    unload();
+    return true;
+}
+
+void frmIndexDialog::hide() {
+    if (view_) position_ = view_->position();
+    visible_ = false;
+    recordState("hide");
+    if (view_) view_->hide();
+}
+
+void frmIndexDialog::reappear() {
+    readFiles();
+    visible_ = true;
+    recordState("show");
+    if (view_) {
+        view_->show(*this, position_);
+    } else {
+        scheduleScriptedStep();
+    }
+}
+
+void frmIndexDialog::unload() {
+    loaded_ = false;
+    visible_ = false;
+    recordState("close");
+    if (view_) view_->close();
+    if (onUnload_) onUnload_();
+}
+
+void frmIndexDialog::recordState(std::string_view event) const {
+    ui::Event record;
+    record.kind = "dialog";
+    record.caption = caption_;
+    record.text = name_;
+    record.buttons = {ExportCaption(), DeleteCaption(), CancelCaption(), OptionsCaption(),
+                      HelpCaption()};
+    std::string files;
+    for (const auto& file : files_) files += (files.empty() ? "" : ";") + file;
+    record.extra = {{"dialog", "frmIndexDialog"},
+                    {"event", std::string(event)},
+                    {"drive", drive_},
+                    {"files", files},
+                    {"review", review_ ? "1" : "0"}};
+    ui::ui().record(record);
+}
+
+void frmIndexDialog::scheduleScriptedStep() {
+    if (stepPending_) return;
+    stepPending_ = true;
+    ui::ui().startTimer(0, false, [this] {
+        stepPending_ = false;
+        scriptedStep();
+    });
+}
+
+void frmIndexDialog::scriptedStep() {
+    if (!loaded_ || !visible_ || busy_) return;
+    auto& port = ui::ui();
+    bool defaulted = false;
+    const std::string answer = port.takeAnswer("Close", &defaulted);
+
+    ui::Event action;
+    action.kind = "dialog";
+    action.caption = caption_;
+    action.answer = answer;
+    action.defaulted = defaulted;
+    action.extra = {{"dialog", "frmIndexDialog"}, {"event", "action"}};
+    port.record(action);
+
+    auto is = [&](std::string_view word, int32_t captionId) {
+        return AnswerIs(answer, word) ||
+               (captionId != 0 && (AnswerIs(answer, GetText(captionId)) ||
+                                   AnswerIs(answer, GetText(captionId, 4000))));
+    };
+    if (answer.starts_with("Drive:")) {
+        SelectDrive(answer.substr(6));
+    } else if (answer.starts_with("File:")) {
+        SelectFile(answer.substr(5));
+    } else if (answer.starts_with("Name:")) {
+        SetName(answer.substr(5));
+    } else if (answer.starts_with("Review:")) {
+        SetReview(AnswerIs(answer.substr(7), "on") || answer.substr(7) == "1");
+    } else if (is("Export", 3801) || is("Start", 0) || is("Enter", 0)) {
+        Start();
+    } else if (is("Delete", 503)) {
+        Delete();
+    } else if (is("Options", 504)) {
+        Options();
+    } else if (is("Help", 3803) || is("F1", 0)) {
+        Help();
+    } else if (is("Cancel", 501) || is("Close", 0) || is("Exit", 0)) {
+        RequestClose();
+    }
+    if (loaded_ && visible_) {
+        recordState("state");
+        scheduleScriptedStep();
+    }
+}
+
+}  // namespace pictavo

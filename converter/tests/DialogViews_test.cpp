@@ -1,0 +1,243 @@
+// The converter's Qt windows under the offscreen platform: every window shown
+// in English and Japanese with its captions and a screenshot (written to
+// <build>/screenshots), and the dialogs driven by clicks in the program's loop.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "converter/AppState.h"
+#include "converter/DialogHost.h"
+#include "converter/Resource.h"
+#include "converter/frmBar.h"
+#include "converter/frmIndexOption.h"
+#include "converter/frmIndexOwrite.h"
+#include "converter/frmSplash.h"
+#include "converter/tests/QtWindows.h"
+#include "converter/views/PptDialogView.h"
+#include "imaging/Image.h"
+#include "platform/registry/Registry.h"
+
+namespace pictavo {
+namespace {
+
+namespace img = lanterra::imaging;
+using views_test = testing::QtWindows;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <typename T>
+T* child(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class DialogViewsTest : public views_test {
+  protected:
+    void SetUp() override {
+        QtWindows::SetUp();
+        writeHost(card() / "deck.pptx", "slides");
+        writeHost(card() / "talk.idx", "x");
+        settings().indexDrive = "E:\\";
+        app().windowTitle = "Pictavo 3.0";
+    }
+    void language(int32_t offset) {
+        app().languageOffset = offset;
+        app().userLangId = offset == 0 ? 1041 : 1033;
+        app().eastAsianFont = offset == 0;
+    }
+};
+
+TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
+    for (int32_t offset : {4000, 0}) {
+        const std::string tag = offset == 0 ? "-ja" : "-en";
+        language(offset);
+        pptDialog() = frmPptDialog{};
+        indexDialog() = frmIndexDialog{};
+        InstallDialogViews();
+        pptDialog().setOnNext([](WindowPosition at) { indexDialog().Show("Pictavo 3.0", at); });
+
+        pptDialog().Show("Pictavo 3.0", "E:\\deck.pptx");
+        settle();
+        QWidget* ppt = topLevel("frmPptDialog");
+        ASSERT_NE(ppt, nullptr);
+        EXPECT_EQ(ppt->windowTitle(), "Pictavo 3.0");
+        EXPECT_EQ(child<QGroupBox>(ppt, "Frame1")->title(), q(GetText(1002)));
+        EXPECT_EQ(child<QLineEdit>(ppt, "Text2")->text(), "E:\\deck.pptx");
+        EXPECT_EQ(child<QPushButton>(ppt, "Command2")->text(), q(GetText(1003)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command1")->text(), q(GetText(5)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command3")->text(), q(GetText(3803)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command4")->text(), q(GetText(502)));
+        EXPECT_EQ(child<QLabel>(ppt, "Label1")->text(), "Version 3.09");
+        screenshot(ppt, "frmPptDialog" + tag);
+
+        child<QPushButton>(ppt, "Command1")->click();
+        settle();
+        EXPECT_FALSE(ppt->isVisible());
+        QWidget* index = topLevel("frmIndexDialog");
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->pos(), ppt->pos());
+        EXPECT_EQ(child<QLabel>(index, "Label2")->text(), q(GetText(1001)));
+        EXPECT_EQ(child<QLabel>(index, "Label1")->text(), q(GetText(505)));
+        EXPECT_EQ(child<QLabel>(index, "Label3")->text(), q(GetText(3700)));
+        EXPECT_EQ(child<QComboBox>(index, "drvList")->currentText(), "E:");
+        auto* files = child<QListWidget>(index, "filList");
+        ASSERT_EQ(files->count(), 1);
+        EXPECT_EQ(files->item(0)->text(), "talk.idx");
+        EXPECT_EQ(child<QLineEdit>(index, "Text1")->text(), "noname.idx");
+        EXPECT_EQ(child<QCheckBox>(index, "Check1")->text(), q(GetText(506)));
+        EXPECT_EQ(child<QPushButton>(index, "Command1_0")->text(), q(GetText(3801)));
+        EXPECT_EQ(child<QPushButton>(index, "Command1_1")->text(), q(GetText(503)));
+        EXPECT_EQ(child<QPushButton>(index, "Command2")->text(), q(GetText(501)));
+        EXPECT_EQ(child<QPushButton>(index, "Command4")->text(), q(GetText(504)));
+        EXPECT_EQ(child<QPushButton>(index, "Command5")->text(), q(GetText(3803)));
+        screenshot(index, "frmIndexDialog" + tag);
+
+        // The modal windows, each shown, captured and sent away.
+        auto captureAndReject = [this](const std::string& name, const QString& title) {
+            then([=](QWidget* modal) {
+                if (modal == nullptr) return false;
+                EXPECT_EQ(modal->windowTitle(), title) << name;
+                screenshot(modal, name);
+                qobject_cast<QDialog*>(modal)->reject();
+                return true;
+            });
+        };
+        captureAndReject("frmIndexOption" + tag, q(GetText(1018)));
+        child<QPushButton>(index, "Command4")->click();
+        captureAndReject("frmIndexOwrite" + tag, q(GetText(2200)));
+        EXPECT_EQ(overwriteDialog().ShowQuestion(GetText(3208), "#1 E:\\DEMO\\DEMO0001.JPG"), -1);
+
+        progressWindow().ShowProgress(GetText(3610), GetText(3611), "E:\\DEMO.IDX", 60);
+        settle();
+        QWidget* bar = topLevel(q(GetText(3610)));
+        ASSERT_NE(bar, nullptr);
+        screenshot(bar, "frmBar" + tag);
+        progressWindow().Unload();
+
+        splashWindow().Show("LibreOffice Impress");
+        settle();
+        QWidget* splash = topLevel(q(GetText(1)));
+        ASSERT_NE(splash, nullptr);
+        screenshot(splash, "frmSplash" + tag);
+        splashWindow().Close();
+
+        thenBox(QMessageBox::Yes, "messagebox" + tag);
+        child<QPushButton>(index, "Command2")->click();
+        EXPECT_FALSE(indexDialog().loaded());
+        EXPECT_EQ(boxTexts.back(), GetText(1026));
+        pptDialog().Unload();
+        settle();
+        EXPECT_TRUE(hands.empty());
+    }
+}
+
+TEST_F(DialogViewsTest, EnterF1EscapeAndTheCloseBox) {
+    setenv("LANTERRA_OPENER", "/bin/true", 1);
+    int unloads = 0;
+    pptDialog().setOnUnload([&] { ++unloads; });
+    pptDialog().setOnNext([](WindowPosition at) { indexDialog().Show("Pictavo 3.0", at); });
+    pptDialog().Show("Pictavo 3.0", "");
+    settle();
+    QWidget* ppt = topLevel("frmPptDialog");
+    ASSERT_NE(ppt, nullptr);
+
+    // F1 anywhere: the help file is missing in the sandbox.
+    thenBox(QMessageBox::Ok);
+    QTest::keyClick(ppt, Qt::Key_F1);
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0], "Opening of the help file failed.");
+    // Escape does nothing here; Enter in the path box is Next.
+    QTest::keyClick(ppt, Qt::Key_Escape);
+    EXPECT_TRUE(ppt->isVisible());
+    auto* text2 = child<QLineEdit>(ppt, "Text2");
+    QTest::keyClicks(text2, "E:\\deck.pptx");
+    EXPECT_EQ(pptDialog().path(), "E:\\deck.pptx");
+    QTest::keyClick(text2, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(ppt->isVisible());
+    QWidget* index = topLevel("frmIndexDialog");
+    ASSERT_NE(index, nullptr);
+
+    // Escape in the index dialog is its Cancel: asked, and No keeps it.
+    thenBox(QMessageBox::No);
+    QTest::keyClick(index, Qt::Key_Escape);
+    EXPECT_TRUE(indexDialog().loaded());
+    EXPECT_EQ(boxTexts.back(), "Are you sure you want to exit?");
+
+    // The drive list and a click in the file list.
+    child<QComboBox>(index, "drvList")->setCurrentText("F:");
+    EXPECT_EQ(indexDialog().drive(), "F:");
+    child<QComboBox>(index, "drvList")->setCurrentText("E:");
+    auto* files = child<QListWidget>(index, "filList");
+    ASSERT_EQ(files->count(), 1);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualItemRect(files->item(0)).center());
+    EXPECT_EQ(child<QLineEdit>(index, "Text1")->text(), "talk.idx");
+
+    // The close box of the presentation dialog unloads it.
+    indexDialog().setOnUnload([] {});
+    ppt->show();
+    ppt->close();
+    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(pptDialog().loaded());
+}
+
+TEST_F(DialogViewsTest, BrowseOpensTheFileDialogInTheLastFolder) {
+    writeHost(card() / "talks" / "q3.odp", "x");
+    settings().powerPointDirectory = "E:\\talks";
+    pptDialog().Show("Pictavo 3.0", "");
+    settle();
+    QWidget* ppt = topLevel("frmPptDialog");
+    ASSERT_NE(ppt, nullptr);
+    auto* browse = child<QPushButton>(ppt, "Command2");
+
+    // Cancel changes nothing.
+    then([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (files == nullptr) return false;
+        EXPECT_EQ(files->windowTitle(), "Opening of the PowerPoint file");
+        EXPECT_EQ(std::filesystem::path(files->directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(card() / "talks"));
+        EXPECT_TRUE(files->nameFilters().join(";").contains("*.odp"));
+        screenshot(files, "FileOpenDialog-en");
+        files->reject();
+        return true;
+    });
+    browse->click();
+    EXPECT_EQ(pptDialog().path(), "");
+    EXPECT_EQ(settings().powerPointDirectory, "E:\\talks");
+
+    then([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (files == nullptr) return false;
+        files->selectFile(QString::fromStdString((card() / "talks" / "q3.odp").string()));
+        static_cast<QDialog*>(files)->accept();  // as the Open button does
+        return true;
+    });
+    browse->click();
+    EXPECT_EQ(pptDialog().path(), "E:\\talks\\q3.odp");
+    EXPECT_EQ(child<QLineEdit>(ppt, "Text2")->text(), "E:\\talks\\q3.odp");
+    EXPECT_EQ(settings().powerPointDirectory, "E:\\talks");
+    pptDialog().setOnUnload(nullptr);
+    pptDialog().Unload();
+}
+
+TEST(QtFileFilter, PatternsInBothCases) {
+    EXPECT_EQ(QtFileFilter("PowerPoint (*.PPT, *.PPTM, *.PPTX)|*.ppt;*.pptm;*.pptx;*.odp;*.pdf"),
+              "PowerPoint (*.PPT, *.PPTM, *.PPTX) (*.ppt *.pptm *.pptx *.odp *.pdf *.PPT *.PPTM "
+              "*.PPTX *.ODP *.PDF)");
+    EXPECT_EQ(QtFileFilter("All|*.*"), "All (*.*)");
+}
+
+}  // namespace
+}  // namespace pictavo

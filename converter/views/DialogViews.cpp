@@ -1,0 +1,31 @@
+#include "converter/views/DialogViews.h"
+
+#include <QApplication>
+
+#include "converter/DialogHost.h"
+#include "converter/frmIndexDialog.h"
+#include "converter/frmPptDialog.h"
+#include "converter/views/ConvDialogView.h"
+#include "converter/views/IndexDialogView.h"
+#include "converter/views/PptDialogView.h"
+#include "platform/ui/Ui.h"
+
+namespace pictavo {
+
+void InstallDialogViews() {
+    if (lanterra::ui::ui().headless()) return;
+    // The dialogs end the program themselves; hiding one to show the next
+    // must not look like the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    pptDialog().setView(MakePptDialogView());
+    indexDialog().setView(MakeIndexDialogView());
+    SetConvDialogView(MakeConvDialogView);
+}
+
+void RemoveDialogViews() {
+    pptDialog().setView(nullptr);
+    indexDialog().setView(nullptr);
+    SetConvDialogView(nullptr);
+}
+
+}  // namespace pictavo

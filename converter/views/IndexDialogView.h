@@ -1,0 +1,13 @@
+// The Qt window of the index output dialog. Controls carry the dialog's
+// control names as object names ("drvList", "filList", "Text1", "Command1_0").
+#pragma once
+
+#include <memory>
+
+#include "converter/frmIndexDialog.h"
+
+namespace pictavo {
+
+std::shared_ptr<frmIndexDialog::View> MakeIndexDialogView();
+
+}  // namespace pictavo
