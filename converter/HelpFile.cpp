@@ -8,11 +8,7 @@
 
 namespace pictavo {
 
-std::string HelpFilePath() {
-    std::string folder = ProgramFolder() + GetText(1022);
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder + GetText(1024);
-}
+std::string HelpFilePath() { return ProgramFolder() + GetText(1024); }
 
 bool OpenHelpFile() {
     // ShellExecute reports failure with 32 or less.

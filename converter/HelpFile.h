@@ -5,8 +5,8 @@
 
 namespace pictavo {
 
-// Program folder + help folder (message 1022) + "\" + help file (message 1024):
-// "C:\...\HELP\ENGLISH\PictavoHelpE.chm". The build compiles the help there.
+// Program folder + help file (message 1024): "C:\...\bin\PictavoHelpE.chm".
+// The build compiles both languages' help files there.
 std::string HelpFilePath();
 
 // Opens the help file with the shell's "open" verb; when the shell reports a

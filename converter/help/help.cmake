@@ -1,24 +1,23 @@
 # The converter's help: our own HTML pages, compiled with chmcmd (Debian
-# fp-utils) into the files the catalogue names and put beside the program in
-# the help folders the catalogue names (messages 1022 and 1024):
-#   en/ -> <bin>/HELP/ENGLISH/PictavoHelpE.chm
-#   ja/ -> <bin>/HELP/JAPANESE/PictavoHelpJ.chm
+# fp-utils) into the files the catalogue names (message 1024) and put beside
+# the program, where start-up and the dialogs open them:
+#   en/ -> <bin>/PictavoHelpE.chm
+#   ja/ -> <bin>/PictavoHelpJ.chm
 # Without chmcmd the build goes on without help; the program then shows
 # "Opening of the help file failed." when help is asked for.
 find_program(PICTAVO_CHMCMD chmcmd)
 set(help_source ${CMAKE_CURRENT_SOURCE_DIR}/help)
 set(help_outputs)
 if(PICTAVO_CHMCMD)
-  foreach(entry "en|ENGLISH|PictavoHelpE.chm|0x409 English (United States)"
-                "ja|JAPANESE|PictavoHelpJ.chm|0x411 Japanese")
+  foreach(entry "en|PictavoHelpE.chm|0x409 English (United States)"
+                "ja|PictavoHelpJ.chm|0x411 Japanese")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 help_lang)
-    list(GET entry 1 help_folder)
-    list(GET entry 2 help_file)
-    list(GET entry 3 help_language)
+    list(GET entry 1 help_file)
+    list(GET entry 2 help_language)
     file(GLOB help_pages CONFIGURE_DEPENDS ${help_source}/${help_lang}/*)
     set(help_stage ${CMAKE_CURRENT_BINARY_DIR}/help/${help_lang})
-    set(help_chm ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HELP/${help_folder}/${help_file})
+    set(help_chm ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${help_file})
     set(help_project ${CMAKE_CURRENT_BINARY_DIR}/help/${help_lang}.hhp)
     set(help_files)
     foreach(page ${help_pages})
@@ -33,7 +32,6 @@ if(PICTAVO_CHMCMD)
     file(MAKE_DIRECTORY ${help_stage})
     add_custom_command(
       OUTPUT ${help_chm}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HELP/${help_folder}
       COMMAND ${CMAKE_COMMAND} -E copy ${help_pages} ${help_project} ${help_stage}/
       COMMAND ${PICTAVO_CHMCMD} --no-html-scan ${help_lang}.hhp
       WORKING_DIRECTORY ${help_stage}

@@ -215,17 +215,17 @@ TEST_F(PptDialogTest, BrowseRequestAndItsOutcome) {
 
 TEST_F(PptDialogTest, HelpOpensTheHelpFileOrSays2013) {
     setenv("LANTERRA_OPENER", "/bin/true", 1);
-    EXPECT_EQ(HelpFilePath(), app().programFolder + "HELP\\ENGLISH\\PictavoHelpE.chm");
+    EXPECT_EQ(HelpFilePath(), app().programFolder + "PictavoHelpE.chm");
     dialog_.Help();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].first, "Opening of the help file failed.");
     EXPECT_EQ(boxes()[0].second, "stop");
 
-    writeHost(root_ / "program" / "help" / "english" / "PictavoHelpE.chm", "chm");
+    writeHost(root_ / "program" / "PictavoHelpE.chm", "chm");
     dialog_.Help();
     EXPECT_EQ(boxes().size(), 1u);
     app().languageOffset = 0;
-    EXPECT_EQ(HelpFilePath(), app().programFolder + "HELP\\JAPANESE\\PictavoHelpJ.chm");
+    EXPECT_EQ(HelpFilePath(), app().programFolder + "PictavoHelpJ.chm");
 }
 
 TEST_F(PptDialogTest, ScriptTypesAPathAndGoesOn) {
