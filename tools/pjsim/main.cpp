@@ -60,8 +60,8 @@ Prints "tcp ADDRESS:PORT" and "pty PATH" for each link, then "ready", and
 runs until interrupted.
 )";
 
-bool parseFault(const std::string& spec, FaultRule& rule) {
-    std::string s = spec;
+bool parseFault(const std::string& option, FaultRule& rule) {
+    std::string s = option;
     if (auto x = s.rfind('x'); x != std::string::npos && x + 1 < s.size() &&
                                s.find_first_not_of("0123456789", x + 1) == std::string::npos) {
         rule.count = std::stoi(s.substr(x + 1));
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
                 state.cacheFull = true;
             } else if (a == "--fault") {
                 FaultRule rule;
-                std::string spec = next();
-                if (!parseFault(spec, rule)) throw std::runtime_error("bad fault: " + spec);
+                std::string option = next();
+                if (!parseFault(option, rule)) throw std::runtime_error("bad fault: " + option);
                 faults.push_back(rule);
             } else if (a == "--drop-at-block") {
                 dropAt = std::stoi(next());
@@ -199,16 +199,16 @@ int main(int argc, char** argv) {
         });
     }
     if (tcp.empty() && !pty) tcp.push_back("127.0.0.1:7142");
-    for (const auto& spec : tcp) {
+    for (const auto& option : tcp) {
         std::string address = "127.0.0.1";
-        std::string port = spec;
-        if (auto colon = spec.rfind(':'); colon != std::string::npos) {
-            address = spec.substr(0, colon);
-            port = spec.substr(colon + 1);
+        std::string port = option;
+        if (auto colon = option.rfind(':'); colon != std::string::npos) {
+            address = option.substr(0, colon);
+            port = option.substr(colon + 1);
         }
         int bound = sim.startTcp(address, uint16_t(std::stoi(port)));
         if (bound < 0) {
-            std::cerr << "pjsim: cannot listen on " << spec << "\n";
+            std::cerr << "pjsim: cannot listen on " << option << "\n";
             return 1;
         }
         std::printf("tcp %s:%d\n", address.c_str(), bound);
