@@ -3,7 +3,7 @@
 // not in the figure), set against the stop-and-wait bound measured in the
 // same run: 4000-byte messages each answered by 6 bytes over a bare loopback
 // socket. Each block waits for its answer, so the bound is what any sender of
-// this protocol could reach here; the counter `ratio` is ours over it
+// this protocol could reach here; the counter `ratio`, the median over the passes, is ours over it
 // (target >= 0.9). CPU time is the caller's thread per transfer. A third
 // figure, the same block frames written to the simulator through the bare
 // transport, separates the simulator's own share from the library's
@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +85,13 @@ bool writeAll(int fd, const uint8_t* buffer, size_t n) {
         put += size_t(r);
     }
     return true;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The bound: `messages` stop-and-wait exchanges over a loopback TCP pair.
@@ -171,6 +179,10 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     const size_t blocks = (kFileBytes + kBlock - 1) / kBlock;
 
     double ours = 0, bound = 0, bare = 0, cpu = 0;
+    // Loopback wake-ups on a shared machine vary from pass to pass; the three
+    // figures of one pass are taken back to back, and the median of the
+    // per-pass ratios is the one quoted.
+    std::vector<double> ratios, bareRatios;
     int pass = 0;
     for (auto _ : state) {
         // A new name each pass, so the projector does not find the file held.
@@ -181,7 +193,8 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
         const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const int r = PJSetImageFile(kSetting, file.c_str(), 0);
-        ours += seconds(start);
+        const double oursTaken = seconds(start);
+        ours += oursTaken;
         cpu += threadCpuSeconds() - cpuStart;
         if (r != 0) {
             state.SkipWithError(("PJSetImageFile: " + std::to_string(r)).c_str());
@@ -193,12 +206,15 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
             break;
         }
         bound += taken;
+        ratios.push_back((double(kFileBytes) / oursTaken) / (double(blocks * kBlock) / taken));
         const double bareTaken = bareBlocks(port, blocks);
         if (bareTaken < 0) {
             state.SkipWithError("bare transport failed");
             break;
         }
         bare += bareTaken;
+        bareRatios.push_back((double(kFileBytes) / oursTaken) /
+                             (double(blocks * kBlock) / bareTaken));
     }
     sim.stop();
     fs::remove_all(folder);
@@ -207,16 +223,15 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["ours_MBps"] = double(kFileBytes) * n / ours / 1e6;
     state.counters["bound_MBps"] = double(blocks * kBlock) * n / bound / 1e6;
-    state.counters["ratio"] = (double(kFileBytes) / ours) / (double(blocks * kBlock) / bound);
+    state.counters["ratio"] = median(ratios);
     state.counters["bare_MBps"] = double(blocks * kBlock) * n / bare / 1e6;
-    state.counters["ratio_to_bare"] =
-        (double(kFileBytes) / ours) / (double(blocks * kBlock) / bare);
+    state.counters["ratio_to_bare"] = median(bareRatios);
     state.counters["cpu_ms"] = cpu * 1e3 / n;
     state.counters["wall_ms"] = ours * 1e3 / n;
 }
 BENCHMARK(ViewerSendAgainstStopAndWait)
     ->UseRealTime()
-    ->Iterations(5)
+    ->Iterations(21)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,6 +98,14 @@ int Exchange::awaitReplies(int timeoutMs) {
     if (!any) return 0;
 
     LqStartTimer(0, framed ? timeoutMs : std::max(timeoutMs, rawTimeoutMs));
+    if (framed) {
+        // A reply is seldom there the moment its command has left: sleeping
+        // until data comes first spares a read that would find nothing.
+        int waiting = 0, only = -1;
+        for (int i = 0; i < targetCount; ++i)
+            if (pending[size_t(i)]) ++waiting, only = targets[size_t(i)];
+        LqWaitReceive(waiting == 1 ? only : -1, std::clamp(timeoutMs, 0, kPumpSliceMs));
+    }
     uint8_t incoming[kReplyBufferSize];
     auto accept = [&](int length) {
         std::memcpy(accepted.bytes.data(), incoming, size_t(length));

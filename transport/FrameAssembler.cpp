@@ -6,9 +6,24 @@
 namespace lanterra::transport {
 
 uint8_t checksum(const uint8_t* bytes, size_t length) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < length; ++i) sum += bytes[i];
-    return uint8_t(sum & 0xFF);
+    // Eight bytes at a time: the even and the odd bytes of each word go into
+    // 16-bit lanes, which take 128 words of 0xFF bytes before they could
+    // overflow. Every block of a file transfer is summed on each side.
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    constexpr size_t kWordsPerRound = 128;
+    uint64_t total = 0;
+    size_t i = 0;
+    while (length - i >= 8) {
+        uint64_t lanes = 0;
+        for (size_t w = 0; w < kWordsPerRound && length - i >= 8; ++w, i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+        }
+        for (int lane = 0; lane < 4; ++lane) total += (lanes >> (16 * lane)) & 0xFFFF;
+    }
+    for (; i < length; ++i) total += bytes[i];
+    return uint8_t(total & 0xFF);
 }
 
 std::vector<uint8_t> buildFrame(uint8_t code0, uint8_t code1, const uint8_t* data, size_t length,

@@ -1,6 +1,7 @@
 #include "transport/Link.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +30,29 @@ int mapSystemError(int systemErrno) {
     }
 }
 
+Link::~Link() {
+    if (epollFd_ >= 0) ::close(epollFd_);
+}
+
 void Link::closeFd() {
+    if (fd_ >= 0 && watched_) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd_, nullptr);
+    watched_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+int Link::readWaitFd() {
+    if (fd_ < 0) return -1;
+    if (epollFd_ < 0) epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) return -1;
+    if (!watched_) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd_;
+        if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &e) != 0) return -1;
+        watched_ = true;
+    }
+    return epollFd_;
 }
 
 void Link::fail(int systemErrno, State state) {

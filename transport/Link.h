@@ -16,7 +16,7 @@ class Link {
 public:
     enum class State { Idle, Connecting, Open, Failed, Lost, Closed };
 
-    virtual ~Link() = default;
+    virtual ~Link();
 
     // Starts opening (or reopening). waitMs > 0 waits that long for the link.
     // Returns 0 open, LQ_CONNECTING, or an LQ_ error code.
@@ -36,6 +36,11 @@ public:
     bool writeAll(const uint8_t* bytes, size_t length, int timeoutMs);
 
     int fd() const { return fd_; }
+    // An epoll set holding the open descriptor, made on first need, or -1. A
+    // waiter registered once is woken much more cheaply than poll's, which
+    // sets up and tears down its wait on every call; a stop-and-wait sender
+    // pays that on every block.
+    int readWaitFd();
     State state() const { return state_; }
     bool isOpen() const { return state_ == State::Open; }
     int lastError() const { return lastError_; }
@@ -52,6 +57,10 @@ protected:
     // A socket read of 0 bytes is the peer's close; a raw tty answers 0 when
     // nothing is there (a hung-up line reports EIO instead).
     bool zeroReadIsClose_ = true;
+
+private:
+    int epollFd_ = -1;
+    bool watched_ = false;  // fd_ is in the epoll set
 };
 
 // errno -> the socket error numbers callers expect (10054 reset, 10061 refused).

@@ -1,6 +1,7 @@
 #include "transport/Transport.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,7 @@ int Transport::createDevice(int kind, const char* address, const char* parameter
         device->kind = kind;
         device->link = std::move(link);
         devices_[i] = std::move(device);
+        inUse_ = std::max(inUse_, i + 1);
         return int(i);
     }
     return LQ_TOO_MANY_DEVICES;
@@ -111,6 +113,7 @@ int Transport::releaseDevice(int number) {
     std::lock_guard lock(mutex_);
     if (!find(number)) return -1;
     devices_[size_t(number)].reset();
+    while (inUse_ > 0 && !devices_[inUse_ - 1]) --inUse_;
     return 0;
 }
 
@@ -152,7 +155,7 @@ int Transport::listDevices(int* numbers) {
     if (!numbers) return -1;
     std::lock_guard lock(mutex_);
     int count = 0;
-    for (size_t i = 0; i < devices_.size(); ++i)
+    for (size_t i = 0; i < inUse_; ++i)
         if (devices_[i] && devices_[i]->link->isOpen()) numbers[count++] = int(i);
     return count;
 }
@@ -162,7 +165,7 @@ int Transport::send(int number, const uint8_t* bytes, int length) {
     std::lock_guard lock(mutex_);
     std::vector<Device*> targets;
     if (number == -1) {
-        for (auto& d : devices_)
+        for (auto& d : used())
             if (d && d->link->isOpen()) targets.push_back(d.get());
         if (targets.empty()) return LQ_RX_NOT_OPEN;
     } else {
@@ -197,6 +200,9 @@ void Transport::pull(Device& d) {
         if (n > 0) {
             if (d.rx.buffered() == 0) d.rawSince = Clock::now();
             d.rx.feed(chunk, size_t(n));
+            // A short read emptied the kernel's queue: asking again would
+            // only cost a system call that finds nothing.
+            if (size_t(n) < sizeof chunk) break;
             continue;
         }
         if (n < 0 && d.rxError == 0) d.rxError = LQ_RX_LINK_LOST;
@@ -214,7 +220,9 @@ int Transport::receiveReply(int number, uint8_t* buffer) {
     std::lock_guard lock(mutex_);
     Device* d = find(number);
     if (!d) return LQ_RX_BAD_NUMBER;
-    if (d->link->isOpen()) pull(*d);
+    // A frame already buffered comes first whatever the kernel holds, so it
+    // needs no read.
+    if (d->link->isOpen() && !d->rx.hasFrame()) pull(*d);
     // Frames that arrived before the link went away are still delivered.
     if (size_t n = d->rx.takeFrame(buffer)) return int(n);
     if (d->link->isOpen()) return 0;
@@ -245,7 +253,7 @@ int Transport::lastError(int number) {
 
 int Transport::abortConnect() {
     std::lock_guard lock(mutex_);
-    for (auto& d : devices_)
+    for (auto& d : used())
         if (d && d->link->state() == Link::State::Connecting) d->link->abortConnect();
     return 0;
 }
@@ -273,6 +281,8 @@ int Transport::setLine(int number, int code) {
 int Transport::waitReceive(int number, int timeoutMs) {
     std::vector<pollfd> fds;
     int waitMs = std::max(timeoutMs, 0);
+    Device* lastConsidered = nullptr;
+    int single = -1;  // the epoll set to wait on when one link is waited for
     {
         std::lock_guard lock(mutex_);
         auto consider = [&](Device& d) {
@@ -286,10 +296,11 @@ int Transport::waitReceive(int number, int timeoutMs) {
                 waitMs = std::min(waitMs, int(std::max<int64_t>(left, 0)));
             }
             fds.push_back(pollfd{d.link->fd(), POLLIN, 0});
+            lastConsidered = &d;
             return false;
         };
         if (number == -1) {
-            for (auto& d : devices_)
+            for (auto& d : used())
                 if (d && consider(*d)) return 1;
         } else {
             Device* d = find(number);
@@ -297,9 +308,17 @@ int Transport::waitReceive(int number, int timeoutMs) {
             if (!d->link->isOpen()) return d->rx.buffered() ? 1 : LQ_RX_NOT_OPEN;
             if (consider(*d)) return 1;
         }
+        if (fds.size() == 1) single = lastConsidered->link->readWaitFd();
     }
     if (fds.empty()) return 0;
     int r;
+    if (single >= 0) {
+        epoll_event event{};
+        do {
+            r = ::epoll_wait(single, &event, 1, waitMs);
+        } while (r < 0 && errno == EINTR);
+        return r > 0 ? 1 : 0;
+    }
     do {
         r = ::poll(fds.data(), fds.size(), waitMs);
     } while (r < 0 && errno == EINTR);
@@ -338,6 +357,7 @@ uint64_t Transport::droppedBytes(int number) {
 void Transport::reset() {
     std::lock_guard lock(mutex_);
     for (auto& d : devices_) d.reset();
+    inUse_ = 0;
     for (auto& t : timers_) t.reset();
 }
 

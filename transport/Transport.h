@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "transport/FrameAssembler.h"
@@ -73,6 +74,10 @@ private:
 
     std::mutex mutex_;
     std::array<std::unique_ptr<Device>, LQ_MAX_DEVICES> devices_;
+    // One past the highest slot in use: the loops over every device (each
+    // command lists the open ones) stop there instead of at the 2048th slot.
+    size_t inUse_ = 0;
+    std::span<std::unique_ptr<Device>> used() { return {devices_.data(), inUse_}; }
     std::array<std::optional<Clock::time_point>, LQ_TIMER_COUNT> timers_;
 };
 

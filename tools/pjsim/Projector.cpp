@@ -63,7 +63,8 @@ uint8_t Projector::powerCode() const {
 }
 
 Response Projector::handle(const Bytes& frame) {
-    commands_.push_back(frame);
+    commands_.emplace_back(frame.begin(),
+                           frame.begin() + std::ptrdiff_t(std::min(frame.size(), kLoggedFrameBytes)));
     Response response;
     if (frame.size() < 6) return response;
     int code = commandCode(frame[0], frame[1]);
@@ -472,10 +473,20 @@ std::vector<uint8_t> Projector::viewerHeader(const Bytes& data, bool& error, uin
     lastComplete_.reset();
     if (file.blocks == 0) {
         transfer_->complete = true;
-        received_.push_back(transfer_->file);
-        lastComplete_ = transfer_->file;
+        keepReceived(transfer_->file, false);
     }
     return d;
+}
+
+// The file moves to the received list; the cache and the file to show next
+// need only its name, size and stamp, not a copy of its bytes.
+void Projector::keepReceived(ViewerFile& file, bool mayCache) {
+    std::vector<uint8_t> bytes = std::move(file.bytes);
+    ViewerFile described = file;
+    file.bytes = std::move(bytes);
+    received_.push_back(std::move(file));
+    if (mayCache && state_.hasCache && !state_.cacheFull) cache_.push_back(described);
+    lastComplete_ = std::move(described);
 }
 
 std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
@@ -492,7 +503,9 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
         drop = true;
         return {};
     }
-    if (!transfer_ || number >= transfer_->file.blocks) return echo;
+    // A block resent after the last one arrived changes nothing: the file
+    // has been handed over already.
+    if (!transfer_ || transfer_->complete || number >= transfer_->file.blocks) return echo;
     auto& t = *transfer_;
     size_t offset = size_t(number) * t.file.blockSize;
     size_t n = std::min<size_t>({count, t.file.blockSize, data.size() - std::min<size_t>(4, data.size())});
@@ -501,9 +514,7 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
     if (!t.complete && std::all_of(t.have.begin(), t.have.end(), [](bool b) { return b; })) {
         t.complete = true;
         t.file.bytes.resize(std::min<size_t>(t.file.bytes.size(), t.file.declaredSize));
-        received_.push_back(t.file);
-        if (state_.hasCache && !state_.cacheFull) cache_.push_back(t.file);
-        lastComplete_ = t.file;
+        keepReceived(t.file, true);
     }
     return echo;
 }

@@ -114,7 +114,11 @@ public:
 
     const std::vector<ViewerFile>& viewerFiles() const { return received_; }
     const std::optional<Logo>& logo() const { return logo_; }
-    // Every command frame received, in order.
+    // Every command frame received, in order. A frame longer than
+    // kLoggedFrameBytes is kept cut to that length: the files and logos sent
+    // are kept whole elsewhere, and a log of every block would hold a second
+    // copy of each (and fault in fresh memory on every block).
+    static constexpr size_t kLoggedFrameBytes = 128;
     const std::vector<std::vector<uint8_t>>& commands() const { return commands_; }
     int countCommands(int code) const;
 
@@ -136,6 +140,7 @@ private:
     int dropAtBlock_ = -1;
     bool dropPending_ = false;
 
+    void keepReceived(ViewerFile& file, bool mayCache);
     struct Transfer {
         ViewerFile file;
         std::vector<bool> have;

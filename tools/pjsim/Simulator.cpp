@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -43,7 +45,14 @@ void writeFully(int fd, const uint8_t* p, size_t n) {
 }
 }  // namespace
 
-struct Simulator::Listener {
+// What a readiness event points at; the wake-up descriptor has none.
+struct Simulator::Watched {
+    explicit Watched(bool isListener) : listener(isListener) {}
+    const bool listener;
+};
+
+struct Simulator::Listener : Watched {
+    Listener() : Watched(true) {}
     std::string address;
     uint16_t port = 0;
     int fd = -1;
@@ -55,17 +64,24 @@ struct Simulator::Pending {
     bool drop = false;
 };
 
-struct Simulator::Client {
+struct Simulator::Client : Watched {
+    Client() : Watched(false) {}
     int fd = -1;
     bool pty = false;
     transport::FrameAssembler rx{transport::FrameAssembler::Direction::Commands};
     std::deque<Pending> out;
     bool closed = false;
     Clock::time_point quietUntil{};  // a pty whose slave is closed reports hang-ups
+    bool readable = false;           // reported ready in this pass
+    bool watched = false;            // in the epoll set
 };
 
 Simulator::Simulator() {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // epoll rather than poll: a waiter registered once is woken far more
+    // cheaply, and a stop-and-wait sender pays for every wake-up.
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    watch(wakeFd_, nullptr);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -75,6 +91,27 @@ Simulator::~Simulator() {
     wake();
     if (thread_.joinable()) thread_.join();
     if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (epollFd_ >= 0) ::close(epollFd_);
+}
+
+void Simulator::watch(int fd, Watched* source) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = source;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
+}
+
+void Simulator::unwatch(int fd) {
+    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void Simulator::closeListener(Listener& l) {
+    if (l.fd < 0) return;
+    unwatch(l.fd);
+    // Stops the listen at once, even while the I/O thread waits on it.
+    ::shutdown(l.fd, SHUT_RDWR);
+    ::close(l.fd);
+    l.fd = -1;
 }
 
 void Simulator::wake() {
@@ -107,6 +144,7 @@ bool Simulator::openListener(Listener& l) {
                        ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                        : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     l.fd = fd;
+    watch(fd, &l);
     return true;
 }
 
@@ -147,6 +185,8 @@ std::string Simulator::startPty(int com, int usb) {
     auto client = std::make_unique<Client>();
     client->fd = master;
     client->pty = true;
+    watch(master, client.get());
+    client->watched = true;
     clients_.push_back(std::move(client));
     if (slave >= 0) slaveFds_.push_back(slave);
     auto link = [&](const char* prefix, int n) {
@@ -167,14 +207,14 @@ std::string Simulator::startPty(int com, int usb) {
 
 void Simulator::stop() {
     std::lock_guard lock(ioMutex_);
-    for (auto& l : listeners_) {
-        if (l->fd < 0) continue;
-        ::shutdown(l->fd, SHUT_RDWR);
-        ::close(l->fd);
-    }
+    for (auto& l : listeners_) closeListener(*l);
     listeners_.clear();
-    for (auto& c : clients_)
-        if (c->fd >= 0) ::close(c->fd);
+    ++generation_;
+    for (auto& c : clients_) {
+        if (c->fd < 0) continue;
+        if (c->watched) unwatch(c->fd);
+        ::close(c->fd);
+    }
     clients_.clear();
     for (int fd : slaveFds_) ::close(fd);
     slaveFds_.clear();
@@ -189,11 +229,8 @@ void Simulator::refuseConnections(bool refuse) {
     if (refuse == refusing_) return;
     refusing_ = refuse;
     for (auto& l : listeners_) {
-        if (refuse && l->fd >= 0) {
-            // Stops the listen at once, even while the I/O thread polls it.
-            ::shutdown(l->fd, SHUT_RDWR);
-            ::close(l->fd);
-            l->fd = -1;
+        if (refuse) {
+            closeListener(*l);
         } else if (!refuse && l->fd < 0) {
             openListener(*l);
         }
@@ -240,57 +277,86 @@ void Simulator::inject(const std::vector<uint8_t>& bytes) {
 }
 
 void Simulator::run() {
+    epoll_event events[64];
     while (!stopping_) {
-        std::vector<pollfd> fds;
-        fds.push_back({wakeFd_, POLLIN, 0});
         int timeoutMs = 200;
         auto now = Clock::now();
+        uint64_t generation = 0;
         {
             std::lock_guard lock(ioMutex_);
-            for (auto& l : listeners_)
-                if (l->fd >= 0) fds.push_back({l->fd, POLLIN, 0});
+            generation = generation_;
             for (auto& c : clients_) {
+                c->readable = false;
                 if (c->closed) continue;
-                if (c->quietUntil <= now) fds.push_back({c->fd, POLLIN, 0});
+                if (!c->watched && c->quietUntil <= now) {
+                    watch(c->fd, c.get());
+                    c->watched = true;
+                }
                 if (!c->out.empty()) {
                     auto wait = std::chrono::ceil<std::chrono::milliseconds>(c->out.front().due - now);
                     timeoutMs = std::min<int>(timeoutMs, int(std::max<int64_t>(wait.count(), 0)));
                 }
             }
+            // A hung-up pty waits for its next client outside the set, or it
+            // would report the hang-up without pause.
+            for (auto& c : clients_)
+                if (!c->watched && !c->closed)
+                    timeoutMs = std::min<int>(
+                        timeoutMs, int(std::max<int64_t>(
+                                       std::chrono::ceil<std::chrono::milliseconds>(
+                                           c->quietUntil - now)
+                                           .count(),
+                                       0)));
         }
-        ::poll(fds.data(), fds.size(), timeoutMs);
-        if (fds[0].revents & POLLIN) {
-            uint64_t v;
-            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &v, sizeof v);
-        }
+        const int ready = ::epoll_wait(epollFd_, events, 64, timeoutMs);
         if (stopping_) break;
 
         std::lock_guard lock(ioMutex_);
-        for (auto& l : listeners_) {
-            if (l->fd < 0) continue;
-            for (;;) {
-                int fd = ::accept4(l->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
-                auto c = std::make_unique<Client>();
-                c->fd = fd;
-                clients_.push_back(std::move(c));
-                ++accepted_;
+        // stop() may have closed and freed what the events point at.
+        if (generation != generation_) continue;
+        for (int i = 0; i < ready; ++i) {
+            auto* source = static_cast<Watched*>(events[i].data.ptr);
+            if (source == nullptr) {
+                uint64_t v;
+                [[maybe_unused]] ssize_t r = ::read(wakeFd_, &v, sizeof v);
+            } else if (source->listener) {
+                auto& l = static_cast<Listener&>(*source);
+                while (l.fd >= 0) {
+                    int fd = ::accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (fd < 0) break;
+                    int one = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    auto c = std::make_unique<Client>();
+                    c->fd = fd;
+                    watch(fd, c.get());
+                    c->watched = true;
+                    clients_.push_back(std::move(c));
+                    ++accepted_;
+                }
+            } else {
+                static_cast<Client&>(*source).readable = true;
             }
         }
         now = Clock::now();
         for (auto& c : clients_) {
             if (c->closed) continue;
             uint8_t buffer[8192];
-            for (;;) {
+            // Only what was reported ready is read: a read that finds nothing
+            // costs a system call on every command otherwise.
+            while (c->readable) {
                 ssize_t n = ::read(c->fd, buffer, sizeof buffer);
                 if (n > 0) {
                     c->rx.feed(buffer, size_t(n));
+                    // A short read emptied the queue; the set tells of more.
+                    if (size_t(n) < sizeof buffer) break;
                     continue;
                 }
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
                 if (c->pty) {
                     // The client closed the slave side; wait for the next one.
                     c->quietUntil = now + std::chrono::milliseconds(50);
+                    unwatch(c->fd);
+                    c->watched = false;
                     break;
                 }
                 c->closed = true;
@@ -326,6 +392,7 @@ void Simulator::run() {
         }
         for (auto it = clients_.begin(); it != clients_.end();) {
             if ((*it)->closed) {
+                if ((*it)->watched) unwatch((*it)->fd);
                 ::close((*it)->fd);
                 it = clients_.erase(it);
             } else {

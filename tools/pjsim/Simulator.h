@@ -59,12 +59,16 @@ public:
     void onCommand(std::function<void(const std::vector<uint8_t>&, const Response&)> callback);
 
 private:
+    struct Watched;
     struct Listener;
     struct Client;
     struct Pending;
     void run();
     void wake();
     bool openListener(Listener& listener);
+    void closeListener(Listener& listener);
+    void watch(int fd, Watched* source);
+    void unwatch(int fd);
 
     std::mutex mutex_;
     Projector projector_;
@@ -77,8 +81,10 @@ private:
     std::vector<int> slaveFds_;
     std::vector<std::vector<uint8_t>> injected_;
     bool refusing_ = false;
+    uint64_t generation_ = 0;  // counts stop(): what a wait saw may be gone
 
     int wakeFd_ = -1;
+    int epollFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
     std::thread thread_;
