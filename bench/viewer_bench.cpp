@@ -87,6 +87,8 @@ bool writeAll(int fd, const uint8_t* buffer, size_t n) {
     return true;
 }
 
+// CPU time of the bound's sending thread, to set beside ours.
+double g_pingCpu = 0;
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -126,10 +128,12 @@ double pingPong(size_t messages) {
         std::vector<uint8_t> out(kBlock, 0x5A);
         uint8_t answer[kAnswer];
         const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = threadCpuSeconds();
         size_t i = 0;
         for (; i < messages; ++i)
             if (!writeAll(fd, out.data(), kBlock) || !readAll(fd, answer, kAnswer)) break;
         if (i == messages) taken = seconds(start);
+        g_pingCpu += threadCpuSeconds() - cpu0;
     }
     ::close(fd);
     server.join();
@@ -152,7 +156,9 @@ double bareBlocks(int port, size_t blocks) {
         const auto frame = lanterra::transport::buildFrame(0x01, 0xA3, data.data(), data.size());
         if (LqSend(n, frame.data(), int(frame.size())) != 0) break;
         int r = 0;
-        while ((r = LqReceiveReply(n, 1, reply.data())) == 0) LqWaitReceive(n, 10);
+        do {
+            LqWaitReceive(n, 10);  // the answer is never there yet: wait first
+        } while ((r = LqReceiveReply(n, 1, reply.data())) == 0);
         if (r < 0) break;
     }
     if (i == blocks) taken = seconds(start);
@@ -187,6 +193,9 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     for (auto _ : state) {
         // A new name each pass, so the projector does not find the file held.
         state.PauseTiming();
+        // A projector shows a file and lets the memory go; a simulator that
+        // kept every pass's file would fault in fresh pages for each one.
+        sim.forgetViewerFiles();
         const std::string file = photo + "." + std::to_string(++pass) + ".jpg";
         fs::copy_file(photo, file, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
@@ -227,6 +236,7 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     state.counters["bare_MBps"] = double(blocks * kBlock) * n / bare / 1e6;
     state.counters["ratio_to_bare"] = median(bareRatios);
     state.counters["cpu_ms"] = cpu * 1e3 / n;
+    state.counters["bound_cpu_ms"] = g_pingCpu * 1e3 / n;
     state.counters["wall_ms"] = ours * 1e3 / n;
 }
 BENCHMARK(ViewerSendAgainstStopAndWait)

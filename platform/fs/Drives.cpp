@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -75,8 +78,21 @@ std::optional<stdfs::path> sandboxDrive(const stdfs::path& root, char letter) {
 std::vector<Drive> currentDrives() {
     std::vector<Drive> drives;
     if (auto root = sandboxRoot()) {
+        // One listing of the drives folder rather than a look for each of
+        // 52 spellings: every path handed in from the host asks for this.
+        std::array<std::optional<stdfs::path>, 26> folders;
+        std::error_code ec;
+        for (stdfs::directory_iterator it(*root / "drives", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+            if (name.size() != 1 || !std::isalpha(c) || !isFolder(it->path())) continue;
+            auto& slot = folders[static_cast<size_t>(std::toupper(c) - 'A')];
+            if (!slot || std::islower(c)) slot = it->path();  // the lower spelling wins
+        }
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
-            if (auto folder = sandboxDrive(*root, letter)) {
+            const auto& folder = folders[static_cast<size_t>(letter - 'A')];
+            if (folder) {
                 drives.push_back({letter, *folder});
             } else if (letter == 'C') {
                 drives.push_back({letter, "/"});

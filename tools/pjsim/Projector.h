@@ -113,6 +113,8 @@ public:
     void dropAtViewerBlock(int block) { dropAtBlock_ = block; }
 
     const std::vector<ViewerFile>& viewerFiles() const { return received_; }
+    // Lets go of the files received so far (what the cache holds stays held).
+    void forgetViewerFiles() { received_.clear(); }
     const std::optional<Logo>& logo() const { return logo_; }
     // Every command frame received, in order. A frame longer than
     // kLoggedFrameBytes is kept cut to that length: the files and logos sent

@@ -256,6 +256,9 @@ void Simulator::dropAtViewerBlock(int block) {
 std::vector<ViewerFile> Simulator::viewerFiles() {
     return with([](Projector& p) { return p.viewerFiles(); });
 }
+void Simulator::forgetViewerFiles() {
+    with([](Projector& p) { p.forgetViewerFiles(); });
+}
 std::optional<Logo> Simulator::logo() {
     return with([](Projector& p) { return p.logo(); });
 }

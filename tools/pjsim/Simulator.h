@@ -48,6 +48,9 @@ public:
     void clearFaults();
     void dropAtViewerBlock(int block);
     std::vector<ViewerFile> viewerFiles();
+    // Frees the files kept so far; a long run (or a benchmark) keeps its
+    // memory steady with it.
+    void forgetViewerFiles();
     std::optional<Logo> logo();
     std::vector<std::vector<uint8_t>> commands();
     int countCommands(int code);

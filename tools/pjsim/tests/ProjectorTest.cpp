@@ -137,6 +137,12 @@ TEST_F(ProjectorTest, ViewerTransferKeepsTheFile) {
     ASSERT_EQ(projector.viewerFiles().size(), 1u);
     EXPECT_EQ(projector.viewerFiles()[0].bytes, file);
     EXPECT_TRUE(projector.viewerFiles()[0].shown);
+    // A block resent after the last one changes nothing in the file kept.
+    ask(0x01, 0xA3, block(1, Bytes(100, 0xEE), 100));
+    EXPECT_EQ(projector.viewerFiles()[0].bytes, file);
+    // Letting the received files go leaves what the cache holds.
+    projector.forgetViewerFiles();
+    EXPECT_TRUE(projector.viewerFiles().empty());
 
     // The same file again: the projector already holds it.
     EXPECT_EQ(dataOf(ask(0x01, 0xA2, header(250, 800, 600, 100, "C:\\S\\A.JPG")))[0], 1);
