@@ -1,7 +1,10 @@
 #include "converter/frmConvDialog.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "converter/AppState.h"
@@ -228,7 +231,23 @@ bool frmConvDialog::answerTooManySlides() {
     return messageBox(text, ui::Icon::Exclamation, ui::Buttons::YesNo) == ui::IdYes;
 }
 
+namespace {
+// Each slide passes through a handful of buffers of several MiB (the export,
+// the picture, the encoded file). By default the allocator hands buffers that
+// size back to the system when freed and the next slide faults every page in
+// afresh, which cost a quarter of the conversion's own time; kept, they are
+// reused slide after slide.
+void keepImageBuffersForReuse() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest it takes
+        ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    });
+}
+}  // namespace
+
 std::string frmConvDialog::GetImageFileList(const ConvertParams& params) {
+    keepImageBuffersForReuse();
     result_.clear();
     currentSlide_ = 1;
     savedCount_ = 0;

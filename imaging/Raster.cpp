@@ -17,6 +17,31 @@
 
 namespace lanterra::imaging {
 
+namespace {
+
+// Halves a picture by averaging each 2 x 2 block; an odd last column or row
+// averages with itself.
+int halve(const Bitmap& image, Bitmap& out, const Limits& limits) {
+    const int width = (image.width + 1) / 2, height = (image.height + 1) / 2;
+    if (int r = out.allocate(width, height, limits); r != kOk) return r;
+    out.bits = image.bits;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* a = image.row(2 * y);
+        const uint8_t* b = image.row(std::min(2 * y + 1, image.height - 1));
+        uint8_t* d = out.row(y);
+        for (int x = 0; x < width; ++x) {
+            const int left = 6 * x;
+            const int right = 2 * x + 1 < image.width ? left + 3 : left;
+            for (int c = 0; c < 3; ++c)
+                d[3 * x + c] = uint8_t((a[left + c] + a[right + c] + b[left + c] +
+                                        b[right + c] + 2) >> 2);
+        }
+    }
+    return kOk;
+}
+
+}  // namespace
+
 int resize(const Bitmap& image, int width, int height, int flags, Bitmap& out,
            const Limits& limits) {
     if (image.empty()) return kErrNoBitmap;
@@ -41,8 +66,19 @@ int resize(const Bitmap& image, int width, int height, int flags, Bitmap& out,
             }
         }
     } else {
+        // A large reduction (a slide to its 160 x 120 stamp) is halved by
+        // block averages first while the filter still has at least twice the
+        // target to work from: the filter's cost follows the pixels it reads,
+        // and its result from a quarter of them looks the same.
+        const Bitmap* source = &image;
+        Bitmap halved[2];
+        for (int i = 0; source->width / 2 >= 2 * width && source->height / 2 >= 2 * height; ++i) {
+            Bitmap& next = halved[i % 2];
+            if (int r = halve(*source, next, limits); r != kOk) return r;
+            source = &next;
+        }
         const int ok = stbir_resize_uint8_generic(
-            image.pixels.data(), image.width, image.height, static_cast<int>(image.stride),
+            source->pixels.data(), source->width, source->height, static_cast<int>(source->stride),
             result.pixels.data(), width, height, static_cast<int>(result.stride), 3,
             STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
             STBIR_COLORSPACE_LINEAR, nullptr);

@@ -21,6 +21,8 @@ TEST(Resize, SolidColourStaysSolid) {
                    {640, 480, 80, 60},
                    {100, 100, 333, 17},
                    {3, 2, 160, 120},
+                   {1023, 767, 160, 120},
+                   {4001, 9, 50, 2},
                    {1, 1, 5, 5},
                    {1000, 10, 1, 1}}) {
         for (int flags : {kResizeResample, kResizeNearest}) {
@@ -51,6 +53,32 @@ TEST(Resize, RampStaysMonotone) {
         // The ends keep the ends of the ramp.
         EXPECT_LE(pixel(img, 0, 0).b, 8);
         EXPECT_GE(pixel(img, toW - 1, 0).b, 247);
+    }
+}
+
+// A slide shrunk to its stamp: fine detail averages out rather than beating,
+// and an edge stays where it was.
+TEST(Resize, LargeReductionAveragesDetailAndKeepsEdges) {
+    Image checker;
+    ASSERT_EQ(checker.CreateBitmap(1024, 768), kOk);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            setPixel(checker, x, y, {v, v, v});
+        }
+    ASSERT_EQ(checker.Size(160, 120), kOk);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) ASSERT_NEAR(pixel(checker, x, y).g, 128, 2) << x << "," << y;
+
+    Image split;
+    ASSERT_EQ(split.CreateBitmap(1024, 768), kOk);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) setPixel(split, x, y, x < 512 ? Bgr{0, 0, 0} : Bgr{255, 255, 255});
+    ASSERT_EQ(split.Size(160, 120), kOk);
+    for (int y : {0, 60, 119}) {
+        EXPECT_LE(pixel(split, 78, y).g, 8) << y;
+        EXPECT_GE(pixel(split, 81, y).g, 247) << y;
+        EXPECT_NEAR(pixel(split, 79, y).g + pixel(split, 80, y).g, 255, 16) << y;
     }
 }
 
