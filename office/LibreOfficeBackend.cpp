@@ -14,6 +14,7 @@
 
 #include "office/ChildProcess.h"
 #include "office/PdfDocument.h"
+#include "office/RenderAhead.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::office {
@@ -190,7 +191,10 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
 class LoPresentation : public Presentation {
   public:
     LoPresentation(std::shared_ptr<PdfDocument> pdf, std::string fullName)
-        : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {}
+        : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {
+        if (auto second = pdf_ ? pdf_->clone() : nullptr)
+            renderer_ = std::make_unique<RenderAhead>(std::move(second));
+    }
 
     bool isOpen() const { return pdf_ != nullptr; }
 
@@ -211,7 +215,8 @@ class LoPresentation : public Presentation {
             }
             auto target = hostPath(file);
             if (!target) return Status::FileNotFound;
-            auto image = pdf_->render(slide - 1, width, height);
+            auto image = renderer_ ? renderer_->render(slide - 1, width, height)
+                                   : pdf_->render(slide - 1, width, height);
             if (!image) return Status::Failed;
             return writeBmp24(*target, *image) ? Status::Ok : Status::Failed;
         } catch (...) {
@@ -226,6 +231,7 @@ class LoPresentation : public Presentation {
 
     Status close() override {
         if (!pdf_) return Status::ObjectGone;
+        renderer_.reset();
         pdf_.reset();
         return Status::Ok;
     }
@@ -256,6 +262,7 @@ class LoPresentation : public Presentation {
     }
 
     std::shared_ptr<PdfDocument> pdf_;
+    std::unique_ptr<RenderAhead> renderer_;
     std::string fullName_;
 };
 

@@ -57,6 +57,10 @@ std::unique_ptr<PdfDocument> PdfDocument::load(std::vector<char> bytes, std::str
     return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
+std::unique_ptr<PdfDocument> PdfDocument::clone() const {
+    return load(impl_->bytes);
+}
+
 int PdfDocument::pageCount() const {
     return impl_->doc->pages();
 }
