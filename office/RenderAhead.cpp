@@ -1,37 +1,71 @@
 #include "office/RenderAhead.h"
 
+#include <algorithm>
 #include <system_error>
+#include <thread>
 
 namespace lanterra::office {
 
-RenderAhead::RenderAhead(std::unique_ptr<PdfDocument> document) : document_(std::move(document)) {}
+RenderAhead::RenderAhead(std::unique_ptr<PdfDocument> document, int depth) {
+    if (!document) return;
+    documents_.push_back(std::move(document));
+    for (int i = 1; i < depth; ++i) {
+        auto copy = documents_.front()->clone();
+        if (!copy) break;
+        documents_.push_back(std::move(copy));
+    }
+    for (auto& d : documents_) idle_.push_back(d.get());
+}
 
 RenderAhead::~RenderAhead() {
-    if (pending_.valid()) pending_.wait();
+    drain();
+}
+
+int RenderAhead::defaultDepth() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 2u, 4u));
+}
+
+void RenderAhead::drain() {
+    for (auto& f : inFlight_) {
+        if (f.image.valid()) f.image.wait();
+        idle_.push_back(f.document);
+    }
+    inFlight_.clear();
 }
 
 std::optional<BgrImage> RenderAhead::render(int index, int width, int height) {
+    if (documents_.empty()) return std::nullopt;
     const Request wanted{index, width, height};
     std::optional<BgrImage> image;
-    if (pending_.valid()) {
-        // Always collected, so that the document is free for this thread.
-        std::optional<BgrImage> drawn = pending_.get();
-        if (ahead_ == wanted) image = std::move(drawn);
+    if (!inFlight_.empty() && inFlight_.front().request == wanted) {
+        InFlight f = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        idle_.push_back(f.document);  // free once get() returns, even by throwing
+        image = f.image.get();
+    } else {
+        // Out of the order guessed: what is being drawn is of no use.
+        drain();
     }
-    if (!image) image = document_->render(index, width, height);
-    if (index + 1 < document_->pageCount()) startAhead({index + 1, width, height});
+    if (!image) image = idle_.back()->render(index, width, height);
+    topUp(inFlight_.empty() ? wanted : inFlight_.back().request);
     return image;
 }
 
-void RenderAhead::startAhead(const Request& request) {
-    try {
-        pending_ = std::async(std::launch::async, [this, request] {
-            return document_->render(request.index, request.width, request.height);
-        });
-        ahead_ = request;
-    } catch (const std::system_error&) {
-        // No thread to spare: pages are then drawn when asked for.
-        pending_ = {};
+void RenderAhead::topUp(Request after) {
+    while (!idle_.empty() && after.index + 1 < documents_.front()->pageCount()) {
+        const Request next{after.index + 1, after.width, after.height};
+        PdfDocument* document = idle_.back();
+        try {
+            auto image = std::async(std::launch::async, [document, next] {
+                return document->render(next.index, next.width, next.height);
+            });
+            inFlight_.push_back({next, document, std::move(image)});
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: pages are drawn when asked for
+        }
+        idle_.pop_back();
+        after = next;
     }
 }
 

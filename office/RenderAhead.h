@@ -1,11 +1,13 @@
-// Renders the pages of a PDF one page ahead of the caller, on a thread of its
-// own. The converter asks for slides in order and, while it encodes and saves
-// one image, the next is drawn on another core.
+// Renders the pages of a PDF ahead of the caller, on threads of their own.
+// The converter asks for slides in order and, while it encodes and saves one
+// image, the next ones are drawn on the other cores.
 #pragma once
 
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "office/PdfDocument.h"
 
@@ -13,27 +15,38 @@ namespace lanterra::office {
 
 class RenderAhead {
   public:
-    // Takes a document of its own: a Poppler document is used by one thread
-    // at a time, and this one is used by nobody else.
-    explicit RenderAhead(std::unique_ptr<PdfDocument> document);
-    ~RenderAhead();  // waits for a page still being drawn
+    // Draws up to `depth` pages ahead, each with a document of its own (a
+    // Poppler document is used by one thread at a time); `document` is the
+    // first of them and the others are copies of it.
+    RenderAhead(std::unique_ptr<PdfDocument> document, int depth);
+    ~RenderAhead();  // waits for the pages still being drawn
     RenderAhead(const RenderAhead&) = delete;
     RenderAhead& operator=(const RenderAhead&) = delete;
 
-    // Page index at width x height, as PdfDocument::render draws it; the page
-    // after it at the same size is started before this returns.
+    // Page index at width x height, as PdfDocument::render draws it; the pages
+    // after it at the same size are started before this returns.
     std::optional<BgrImage> render(int index, int width, int height);
+
+    // Pages drawn ahead by default: one per core (at least two). Drawing a
+    // page takes about twice what the caller then does with it.
+    static int defaultDepth();
 
   private:
     struct Request {
         int index = 0, width = 0, height = 0;
         friend bool operator==(const Request&, const Request&) = default;
     };
-    void startAhead(const Request& request);
+    struct InFlight {
+        Request request;
+        PdfDocument* document = nullptr;
+        std::future<std::optional<BgrImage>> image;
+    };
+    void drain();
+    void topUp(Request after);
 
-    std::unique_ptr<PdfDocument> document_;
-    Request ahead_{};
-    std::future<std::optional<BgrImage>> pending_;
+    std::vector<std::unique_ptr<PdfDocument>> documents_;
+    std::vector<PdfDocument*> idle_;
+    std::deque<InFlight> inFlight_;
 };
 
 }  // namespace lanterra::office
