@@ -206,6 +206,10 @@ int sendBlocks(int number, int mode) {
     const std::string source = t.file.converted ? t.file.convertedPath : t.path;
     const auto host = fs::fileSystem().toHost(source);
     std::ifstream in;
+    // Sixteen blocks to a read rather than two: a read is a system call,
+    // and the stop-and-wait loop feels each one.
+    std::vector<char> readBuffer(64 * 1024);
+    in.rdbuf()->pubsetbuf(readBuffer.data(), std::streamsize(readBuffer.size()));
     if (host) in.open(*host, std::ios::binary);
     if (!in) return kCannotOpen;
     in.seekg(std::streamoff(t.sent) * blockSize);
