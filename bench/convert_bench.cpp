@@ -3,20 +3,24 @@
 // only makes the images: soffice --convert-to pdf, then pdftoppm scaled to
 // 1024 x 768. Both use a warmed LibreOffice profile of their own.
 //
-// Counters of Ours: ratio = ours / anchor (target: at most 1.2), and
+// Counters: ratio = ours / anchor (target: at most 1.2), and
 // our_ms_per_slide = (ours - the anchor's soffice time) / slides, the cost of
-// our code per slide with the PDF conversion taken out.
+// our code per slide with the PDF conversion taken out; each the median of
+// five passes that run the anchor and ours back to back.
 //
 // Needs soffice, pdftoppm and the sample deck generator; skips otherwise.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "converter/ConvertCommand.h"
 #include "converter/IndexBase.h"
@@ -85,6 +89,12 @@ Fixture& fixture() {
             {(deckDir / "warm.pptx").string(), "--drive", "E:", "--name", "warm"}, out, err);
         return f;
     }();
+    // Registered once the fixture stands, so it runs before the fixture goes.
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ec;
+        if (!fixture().root.empty()) stdfs::remove_all(fixture().root, ec);
+    }) == 0;
+    (void)removedAtExit;
     return f;
 }
 
@@ -92,71 +102,83 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void BM_Anchor_SofficePdfThenPdftoppm(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.skip.empty()) {
-        state.SkipWithError(f.skip.c_str());
-        return;
-    }
-    const auto out = f.root / "anchor";
-    for (auto _ : state) {
-        stdfs::remove_all(out);
-        stdfs::create_directories(out);
-        const auto start = Clock::now();
-        sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
-           " --headless --convert-to pdf --outdir " + out.string() + " " + f.deck.string() +
-           " >/dev/null 2>&1");
-        const double soffice = seconds(start);
-        sh("pdftoppm -jpeg -scale-to-x 1024 -scale-to-y 768 " + (out / "deck.pdf").string() + " " +
-           (out / "slide").string());
-        f.anchorSofficeSeconds = soffice;
-        f.anchorSeconds = seconds(start);
-        state.SetIterationTime(f.anchorSeconds);
-    }
-    state.counters["soffice_s"] = f.anchorSofficeSeconds;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_Ours_PptxToViewerIndex(benchmark::State& state) {
+// The anchor: soffice to PDF, then pdftoppm to 1024 x 768 JPEGs. Seconds in
+// all and for the soffice step alone.
+std::pair<double, double> runAnchor(const Fixture& f) {
+    const auto out = f.root / "anchor";
+    stdfs::remove_all(out);
+    stdfs::create_directories(out);
+    const auto start = Clock::now();
+    sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
+       " --headless --convert-to pdf --outdir " + out.string() + " " + f.deck.string() +
+       " >/dev/null 2>&1");
+    const double soffice = seconds(start);
+    sh("pdftoppm -jpeg -scale-to-x 1024 -scale-to-y 768 " + (out / "deck.pdf").string() + " " +
+       (out / "slide").string());
+    return {seconds(start), soffice};
+}
+
+// Ours: the whole road to a finished index. Seconds, or a negative number
+// with the error in `error`.
+double runOurs(const Fixture& f, std::string& error) {
+    stdfs::remove_all(f.root / "drives" / "e");
+    stdfs::create_directories(f.root / "drives" / "e");
+    const auto start = Clock::now();
+    std::ostringstream out, err;
+    const int code = pictavo::RunConvertCommand(
+        {f.deck.string(), "--drive", "E:", "--name", "bench", "--resolution", "9", "--format", "4",
+         "--table", "1", "--overwrite", "all"},
+        out, err);
+    const double elapsed = seconds(start);
+    if (code != 0) {
+        error = err.str();
+        return -1;
+    }
+    return elapsed;
+}
+
+// Each pass runs the anchor and ours back to back, so that both meet the
+// same machine: the figures quoted are the medians over the passes.
+void BM_PptxToViewerIndexAgainstAnchor(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.skip.empty()) {
         state.SkipWithError(f.skip.c_str());
         return;
     }
-    double total = 0;
-    int runs = 0;
+    std::vector<double> anchors, soffices, ours, ratios, perSlide;
     for (auto _ : state) {
-        state.PauseTiming();
-        stdfs::remove_all(f.root / "drives" / "e");
-        stdfs::create_directories(f.root / "drives" / "e");
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        std::ostringstream out, err;
-        const int code = pictavo::RunConvertCommand(
-            {f.deck.string(), "--drive", "E:", "--name", "bench", "--resolution", "9", "--format",
-             "4", "--table", "1", "--overwrite", "all"},
-            out, err);
-        const double elapsed = seconds(start);
-        if (code != 0) {
-            state.SkipWithError(("convert failed: " + err.str()).c_str());
+        const auto [anchor, soffice] = runAnchor(f);
+        std::string error;
+        const double mine = runOurs(f, error);
+        if (mine < 0) {
+            state.SkipWithError(("convert failed: " + error).c_str());
             return;
         }
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        ++runs;
+        state.SetIterationTime(mine);
+        anchors.push_back(anchor);
+        soffices.push_back(soffice);
+        ours.push_back(mine);
+        ratios.push_back(mine / anchor);
+        perSlide.push_back((mine - soffice) * 1000 / kSlides);
     }
-    const double ours = total / runs;
     state.counters["slides"] = kSlides;
-    if (f.anchorSeconds > 0) {
-        state.counters["ratio"] = ours / f.anchorSeconds;
-        state.counters["our_ms_per_slide"] = (ours - f.anchorSofficeSeconds) * 1000 / kSlides;
-    }
+    state.counters["anchor_s"] = median(anchors);
+    state.counters["soffice_s"] = median(soffices);
+    state.counters["ours_s"] = median(ours);
+    state.counters["ratio"] = median(ratios);
+    state.counters["our_ms_per_slide"] = median(perSlide);
 }
 
-BENCHMARK(BM_Anchor_SofficePdfThenPdftoppm)
+BENCHMARK(BM_PptxToViewerIndexAgainstAnchor)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->Iterations(2);
-BENCHMARK(BM_Ours_PptxToViewerIndex)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+    ->Iterations(5);
 
 }  // namespace
 

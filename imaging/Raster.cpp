@@ -67,12 +67,14 @@ int resize(const Bitmap& image, int width, int height, int flags, Bitmap& out,
         }
     } else {
         // A large reduction (a slide to its 160 x 120 stamp) is halved by
-        // block averages first while the filter still has at least twice the
-        // target to work from: the filter's cost follows the pixels it reads,
-        // and its result from a quarter of them looks the same.
+        // block averages first, as long as the filter is left a reduction of
+        // its own (less than twice) to do: the filter's cost follows the
+        // pixels it reads, and its result from a quarter of them looks the same.
         const Bitmap* source = &image;
         Bitmap halved[2];
-        for (int i = 0; source->width / 2 >= 2 * width && source->height / 2 >= 2 * height; ++i) {
+        for (int i = 0; source->width / 2 >= width && source->height / 2 >= height &&
+                        (source->width / 2 > width || source->height / 2 > height);
+             ++i) {
             Bitmap& next = halved[i % 2];
             if (int r = halve(*source, next, limits); r != kOk) return r;
             source = &next;
