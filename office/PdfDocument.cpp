@@ -29,9 +29,20 @@ bool quarterTurned(const poppler::page& page) {
 }  // namespace
 
 struct PdfDocument::Impl {
-    std::vector<char> bytes;  // Poppler reads from these while the document lives
+    // Poppler reads from these while the document lives; copies made for
+    // other threads read the same bytes, which nothing ever changes.
+    std::shared_ptr<const std::vector<char>> bytes;
     std::unique_ptr<poppler::document> doc;
 };
+
+namespace {
+
+std::unique_ptr<poppler::document> openDocument(const std::vector<char>& bytes) {
+    return std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(
+        bytes.data(), static_cast<int>(bytes.size())));
+}
+
+}  // namespace
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
@@ -43,9 +54,8 @@ std::unique_ptr<PdfDocument> PdfDocument::load(std::vector<char> bytes, std::str
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->bytes = std::move(bytes);
-    impl->doc.reset(poppler::document::load_from_raw_data(impl->bytes.data(),
-                                                          static_cast<int>(impl->bytes.size())));
+    impl->bytes = std::make_shared<const std::vector<char>>(std::move(bytes));
+    impl->doc = openDocument(*impl->bytes);
     if (!impl->doc) {
         if (error) *error = "the file is not a readable PDF";
         return nullptr;
@@ -58,7 +68,11 @@ std::unique_ptr<PdfDocument> PdfDocument::load(std::vector<char> bytes, std::str
 }
 
 std::unique_ptr<PdfDocument> PdfDocument::clone() const {
-    return load(impl_->bytes);
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = impl_->bytes;
+    impl->doc = openDocument(*impl->bytes);
+    if (!impl->doc) return nullptr;
+    return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
 int PdfDocument::pageCount() const {

@@ -19,7 +19,8 @@ class PdfDocument {
 
     // nullptr (and a reason in error) when the bytes are not a readable PDF.
     static std::unique_ptr<PdfDocument> load(std::vector<char> bytes, std::string* error = nullptr);
-    // A second document over a copy of the same bytes, for another thread.
+    // A second document over the same bytes (not a copy of them), for
+    // another thread.
     std::unique_ptr<PdfDocument> clone() const;
 
     int pageCount() const;
