@@ -47,6 +47,8 @@ int sh(const std::string& command) {
     return std::system(command.c_str());
 }
 
+void removeFixtureFolder();
+
 Fixture& fixture() {
     static Fixture f = [] {
         Fixture f;
@@ -90,12 +92,14 @@ Fixture& fixture() {
         return f;
     }();
     // Registered once the fixture stands, so it runs before the fixture goes.
-    static const bool removedAtExit = std::atexit([] {
-        std::error_code ec;
-        if (!fixture().root.empty()) stdfs::remove_all(fixture().root, ec);
-    }) == 0;
+    static const bool removedAtExit = std::atexit(removeFixtureFolder) == 0;
     (void)removedAtExit;
     return f;
+}
+
+void removeFixtureFolder() {
+    std::error_code ec;
+    if (!fixture().root.empty()) stdfs::remove_all(fixture().root, ec);
 }
 
 double seconds(Clock::time_point since) {

@@ -33,8 +33,8 @@ int halve(const Bitmap& image, Bitmap& out, const Limits& limits) {
             const int left = 6 * x;
             const int right = 2 * x + 1 < image.width ? left + 3 : left;
             for (int c = 0; c < 3; ++c)
-                d[3 * x + c] = uint8_t((a[left + c] + a[right + c] + b[left + c] +
-                                        b[right + c] + 2) >> 2);
+                d[3 * x + c] =
+                    uint8_t((a[left + c] + a[right + c] + b[left + c] + b[right + c] + 2) >> 2);
         }
     }
     return kOk;

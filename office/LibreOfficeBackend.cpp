@@ -193,7 +193,8 @@ class LoPresentation : public Presentation {
     LoPresentation(std::shared_ptr<PdfDocument> pdf, std::string fullName)
         : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {
         if (auto second = pdf_ ? pdf_->clone() : nullptr)
-            renderer_ = std::make_unique<RenderAhead>(std::move(second), RenderAhead::defaultDepth());
+            renderer_ =
+                std::make_unique<RenderAhead>(std::move(second), RenderAhead::defaultDepth());
     }
 
     bool isOpen() const { return pdf_ != nullptr; }

@@ -38,8 +38,8 @@ struct PdfDocument::Impl {
 namespace {
 
 std::unique_ptr<poppler::document> openDocument(const std::vector<char>& bytes) {
-    return std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(
-        bytes.data(), static_cast<int>(bytes.size())));
+    return std::unique_ptr<poppler::document>(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST(Resize, LargeReductionAveragesDetailAndKeepsEdges) {
     Image split;
     ASSERT_EQ(split.CreateBitmap(1024, 768), kOk);
     for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x) setPixel(split, x, y, x < 512 ? Bgr{0, 0, 0} : Bgr{255, 255, 255});
+        for (int x = 0; x < 1024; ++x)
+            setPixel(split, x, y, x < 512 ? Bgr{0, 0, 0} : Bgr{255, 255, 255});
     ASSERT_EQ(split.Size(160, 120), kOk);
     for (int y : {0, 60, 119}) {
         EXPECT_LE(pixel(split, 78, y).g, 8) << y;

@@ -137,21 +137,27 @@ TEST_F(LibreOfficeBackendTest, PdfNeedsNoLibreOffice) {
     expectColour(*img, 1023, 767, 0, 0, 255);
 }
 
-// Pages are drawn one ahead on another thread; whatever order and size the
-// slides are asked for in, each export is the page asked for.
+// Pages are drawn ahead on other threads; whatever order and size the slides
+// are asked for in, each export is the page asked for.
 TEST_F(LibreOfficeBackendTest, ExportsInAnyOrderGiveThePageAskedFor) {
-    put(root_ / "four.pdf", makePdf({{720, 540, 1, 0, 0},
-                                     {720, 540, 0, 1, 0},
-                                     {720, 540, 0, 0, 1},
-                                     {720, 540, 1, 1, 1}}));
+    put(root_ / "four.pdf",
+        makePdf(
+            {{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}, {720, 540, 1, 1, 1}}));
     auto p = app_->open((root_ / "four.pdf").string());
     ASSERT_TRUE(p.ok()) << app_->lastError();
     const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     struct Ask {
         int slide, width, height;
     };
-    for (Ask a : {Ask{1, 64, 48}, {2, 64, 48}, {3, 64, 48}, {4, 64, 48}, {3, 64, 48},
-                  {2, 80, 60}, {3, 64, 48}, {1, 64, 48}, {1, 64, 48}}) {
+    for (Ask a : {Ask{1, 64, 48},
+                  {2, 64, 48},
+                  {3, 64, 48},
+                  {4, 64, 48},
+                  {3, 64, 48},
+                  {2, 80, 60},
+                  {3, 64, 48},
+                  {1, 64, 48},
+                  {1, 64, 48}}) {
         ASSERT_EQ(p.value->exportSlide(a.slide, "E:\\PVP.TMP", "BMP", a.width, a.height),
                   Status::Ok);
         auto img = readBmp24(driveE() / "PVP.TMP");

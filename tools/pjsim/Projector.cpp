@@ -63,8 +63,8 @@ uint8_t Projector::powerCode() const {
 }
 
 Response Projector::handle(const Bytes& frame) {
-    commands_.emplace_back(frame.begin(),
-                           frame.begin() + std::ptrdiff_t(std::min(frame.size(), kLoggedFrameBytes)));
+    commands_.emplace_back(
+        frame.begin(), frame.begin() + std::ptrdiff_t(std::min(frame.size(), kLoggedFrameBytes)));
     Response response;
     if (frame.size() < 6) return response;
     int code = commandCode(frame[0], frame[1]);

@@ -305,11 +305,11 @@ void Simulator::run() {
             for (auto& c : clients_)
                 if (!c->watched && !c->closed)
                     timeoutMs = std::min<int>(
-                        timeoutMs, int(std::max<int64_t>(
-                                       std::chrono::ceil<std::chrono::milliseconds>(
-                                           c->quietUntil - now)
-                                           .count(),
-                                       0)));
+                        timeoutMs,
+                        int(std::max<int64_t>(
+                            std::chrono::ceil<std::chrono::milliseconds>(c->quietUntil - now)
+                                .count(),
+                            0)));
         }
         const int ready = ::epoll_wait(epollFd_, events, 64, timeoutMs);
         if (stopping_) break;
