@@ -58,7 +58,7 @@ protected:
     // nothing is there (a hung-up line reports EIO instead).
     bool zeroReadIsClose_ = true;
 
-  private:
+private:
     int epollFd_ = -1;
     bool watched_ = false;  // fd_ is in the epoll set
 };

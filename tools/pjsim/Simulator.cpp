@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -284,6 +285,10 @@ void Simulator::run() {
     while (!stopping_) {
         int timeoutMs = 200;
         auto now = Clock::now();
+        auto msUntil = [&now](Clock::time_point due) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+            return int(std::clamp<int64_t>(left, 0, 200));
+        };
         uint64_t generation = 0;
         {
             std::lock_guard lock(ioMutex_);
@@ -295,21 +300,13 @@ void Simulator::run() {
                     watch(c->fd, c.get());
                     c->watched = true;
                 }
-                if (!c->out.empty()) {
-                    auto wait = std::chrono::ceil<std::chrono::milliseconds>(c->out.front().due - now);
-                    timeoutMs = std::min<int>(timeoutMs, int(std::max<int64_t>(wait.count(), 0)));
-                }
+                if (!c->out.empty()) timeoutMs = std::min(timeoutMs, msUntil(c->out.front().due));
             }
             // A hung-up pty waits for its next client outside the set, or it
             // would report the hang-up without pause.
             for (auto& c : clients_)
                 if (!c->watched && !c->closed)
-                    timeoutMs = std::min<int>(
-                        timeoutMs,
-                        int(std::max<int64_t>(
-                            std::chrono::ceil<std::chrono::milliseconds>(c->quietUntil - now)
-                                .count(),
-                            0)));
+                    timeoutMs = std::min(timeoutMs, msUntil(c->quietUntil));
         }
         const int ready = ::epoll_wait(epollFd_, events, 64, timeoutMs);
         if (stopping_) break;

@@ -62,35 +62,35 @@ public:
     void onCommand(std::function<void(const std::vector<uint8_t>&, const Response&)> callback);
 
 private:
-  struct Watched;
-  struct Listener;
-  struct Client;
-  struct Pending;
-  void run();
-  void wake();
-  bool openListener(Listener& listener);
-  void closeListener(Listener& listener);
-  void watch(int fd, Watched* source);
-  void unwatch(int fd);
+    struct Watched;
+    struct Listener;
+    struct Client;
+    struct Pending;
+    void run();
+    void wake();
+    bool openListener(Listener& listener);
+    void closeListener(Listener& listener);
+    void watch(int fd, Watched* source);
+    void unwatch(int fd);
 
-  std::mutex mutex_;
-  Projector projector_;
-  std::function<void(const std::vector<uint8_t>&, const Response&)> onCommand_;
+    std::mutex mutex_;
+    Projector projector_;
+    std::function<void(const std::vector<uint8_t>&, const Response&)> onCommand_;
 
-  std::mutex ioMutex_;
-  std::vector<std::unique_ptr<Listener>> listeners_;
-  std::vector<std::unique_ptr<Client>> clients_;
-  std::vector<std::string> links_;
-  std::vector<int> slaveFds_;
-  std::vector<std::vector<uint8_t>> injected_;
-  bool refusing_ = false;
-  uint64_t generation_ = 0;  // counts stop(): what a wait saw may be gone
+    std::mutex ioMutex_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+    std::vector<std::unique_ptr<Client>> clients_;
+    std::vector<std::string> links_;
+    std::vector<int> slaveFds_;
+    std::vector<std::vector<uint8_t>> injected_;
+    bool refusing_ = false;
+    uint64_t generation_ = 0;  // counts stop(): what a wait saw may be gone
 
-  int wakeFd_ = -1;
-  int epollFd_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> accepted_{0};
-  std::thread thread_;
+    int wakeFd_ = -1;
+    int epollFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
 };
 
 }  // namespace lanterra::pjsim
