@@ -3,15 +3,24 @@
 // not in the figure), set against the stop-and-wait bound measured in the
 // same run: 4000-byte messages each answered by 6 bytes over a bare loopback
 // socket. Each block waits for its answer, so the bound is what any sender of
-// this protocol could reach here; the counter `ratio`, the median over the passes, is ours over it
-// (target >= 0.9). CPU time is the caller's thread per transfer. A third
-// figure, the same block frames written to the simulator through the bare
-// transport, separates the simulator's own share from the library's
-// (`ratio_to_bare`).
+// this protocol could reach here; the counter `ratio`, the median over the
+// passes, is ours over it (target >= 0.9). CPU time is the caller's thread per
+// transfer. A third figure, the same block frames written to the simulator
+// through the bare transport, separates the simulator's own share from the
+// library's (`ratio_to_bare`).
+//
+// A projector answers from a processor of its own, so the answering side (the
+// simulator's thread, the bound's echo thread) runs on one core and the sender
+// on another. Left to the scheduler, two threads that hand a message back and
+// forth land on one core in some passes and on two in others, and a pass on
+// one core is ten times faster than a pass on two: the bound and ours would be
+// measured under different conditions. LANTERRA_BENCH_PLACEMENT=shared puts
+// both sides on one core, =free leaves them to the scheduler.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -87,6 +96,36 @@ bool writeAll(int fd, const uint8_t* buffer, size_t n) {
     return true;
 }
 
+// Where the sending and the answering threads run; -1 is anywhere.
+struct Placement {
+    int sender = -1, answerer = -1;
+    const char* label = "sender and answerer where the scheduler puts them";
+};
+Placement g_placement;
+
+Placement choosePlacement() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    const char* wanted = ::getenv("LANTERRA_BENCH_PLACEMENT");
+    const std::string mode = wanted ? wanted : "apart";
+    if (mode == "free" || cpus.empty()) return {};
+    if (mode == "shared") return {cpus[0], cpus[0], "sender and answerer on one core"};
+    if (cpus.size() < 2) return {};
+    return {cpus[0], cpus[1], "sender and answerer each on a core of its own"};
+}
+
+void pinThisThread(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
 // CPU time of the bound's sending thread, to set beside ours.
 double g_pingCpu = 0;
 double median(std::vector<double> values) {
@@ -111,6 +150,7 @@ double pingPong(size_t messages) {
         return -1;
     }
     std::thread server([&] {
+        pinThisThread(g_placement.answerer);
         int fd = ::accept(listener, nullptr, nullptr);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -174,7 +214,16 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
     ::setenv("LANTERRA_UI", "headless", 1);
     const std::string photo = makePhoto(folder);
 
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ::sched_getaffinity(0, sizeof original, &original);
+    g_placement = choosePlacement();
+    g_pingCpu = 0;
+    // The simulator's thread takes the affinity of the thread that starts it.
+    pinThisThread(g_placement.answerer);
     Simulator sim;
+    pinThisThread(g_placement.sender);
+    state.SetLabel(g_placement.label);
     const int port = sim.startTcp();
     namespace reg = lanterra::reg;
     reg::Registry user = reg::Registry::forRoot(reg::Root::CurrentUser);
@@ -226,6 +275,7 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
                              (double(blocks * kBlock) / bareTaken));
     }
     sim.stop();
+    ::sched_setaffinity(0, sizeof original, &original);
     fs::remove_all(folder);
     ::unsetenv("LANTERRA_ROOT");
     if (ours <= 0 || bound <= 0) return;
