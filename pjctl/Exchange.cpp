@@ -53,6 +53,7 @@ struct Exchange {
     // 0 cannot tell: it also means "answered", and a projector that answered
     // must not be waited for, or sent the command, again.
     std::array<bool, kMaxConnections> awaiting{};
+    const std::function<void()>* whileWaiting = nullptr;
 
     int run(int number, int timeoutMs);
     int awaitOnly(int number, int timeoutMs);
@@ -67,12 +68,19 @@ struct Exchange {
 };
 
 int Exchange::sendFrame(int number) {
+    auto workWhileWaiting = [this] {
+        if (whileWaiting == nullptr) return;
+        const std::function<void()>* work = whileWaiting;
+        whileWaiting = nullptr;
+        (*work)();
+    };
     int r = LqSend(number, frame, frameLength);
     if (r == 0) {
         for (int i = 0; i < targetCount; ++i) {
             setStatus(targets[size_t(i)], 0);
             awaiting[size_t(i)] = true;
         }
+        workWhileWaiting();
         return 0;
     }
     bool anyTook = false;
@@ -83,6 +91,7 @@ int Exchange::sendFrame(int number) {
         awaiting[size_t(i)] = took;
         anyTook = anyTook || took;
     }
+    if (anyTook) workWhileWaiting();
     return anyTook ? 0 : r;
 }
 
@@ -364,6 +373,7 @@ int exchangeCommand(int number, int row, const uint8_t* data, int dataLength,
     Exchange x;
     x.row = row;
     x.wantReply = options.wantReply;
+    x.whileWaiting = options.whileWaiting;
     if (row == kRawFrame) {
         if (data == nullptr || dataLength < 1 || dataLength > kMaxFrame) return -9;
         std::memcpy(x.frame, data, size_t(dataLength));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "pjctl/Frame.h"
@@ -14,6 +15,10 @@ namespace lanterra::pjctl {
 struct ExchangeOptions {
     int timeoutMs = -1;  // < 0: the ack timeout of the connection's kind
     bool wantReply = true;
+    // Runs once, when the frame has first left and before the wait for its
+    // reply: work for the next command that would otherwise wait for this
+    // one's answer. It must not start an exchange of its own.
+    const std::function<void()>* whileWaiting = nullptr;
 };
 
 // Sends a command table row (or, row -1, the caller's whole frame of

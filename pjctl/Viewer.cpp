@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "pjctl/CommandTable.h"
 #include "pjctl/ConverterLibrary.h"
@@ -217,19 +218,37 @@ int sendBlocks(int number, int mode) {
         LqFlush(number);
         return kReadFailed;
     }
-    std::vector<uint8_t> block(size_t(blockSize) + 4, 0);
-    while (t.sent < t.total) {
-        std::fill(block.begin() + 4, block.end(), 0);
-        in.read(reinterpret_cast<char*>(block.data() + 4), blockSize);
+    // Each block goes out in full, its tail past the file's end zero.
+    auto readBlock = [&](std::vector<uint8_t>& into) {
+        std::fill(into.begin() + 4, into.end(), 0);
+        in.read(reinterpret_cast<char*>(into.data() + 4), blockSize);
         const auto count = uint16_t(in.gcount());
+        in.clear();
+        return count;
+    };
+    std::vector<uint8_t> block(size_t(blockSize) + 4, 0), next(block.size(), 0);
+    const bool oneBlock = mode == kOneBlock || mode == kOneBlockNoCache;
+    uint16_t count = readBlock(block);
+    // The next block is read from the file while the projector answers this
+    // one, not after: stop-and-wait feels every step between a reply and the
+    // next send.
+    uint16_t nextCount = 0;
+    bool nextRead = false;
+    const std::function<void()> readNext = [&] {
+        nextCount = readBlock(next);
+        nextRead = true;
+    };
+    while (t.sent < t.total) {
         if (count == 0) {
             LqFlush(number);
             return kReadFailed;
         }
-        in.clear();
         put16(block, 0, t.sent);
         put16(block, 2, count);
-        int r = exchangeCommand(number, kViewerBlock, block.data(), int(block.size()));
+        nextRead = false;
+        ExchangeOptions options;
+        if (!oneBlock && t.sent + 1 < t.total) options.whileWaiting = &readNext;
+        int r = exchangeCommand(number, kViewerBlock, block.data(), int(block.size()), options);
         if (r != 0 && r != kInputRefused) return r;
         // An answer to an earlier block (a resend crossed its reply) is
         // passed over until the answer to this one comes.
@@ -238,6 +257,9 @@ int sendBlocks(int number, int mode) {
             r = awaitFurtherReply(number, kViewerBlock);
             if (r != 0 && r != kInputRefused) return -3;
         }
+        if (options.whileWaiting != nullptr && !nextRead) readNext();
+        std::swap(block, next);
+        count = nextCount;
         t.sent = uint16_t(t.sent + 1);
         if (indicatorOpen()) {
             int answer = dialogs::updateBlockIndic(t.sent);
@@ -249,7 +271,7 @@ int sendBlocks(int number, int mode) {
                 return kCancelled;
             }
         }
-        if (mode == kOneBlock || mode == kOneBlockNoCache) break;
+        if (oneBlock) break;
     }
     if (t.sent == t.total && indicatorOpen()) dialogs::updateStatusIndic(kShowComplete, 0, 0);
     return int(t.total) - int(t.sent);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
+#include "pjctl/CommandTable.h"
 #include "pjctl/Exchange.h"
 #include "pjctl/Library.h"
 #include "pjctl/tests/SimulatorFixture.h"
@@ -196,6 +199,39 @@ TEST_F(Exchange, ReplyFieldsBeyondAShortReplyReadZero) {
     ASSERT_EQ(PJGetStatus(n, &power, nullptr, &picture, nullptr, nullptr), 0);
     EXPECT_EQ(power, 1);
     EXPECT_EQ(picture, 0);
+}
+
+// The work given to run while the reply is awaited runs once, whatever the
+// resends, and not at all when the frame never left.
+TEST_F(Exchange, WorkWhileWaitingRunsOnceForAFrameThatLeft) {
+    struct Case {
+        const char* name;
+        bool serial;
+        std::optional<FaultRule> fault;
+        bool open;
+        int runs;
+    };
+    const Case cases[] = {
+        {"answered at once", false, std::nullopt, true, 1},
+        {"serial resend after a silence", true, fault(Action::Silence, kPowerOn, 1), true, 1},
+        {"network link dropped and rebuilt", false, fault(Action::Drop, kPowerOn, 1), true, 1},
+        {"number not open", false, std::nullopt, false, 0},
+    };
+    PJCommDevSetAckTimeout(150);
+    PJSetLanRecoveryParameter(1, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = c.serial ? openSerial() : openTcp();
+        if (!c.open) n = 1999;
+        if (c.fault) sim_.addFault(*c.fault);
+        int runs = 0;
+        const std::function<void()> work = [&] { ++runs; };
+        ExchangeOptions options;
+        options.whileWaiting = &work;
+        const int r = exchangeCommand(n, Row::kPowerOn, nullptr, 0, options);
+        EXPECT_EQ(r, c.open ? 0 : -2);
+        EXPECT_EQ(runs, c.runs);
+    }
 }
 
 TEST_F(Exchange, ResolveTargetsWaitsForAConnectionStillConnecting) {
