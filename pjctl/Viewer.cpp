@@ -82,13 +82,8 @@ int plainInformation(const std::string& path, ViewerFileInformation& info) {
     auto size = files.fileSize(path);
     if (!size) return kCannotOpen;
     info.fileSize = uint32_t(*size);
-    int64_t modified = 0;
-    const auto host = files.toHost(path);
-    for (const fs::DirEntry& e : files.list(path)) {
-        modified = e.modified;
-        if (host && e.name == host->filename().string()) break;
-    }
-    const time_t t = time_t(modified);
+    const auto entry = files.entry(path);
+    const time_t t = time_t(entry ? entry->modified : 0);
     struct tm local {};
     if (localtime_r(&t, &local)) {
         info.second = local.tm_sec;

@@ -31,6 +31,23 @@ std::shared_ptr<FileSystem> makeHostFileSystem() {
 
 // The reference stays valid while the instance is installed: a test swaps the
 // port while no other thread uses it, and keeps what setFileSystem returns.
+bool namesOneEntry(std::string_view path) {
+    size_t split = path.find_last_of("\\/");
+    if (split == std::string_view::npos) split = path.size() >= 2 && path[1] == ':' ? 1 : std::string_view::npos;
+    const std::string_view name = split == std::string_view::npos ? path : path.substr(split + 1);
+    return !name.empty() && name.find_first_of("*?") == std::string_view::npos;
+}
+
+std::optional<DirEntry> FileSystem::entry(std::string_view path) const {
+    if (!namesOneEntry(path)) return std::nullopt;
+    const auto host = toHost(path);
+    if (!host) return std::nullopt;
+    const std::string name = host->filename().string();
+    for (DirEntry& e : list(path))
+        if (e.name == name) return std::move(e);
+    return std::nullopt;
+}
+
 FileSystem& fileSystem() {
     std::lock_guard<std::mutex> lock(portMutex());
     return *currentInstance();

@@ -56,6 +56,10 @@ public:
     // pattern is a full path whose last component may hold * and ?. "." and
     // ".." are never listed. Case-insensitive match; host order sorted by name.
     virtual std::vector<DirEntry> list(std::string_view pattern) const = 0;
+    // One file or folder by its path (no wildcards), as list() shows it.
+    // The base looks through list(); a port that can ask for one name
+    // directly should, or a folder of thousands of photos is read whole.
+    virtual std::optional<DirEntry> entry(std::string_view path) const;
 
     virtual bool copyFile(std::string_view from, std::string_view to, bool failIfExists) = 0;
     virtual bool moveFile(std::string_view from, std::string_view to) = 0;  // across drives too
@@ -100,6 +104,10 @@ std::optional<std::filesystem::path> sandboxRoot();
 std::filesystem::path registryFolder();
 // Folder that holds the COMn / USBn links: <root>/ports or /dev.
 std::filesystem::path portsFolder();
+
+// A path whose last component is a plain name (no wildcard, not a drive or a
+// folder given with its trailing separator).
+bool namesOneEntry(std::string_view path);
 
 // Windows wildcard match of one name (case-insensitive; "*.*" matches every
 // name; "~PVT*.*" matches names with or without an extension).

@@ -294,6 +294,21 @@ std::vector<DirEntry> HostFileSystem::list(std::string_view pattern) const {
     return entries;
 }
 
+std::optional<DirEntry> HostFileSystem::entry(std::string_view path) const {
+    if (!namesOneEntry(path)) return std::nullopt;
+    const auto full = windowsToHost(path);
+    if (!full || !full->has_filename()) return std::nullopt;
+    auto st = statOf(*full);
+    if (!st) st = lstatOf(*full);  // a dangling link, as list() shows it
+    if (!st) return std::nullopt;
+    DirEntry e;
+    e.name = full->filename().string();
+    e.attributes = attributesOf(*st, *full);
+    e.size = S_ISDIR(st->st_mode) ? 0 : static_cast<uint64_t>(st->st_size);
+    e.modified = static_cast<int64_t>(st->st_mtime);
+    return e;
+}
+
 bool HostFileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists) {
     auto src = windowsToHost(from);
     auto dst = windowsToHost(to);

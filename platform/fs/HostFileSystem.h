@@ -20,6 +20,7 @@ class HostFileSystem final : public FileSystem {
     bool setReadOnly(std::string_view path, bool readOnly) override;
     std::optional<uint64_t> fileSize(std::string_view path) const override;
     std::vector<DirEntry> list(std::string_view pattern) const override;
+    std::optional<DirEntry> entry(std::string_view path) const override;
 
     bool copyFile(std::string_view from, std::string_view to, bool failIfExists) override;
     bool moveFile(std::string_view from, std::string_view to) override;

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/tests/SandboxFixture.h"
 
@@ -78,6 +79,49 @@ TEST_F(HostFsTest, ListAppliesWildcardsAndSortsByName) {
     EXPECT_EQ(idx[0].size, 3u);
     EXPECT_EQ(idx[2].attributes, uint32_t{kDirectory});
     EXPECT_GT(idx[0].modified, 0);
+}
+
+// entry() asks for one name; it must show what a listing of that name shows,
+// which is what the port's generic entry() (through list) gives.
+TEST_F(HostFsTest, EntryShowsOneNameAsTheListingDoes) {
+    put(drive() / "demo" / "Photo.JPG", "12345");
+    put(drive() / "demo" / ".hidden", "1");
+    put(drive() / "demo" / "locked.bmp", "22");
+    makeReadOnly(drive() / "demo" / "locked.bmp");
+    stdfs::create_directories(drive() / "demo" / "sub");
+    const FaultyFileSystem throughListing(fs_);  // keeps the generic entry()
+
+    struct Case {
+        const char* path;
+        const char* name;  // nullptr: no entry
+    };
+    const Case cases[] = {
+        {"E:\\demo\\Photo.JPG", "Photo.JPG"},
+        {"e:/DEMO/photo.jpg", "Photo.JPG"},
+        {"E:\\demo\\.hidden", ".hidden"},
+        {"E:\\demo\\locked.bmp", "locked.bmp"},
+        {"E:\\demo\\sub", "sub"},
+        {"E:\\demo\\missing.jpg", nullptr},
+        {"E:\\demo\\*.jpg", nullptr},
+        {"E:\\demo\\Photo.JP?", nullptr},
+        {"E:\\demo\\", nullptr},
+        {"E:", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto direct = fs_->entry(c.path);
+        const auto listed = throughListing.entry(c.path);
+        ASSERT_EQ(direct.has_value(), c.name != nullptr);
+        ASSERT_EQ(listed.has_value(), c.name != nullptr);
+        if (!direct) continue;
+        EXPECT_EQ(direct->name, c.name);
+        EXPECT_EQ(direct->name, listed->name);
+        EXPECT_EQ(direct->attributes, listed->attributes);
+        EXPECT_EQ(direct->size, listed->size);
+        EXPECT_EQ(direct->modified, listed->modified);
+    }
+    EXPECT_EQ(fs_->entry("E:\\demo\\Photo.JPG")->size, 5u);
+    EXPECT_EQ(fs_->entry("E:\\demo\\sub")->attributes, uint32_t{kDirectory});
 }
 
 TEST_F(HostFsTest, CopyKeepsBytesAndRespectsTheDestination) {
