@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "transport/FrameAssembler.h"
 
@@ -68,7 +69,8 @@ Response Projector::handle(const Bytes& frame) {
     Response response;
     if (frame.size() < 6) return response;
     int code = commandCode(frame[0], frame[1]);
-    Bytes data(frame.begin() + 5, frame.end() - 1);
+    Bytes& data = data_;
+    data.assign(frame.begin() + 5, frame.end() - 1);
 
     bool silence = false, drop = false, otherFirst = false;
     std::optional<FaultRule> errorRule, lengthRule;
@@ -468,14 +470,26 @@ std::vector<uint8_t> Projector::viewerHeader(const Bytes& data, bool& error, uin
     file.blocks = uint16_t((file.declaredSize + file.blockSize - 1) / file.blockSize);
     d[1] = !s.hasCache ? 1 : s.cacheFull ? 2 : 0;
     put16(d, 14, file.blocks);
-    transfer_ = Transfer{file, std::vector<bool>(file.blocks, false), false};
-    transfer_->file.bytes.assign(size_t(file.blocks) * file.blockSize, 0);
+    if (transfer_) recycle(std::move(transfer_->file.bytes));
+    file.bytes = std::exchange(spare_, {});
+    file.bytes.assign(size_t(file.blocks) * file.blockSize, 0);
+    const uint16_t blocks = file.blocks;
+    transfer_ = Transfer{std::move(file), std::vector<bool>(blocks, false), blocks, false};
     lastComplete_.reset();
     if (file.blocks == 0) {
         transfer_->complete = true;
         keepReceived(transfer_->file, false);
     }
     return d;
+}
+
+void Projector::recycle(std::vector<uint8_t>&& bytes) {
+    if (bytes.capacity() > spare_.capacity()) spare_ = std::move(bytes);
+}
+
+void Projector::forgetViewerFiles() {
+    for (ViewerFile& f : received_) recycle(std::move(f.bytes));
+    received_.clear();
 }
 
 // The file moves to the received list; the cache and the file to show next
@@ -495,6 +509,7 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
     uint16_t number = get16(data, 0);
     uint16_t count = get16(data, 2);
     if (number == 0xFFFF) {  // abort
+        if (transfer_ && !transfer_->complete) recycle(std::move(transfer_->file.bytes));
         transfer_.reset();
         return echo;
     }
@@ -510,8 +525,11 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
     size_t offset = size_t(number) * t.file.blockSize;
     size_t n = std::min<size_t>({count, t.file.blockSize, data.size() - std::min<size_t>(4, data.size())});
     std::copy_n(data.begin() + 4, n, t.file.bytes.begin() + std::ptrdiff_t(offset));
-    t.have[number] = true;
-    if (!t.complete && std::all_of(t.have.begin(), t.have.end(), [](bool b) { return b; })) {
+    if (!t.have[number]) {
+        t.have[number] = true;
+        --t.missing;
+    }
+    if (!t.complete && t.missing == 0) {
         t.complete = true;
         t.file.bytes.resize(std::min<size_t>(t.file.bytes.size(), t.file.declaredSize));
         keepReceived(t.file, true);

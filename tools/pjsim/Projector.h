@@ -114,7 +114,7 @@ public:
 
     const std::vector<ViewerFile>& viewerFiles() const { return received_; }
     // Lets go of the files received so far (what the cache holds stays held).
-    void forgetViewerFiles() { received_.clear(); }
+    void forgetViewerFiles();
     const std::optional<Logo>& logo() const { return logo_; }
     // Every command frame received, in order. A frame longer than
     // kLoggedFrameBytes is kept cut to that length: the files and logos sent
@@ -138,6 +138,7 @@ private:
     uint8_t powerCode() const;
 
     ProjectorState state_;
+    std::vector<uint8_t> data_;  // the data of the command being answered
     std::vector<FaultRule> faults_;
     int dropAtBlock_ = -1;
     bool dropPending_ = false;
@@ -146,8 +147,14 @@ private:
     struct Transfer {
         ViewerFile file;
         std::vector<bool> have;
+        size_t missing = 0;  // blocks not arrived yet
         bool complete = false;
     };
+    // The memory of a file let go, kept for the next one: a projector
+    // receives into memory it already has, and a fresh megabyte would be
+    // faulted in page by page while the sender waits.
+    std::vector<uint8_t> spare_;
+    void recycle(std::vector<uint8_t>&& bytes);
     std::optional<Transfer> transfer_;
     std::vector<ViewerFile> cache_;
     std::vector<ViewerFile> received_;

@@ -75,6 +75,7 @@ struct Simulator::Client : Watched {
     Clock::time_point quietUntil{};  // a pty whose slave is closed reports hang-ups
     bool readable = false;           // reported ready in this pass
     bool watched = false;            // in the epoll set
+    std::vector<uint8_t> command;    // the frame being answered, its memory kept
 };
 
 Simulator::Simulator() {
@@ -362,9 +363,12 @@ void Simulator::run() {
                 c->closed = true;
                 break;
             }
-            uint8_t frame[transport::kMaxFrameSize];
-            while (size_t n = c->rx.takeFrame(frame)) {
-                std::vector<uint8_t> command(frame, frame + n);
+            std::vector<uint8_t>& command = c->command;
+            for (;;) {
+                command.resize(transport::kMaxFrameSize);
+                const size_t n = c->rx.takeFrame(command.data());
+                if (n == 0) break;
+                command.resize(n);
                 Response response;
                 {
                     std::lock_guard stateLock(mutex_);

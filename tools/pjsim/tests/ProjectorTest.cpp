@@ -151,6 +151,37 @@ TEST_F(ProjectorTest, ViewerTransferKeepsTheFile) {
     EXPECT_EQ(dataOf(ask(0x01, 0xA2, header(250, 800, 600, 100, "C:\\S\\A.JPG")))[0], 0);
 }
 
+// Memory let go is used again for the next file (finished, or aborted part
+// way); nothing of the earlier file may show through a block sent short.
+TEST_F(ProjectorTest, NextFileHoldsNothingOfAFileLetGo) {
+    auto send = [&](const std::string& name, uint8_t fill, uint16_t blocks, size_t abortAfter) {
+        ask(0x01, 0xA2, header(uint32_t(blocks) * 100, 800, 600, 100, name));
+        for (uint16_t b = 0; b < blocks; ++b) {
+            if (b == abortAfter) {
+                ask(0x01, 0xA3, {0xFF, 0xFF, 0, 0});
+                return;
+            }
+            ask(0x01, 0xA3, block(b, Bytes(100, fill), 100));
+        }
+    };
+    send("C:\\OLD1.JPG", 0xEE, 3, SIZE_MAX);
+    projector.forgetViewerFiles();
+    send("C:\\OLD2.JPG", 0xDD, 3, 1);
+    ASSERT_TRUE(projector.viewerFiles().empty());
+
+    // Three blocks, the middle one carrying 60 of its 100 bytes.
+    ask(0x01, 0xA2, header(300, 800, 600, 100, "C:\\NEW.JPG"));
+    ask(0x01, 0xA3, block(0, Bytes(100, 1), 100));
+    ask(0x01, 0xA3, block(1, Bytes(60, 2), 100));
+    ask(0x01, 0xA3, block(2, Bytes(100, 3), 100));
+    Bytes expected(300, 0);
+    std::fill_n(expected.begin(), 100, 1);
+    std::fill_n(expected.begin() + 100, 60, 2);
+    std::fill_n(expected.begin() + 200, 100, 3);
+    ASSERT_EQ(projector.viewerFiles().size(), 1u);
+    EXPECT_EQ(projector.viewerFiles()[0].bytes, expected);
+}
+
 TEST_F(ProjectorTest, ViewerRefusesAnImageLargerThanTheScreen) {
     Bytes e = ask(0x01, 0xA2, header(1000, 1600, 1200, 100, "C:\\B.JPG"));
     EXPECT_EQ(e[0], 0xA1);
