@@ -512,24 +512,26 @@ int setImageFile(int setting, const char* path, int mode) {
         if (kept.number >= 0) closeDevice(kept.number);
         kept.number = -1;
         kept.setting = setting;
-        const reg::Registry hkcu = reg::Registry::forRoot(reg::Root::CurrentUser);
-        reg::Value address, port;
         // Decimal without std::to_string: its digit table is a unique symbol,
         // which would keep this library from ever being unloaded.
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%d", setting);
-        if (hkcu.getValue(kLanSettingsKey, std::string("LanName") + suffix, address) !=
-                reg::Status::Ok ||
-            hkcu.getValue(kLanSettingsKey, std::string("LanPort") + suffix, port) !=
-                reg::Status::Ok) {
-            return -9;
-        }
-        std::string host = address.asString().substr(0, kMaxSettingText);
+        // Address and port from one reading of the hive: a pair another
+        // process changes meanwhile is never mixed.
+        reg::Hive hive;
+        const reg::Key* settings = nullptr;
+        if (reg::Registry::forRoot(reg::Root::CurrentUser).read(hive) == reg::Status::Ok)
+            settings = hive.root.find(kLanSettingsKey);
+        const reg::Value* address =
+            settings ? settings->value(std::string("LanName") + suffix) : nullptr;
+        const reg::Value* port = settings ? settings->value(std::string("LanPort") + suffix) : nullptr;
+        if (address == nullptr || port == nullptr) return -9;
+        std::string host = address->asString().substr(0, kMaxSettingText);
         char dword[16];
-        std::snprintf(dword, sizeof dword, "%u", port.asDword());
-        std::string portText = port.type == reg::ValueType::Dword
+        std::snprintf(dword, sizeof dword, "%u", port->asDword());
+        std::string portText = port->type == reg::ValueType::Dword
                                    ? std::string(dword)
-                                   : port.asString().substr(0, kMaxSettingText);
+                                   : port->asString().substr(0, kMaxSettingText);
         int number =
             openDevice(kNetworkKind, host.c_str(), portText.c_str(), kNetworkSettingWaitMs);
         if (number < 0) return number;

@@ -472,7 +472,9 @@ std::vector<uint8_t> Projector::viewerHeader(const Bytes& data, bool& error, uin
     put16(d, 14, file.blocks);
     if (transfer_) recycle(std::move(transfer_->file.bytes));
     file.bytes = std::exchange(spare_, {});
-    file.bytes.assign(size_t(file.blocks) * file.blockSize, 0);
+    // Each block writes its whole stretch, zero past what it carries, so the
+    // memory needs no clearing first.
+    file.bytes.resize(size_t(file.blocks) * file.blockSize);
     const uint16_t blocks = file.blocks;
     transfer_ = Transfer{std::move(file), std::vector<bool>(blocks, false), blocks, false};
     lastComplete_.reset();
@@ -525,6 +527,7 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
     size_t offset = size_t(number) * t.file.blockSize;
     size_t n = std::min<size_t>({count, t.file.blockSize, data.size() - std::min<size_t>(4, data.size())});
     std::copy_n(data.begin() + 4, n, t.file.bytes.begin() + std::ptrdiff_t(offset));
+    std::fill_n(t.file.bytes.begin() + std::ptrdiff_t(offset + n), t.file.blockSize - n, 0);
     if (!t.have[number]) {
         t.have[number] = true;
         --t.missing;
