@@ -524,7 +524,8 @@ int setImageFile(int setting, const char* path, int mode) {
             settings = hive.root.find(kLanSettingsKey);
         const reg::Value* address =
             settings ? settings->value(std::string("LanName") + suffix) : nullptr;
-        const reg::Value* port = settings ? settings->value(std::string("LanPort") + suffix) : nullptr;
+        const reg::Value* port =
+            settings ? settings->value(std::string("LanPort") + suffix) : nullptr;
         if (address == nullptr || port == nullptr) return -9;
         std::string host = address->asString().substr(0, kMaxSettingText);
         char dword[16];

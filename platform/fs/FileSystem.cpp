@@ -29,11 +29,10 @@ std::shared_ptr<FileSystem> makeHostFileSystem() {
     return std::make_shared<HostFileSystem>();
 }
 
-// The reference stays valid while the instance is installed: a test swaps the
-// port while no other thread uses it, and keeps what setFileSystem returns.
 bool namesOneEntry(std::string_view path) {
     size_t split = path.find_last_of("\\/");
-    if (split == std::string_view::npos) split = path.size() >= 2 && path[1] == ':' ? 1 : std::string_view::npos;
+    if (split == std::string_view::npos)
+        split = path.size() >= 2 && path[1] == ':' ? 1 : std::string_view::npos;
     const std::string_view name = split == std::string_view::npos ? path : path.substr(split + 1);
     return !name.empty() && name.find_first_of("*?") == std::string_view::npos;
 }
@@ -48,6 +47,8 @@ std::optional<DirEntry> FileSystem::entry(std::string_view path) const {
     return std::nullopt;
 }
 
+// The reference stays valid while the instance is installed: a test swaps the
+// port while no other thread uses it, and keeps what setFileSystem returns.
 FileSystem& fileSystem() {
     std::lock_guard<std::mutex> lock(portMutex());
     return *currentInstance();
