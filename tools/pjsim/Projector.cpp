@@ -102,7 +102,9 @@ Response Projector::handle(const Bytes& frame) {
     bool error = false;
     uint8_t e1 = 0, e2 = 0;
     dropPending_ = false;
-    Bytes reply = answer(code, data, error, e1, e2);
+    // A command answered with an injected error is refused: it changes
+    // nothing, as a projector that refuses a command does not carry it out.
+    Bytes reply = errorRule ? Bytes{} : answer(code, data, error, e1, e2);
     if (dropPending_) {
         response.drop = true;
         return response;

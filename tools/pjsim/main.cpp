@@ -48,6 +48,7 @@ Faults (repeatable):
                          hex (e.g. 00C0), COUNT how often (default always).
                          ACTION: silence | delay=MS | other-first |
                          error=E1,E2 | wrong-length | drop
+                         (a command answered with error=... is not carried out)
   --drop-at-block K      reset the link when viewer block K arrives
   --refuse               refuse connections (no listener)
 

@@ -213,5 +213,27 @@ TEST_F(ProjectorTest, LogoUploadChecksAndKeepsTheBytes) {
     EXPECT_EQ(dataOf(ask(0x01, 0x80, {0, 0, 0, 1, 0, 1}))[0], 0) << "16 MiB is too large";
 }
 
+// A command answered with an injected error has not been carried out: a logo
+// block refused and sent again is kept once, a refused power-on leaves the
+// projector in standby.
+TEST_F(ProjectorTest, CommandRefusedWithAnInjectedErrorChangesNothing) {
+    Bytes logo(300, 7);
+    ask(0x01, 0x80, {0x2C, 0x01, 0, 0, 2, 0});
+    ask(0x01, 0x81, {3, 0x2C, 0x01, 0, 0});
+    projector.addFault({FaultRule::Action::ErrorReply, commandCode(0x01, 0x82), 1, 0, 2, 0});
+    EXPECT_EQ(ask(0x01, 0x82, block(0, logo, 1024))[0], 0xA1);
+    EXPECT_EQ(ask(0x01, 0x82, block(0, logo, 1024))[0], 0x21);
+    ask(0x01, 0x86);
+    ASSERT_TRUE(projector.logo());
+    EXPECT_EQ(projector.logo()->bytes, logo);
+
+    projector.state().power = false;
+    projector.addFault({FaultRule::Action::ErrorReply, commandCode(0x02, 0x00), 1, 0, 1, 2});
+    EXPECT_EQ(ask(0x02, 0x00)[0], 0xA2);
+    EXPECT_FALSE(projector.state().power);
+    ask(0x02, 0x00);
+    EXPECT_TRUE(projector.state().power);
+}
+
 }  // namespace
 }  // namespace lanterra::pjsim
