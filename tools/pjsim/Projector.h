@@ -53,7 +53,9 @@ struct ProjectorState {
     uint8_t horizontalPolarity = 0, verticalPolarity = 0;
     std::string sourceText = "1024x768 60Hz";  // 15 bytes of the source query
     std::string sourceName = "RGB";
-    uint8_t gainForm = 2;  // 0: 2-byte query, 1: 3-byte, 2 and up: newest
+    // 0: 2-byte query, 1: 3-byte, 2 and up: newest. The same status byte tells
+    // the logo generation (GIF and PNG logos are taken from 5 on).
+    uint8_t gainForm = 2;
     std::map<std::pair<uint8_t, uint8_t>, Gain> gains;
     std::string name = "PJSIM";
     uint32_t lampUsage = 3600000, lampUsageExtra = 0, lampLimit = 7200000, filterUsage = 1800;
@@ -73,7 +75,6 @@ struct ProjectorState {
 
     // Logo upload.
     uint32_t maxLogoSize = 256 * 1024;
-    uint8_t logoCapability = 5;  // status byte the caller reads as the logo capability
     int logoBusyPolls = 0;       // step polls answered "busy" before each block is taken
 
     // Raw control for tests: bytes laid over the data of a reply (offset -> byte),
