@@ -291,7 +291,7 @@ void ViewerSendAgainstStopAndWait(benchmark::State& state) {
 }
 BENCHMARK(ViewerSendAgainstStopAndWait)
     ->UseRealTime()
-    ->Iterations(21)
+    ->Iterations(101)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,10 +52,27 @@ Projector::Projector() {
     state_.gains[{5, 0}] = Gain{20, 0, 63, 20, 1};  // volume
 }
 
+std::vector<std::vector<uint8_t>> Projector::commands() const {
+    std::vector<Bytes> frames;
+    frames.reserve(loggedEnds_.size());
+    size_t begin = 0;
+    for (size_t end : loggedEnds_) {
+        frames.emplace_back(loggedBytes_.begin() + std::ptrdiff_t(begin),
+                            loggedBytes_.begin() + std::ptrdiff_t(end));
+        begin = end;
+    }
+    return frames;
+}
+
 int Projector::countCommands(int code) const {
-    return int(std::count_if(commands_.begin(), commands_.end(), [code](const Bytes& f) {
-        return f.size() >= 2 && commandCode(f[0], f[1]) == code;
-    }));
+    int count = 0;
+    size_t begin = 0;
+    for (size_t end : loggedEnds_) {
+        if (end - begin >= 2 && commandCode(loggedBytes_[begin], loggedBytes_[begin + 1]) == code)
+            ++count;
+        begin = end;
+    }
+    return count;
 }
 
 uint8_t Projector::powerCode() const {
@@ -63,9 +80,11 @@ uint8_t Projector::powerCode() const {
     return state_.lampCooling ? 5 : 0;
 }
 
-Response Projector::handle(const Bytes& frame) {
-    commands_.emplace_back(
-        frame.begin(), frame.begin() + std::ptrdiff_t(std::min(frame.size(), kLoggedFrameBytes)));
+Response Projector::respond(const Bytes& frame) {
+    settle();
+    loggedBytes_.insert(loggedBytes_.end(), frame.begin(),
+                        frame.begin() + std::ptrdiff_t(std::min(frame.size(), kLoggedFrameBytes)));
+    loggedEnds_.push_back(loggedBytes_.size());
     Response response;
     if (frame.size() < 6) return response;
     int code = commandCode(frame[0], frame[1]);
@@ -492,6 +511,7 @@ void Projector::recycle(std::vector<uint8_t>&& bytes) {
 }
 
 void Projector::forgetViewerFiles() {
+    settle();
     for (ViewerFile& f : received_) recycle(std::move(f.bytes));
     received_.clear();
 }
@@ -525,13 +545,23 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
     // A block resent after the last one arrived changes nothing: the file
     // has been handed over already.
     if (!transfer_ || transfer_->complete || number >= transfer_->file.blocks) return echo;
+    const size_t n = std::min<size_t>(
+        {count, transfer_->file.blockSize, data.size() - std::min<size_t>(4, data.size())});
+    pendingBlock_ = PendingBlock{number, n};
+    return echo;
+}
+
+void Projector::settle() {
+    if (!pendingBlock_) return;
+    const PendingBlock block = *pendingBlock_;
+    pendingBlock_.reset();
     auto& t = *transfer_;
-    size_t offset = size_t(number) * t.file.blockSize;
-    size_t n = std::min<size_t>({count, t.file.blockSize, data.size() - std::min<size_t>(4, data.size())});
-    std::copy_n(data.begin() + 4, n, t.file.bytes.begin() + std::ptrdiff_t(offset));
-    std::fill_n(t.file.bytes.begin() + std::ptrdiff_t(offset + n), t.file.blockSize - n, 0);
-    if (!t.have[number]) {
-        t.have[number] = true;
+    const size_t offset = size_t(block.number) * t.file.blockSize;
+    std::copy_n(data_.begin() + 4, block.count, t.file.bytes.begin() + std::ptrdiff_t(offset));
+    std::fill_n(t.file.bytes.begin() + std::ptrdiff_t(offset + block.count),
+                t.file.blockSize - block.count, 0);
+    if (!t.have[block.number]) {
+        t.have[block.number] = true;
         --t.missing;
     }
     if (!t.complete && t.missing == 0) {
@@ -539,7 +569,6 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
         t.file.bytes.resize(std::min<size_t>(t.file.bytes.size(), t.file.declaredSize));
         keepReceived(t.file, true);
     }
-    return echo;
 }
 
 std::vector<uint8_t> Projector::logoBlock(const Bytes& data) {

@@ -102,8 +102,18 @@ class Projector {
 public:
     Projector();
 
-    // The answer to one complete command frame.
-    Response handle(const std::vector<uint8_t>& frame);
+    // The answer to one complete command frame, with all it changes done.
+    Response handle(const std::vector<uint8_t>& frame) {
+        Response response = respond(frame);
+        settle();
+        return response;
+    }
+    // The answer alone. Putting a viewer block away is left for settle(): a
+    // projector acknowledges a block and stores it while the sender readies
+    // the next one, and the sender waits for every acknowledgement. Until
+    // settle(), the received files and the log do not show that block.
+    Response respond(const std::vector<uint8_t>& frame);
+    void settle();
 
     ProjectorState& state() { return state_; }
     const ProjectorState& state() const { return state_; }
@@ -122,7 +132,7 @@ public:
     // are kept whole elsewhere, and a log of every block would hold a second
     // copy of each (and fault in fresh memory on every block).
     static constexpr size_t kLoggedFrameBytes = 128;
-    const std::vector<std::vector<uint8_t>>& commands() const { return commands_; }
+    std::vector<std::vector<uint8_t>> commands() const;
     int countCommands(int code) const;
 
 private:
@@ -172,7 +182,17 @@ private:
     std::optional<LogoUpload> logoUpload_;
     std::optional<Logo> logo_;
 
-    std::vector<std::vector<uint8_t>> commands_;
+    // The command log, flat: a log entry per command must not cost an
+    // allocation while the sender waits for the answer.
+    std::vector<uint8_t> loggedBytes_;
+    std::vector<size_t> loggedEnds_;
+
+    // A viewer block answered but not yet stored; its bytes are data_'s.
+    struct PendingBlock {
+        uint16_t number = 0;
+        size_t count = 0;
+    };
+    std::optional<PendingBlock> pendingBlock_;
 };
 
 }  // namespace lanterra::pjsim

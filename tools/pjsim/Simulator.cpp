@@ -363,6 +363,19 @@ void Simulator::run() {
                 c->closed = true;
                 break;
             }
+            auto writeDue = [](Client& c) {
+                while (!c.out.empty() && c.out.front().due <= Clock::now() && !c.closed) {
+                    Pending p = std::move(c.out.front());
+                    c.out.pop_front();
+                    if (p.drop) {
+                        linger reset{1, 0};  // close with a reset, as a failing link does
+                        ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                        c.closed = true;
+                        break;
+                    }
+                    writeFully(c.fd, p.bytes.data(), p.bytes.size());
+                }
+            };
             std::vector<uint8_t>& command = c->command;
             for (;;) {
                 command.resize(transport::kMaxFrameSize);
@@ -372,7 +385,7 @@ void Simulator::run() {
                 Response response;
                 {
                     std::lock_guard stateLock(mutex_);
-                    response = projector_.handle(command);
+                    response = projector_.respond(command);
                     if (onCommand_) onCommand_(command, response);
                 }
                 auto due = Clock::now() + std::chrono::milliseconds(response.delayMs);
@@ -381,18 +394,12 @@ void Simulator::run() {
                     c->out.push_back(Pending{due, {}, !c->pty});
                 }
                 for (auto& f : response.frames) c->out.push_back(Pending{due, std::move(f), false});
+                // The answer leaves before the block is put away.
+                writeDue(*c);
+                std::lock_guard stateLock(mutex_);
+                projector_.settle();
             }
-            while (!c->out.empty() && c->out.front().due <= Clock::now() && !c->closed) {
-                Pending p = std::move(c->out.front());
-                c->out.pop_front();
-                if (p.drop) {
-                    linger reset{1, 0};  // close with a reset, as a failing link does
-                    ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                    c->closed = true;
-                    break;
-                }
-                writeFully(c->fd, p.bytes.data(), p.bytes.size());
-            }
+            writeDue(*c);
         }
         for (auto it = clients_.begin(); it != clients_.end();) {
             if ((*it)->closed) {

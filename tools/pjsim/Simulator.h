@@ -36,10 +36,12 @@ public:
     // the system; afterwards they listen again on the same ports.
     void refuseConnections(bool refuse);
 
-    // Runs f on the projector under the simulator's lock.
+    // Runs f on the projector under the simulator's lock, with every block
+    // answered so far stored.
     template <typename F>
     auto with(F&& f) {
         std::lock_guard lock(mutex_);
+        projector_.settle();
         return f(projector_);
     }
     ProjectorState state();

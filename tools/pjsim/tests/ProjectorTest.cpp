@@ -182,6 +182,33 @@ TEST_F(ProjectorTest, NextFileHoldsNothingOfAFileLetGo) {
     EXPECT_EQ(projector.viewerFiles()[0].bytes, expected);
 }
 
+// The simulator answers a block before putting it away (respond), and stores
+// it after the answer has left (settle) or, at the latest, before the next
+// command is looked at.
+TEST_F(ProjectorTest, BlockAnsweredFirstIsStoredBeforeTheNextCommand) {
+    auto respond = [&](uint8_t b1, const Bytes& data) {
+        Response r = projector.respond(buildFrame(0x01, b1, data));
+        return r.frames.empty() ? Bytes{} : dataOf(r.frames.back());
+    };
+    respond(0xA2, header(200, 800, 600, 100, "C:\\LATE.JPG"));
+    respond(0xA3, block(0, Bytes(100, 7), 100));
+    EXPECT_EQ(respond(0xA3, block(1, Bytes(100, 8), 100)), (Bytes{1, 0, 100, 0}));
+    EXPECT_TRUE(projector.viewerFiles().empty()) << "the last block waits for settle()";
+    EXPECT_EQ(projector.countCommands(0x01A3), 2);
+    projector.settle();
+    ASSERT_EQ(projector.viewerFiles().size(), 1u);
+    Bytes expected(200, 7);
+    std::fill(expected.begin() + 100, expected.end(), 8);
+    EXPECT_EQ(projector.viewerFiles()[0].bytes, expected);
+
+    // Without settle(): the end header still finds the file whole.
+    respond(0xA2, header(100, 800, 600, 100, "C:\\NEXT.JPG"));
+    respond(0xA3, block(0, Bytes(100, 9), 100));
+    EXPECT_EQ(respond(0xA2, header(100, 800, 600, 0, "C:\\NEXT.JPG", 1))[0], 1);
+    ASSERT_EQ(projector.viewerFiles().size(), 2u);
+    EXPECT_EQ(projector.viewerFiles()[1].bytes, Bytes(100, 9));
+}
+
 TEST_F(ProjectorTest, ViewerRefusesAnImageLargerThanTheScreen) {
     Bytes e = ask(0x01, 0xA2, header(1000, 1600, 1200, 100, "C:\\B.JPG"));
     EXPECT_EQ(e[0], 0xA1);
