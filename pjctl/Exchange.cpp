@@ -239,7 +239,7 @@ int Exchange::reconnect(int number, bool afterTimeout) {
             failPending(number, -1);
             return -1;
         }
-        pauseWithMessages(kRecoveryPollMs);
+        pauseWhileConnecting(number, kRecoveryPollMs);
     }
 }
 

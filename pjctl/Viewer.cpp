@@ -539,7 +539,7 @@ int setImageFile(int setting, const char* path, int mode) {
         kept.number = number;
         int status = checkOpenStatus(number);
         while (status == -1) {
-            pauseWithMessages(kOpenPollMs);
+            pauseWhileConnecting(number, kOpenPollMs);
             status = checkOpenStatus(number);
         }
         if (status != 0) {

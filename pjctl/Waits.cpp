@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ui/Ui.h"
+#include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl {
 
@@ -29,6 +30,23 @@ void pauseWithMessages(int ms) {
                 .count();
         if (left <= 0) return;
         sleepMs(int(std::min<long long>(left, kPumpSliceMs)));
+    }
+}
+
+void pauseWhileConnecting(int number, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+        pumpMessages();
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0) return;
+        const int slice = int(std::min<long long>(left, kPumpSliceMs));
+        if (LqWaitOpen(number, slice) == 0) continue;  // still connecting
+        if (LqOpenStatus(number) == 0) return;
+        // A connect that failed (or none at all) ends nothing early: a caller
+        // that reconnects at once would otherwise do so without pause.
+        sleepMs(slice);
     }
 }
 

@@ -12,6 +12,10 @@ constexpr int kPumpSliceMs = 10;
 void pumpMessages();
 // Sleeps ms milliseconds in slices, pumping messages between them.
 void pauseWithMessages(int ms);
+// The same, ending early once the connection's background connect has gone
+// through: the poll of the open status that follows finds the link up
+// without waiting out the rest of the pause.
+void pauseWhileConnecting(int number, int ms);
 // Sleeps without pumping.
 void sleepMs(int ms);
 

@@ -108,6 +108,9 @@ int LqSetLine(int number, int code) {
 int LqWaitReceive(int number, int timeoutMs) {
     return guarded(0, [&] { return Transport::instance().waitReceive(number, timeoutMs); });
 }
+int LqWaitOpen(int number, int timeoutMs) {
+    return guarded(0, [&] { return Transport::instance().waitOpen(number, timeoutMs); });
+}
 
 int LqUsbStart(intptr_t) { return 0; }
 

@@ -325,6 +325,26 @@ int Transport::waitReceive(int number, int timeoutMs) {
     return r > 0 ? 1 : 0;
 }
 
+int Transport::waitOpen(int number, int timeoutMs) {
+    int fd = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (number < 0 || number >= LQ_MAX_DEVICES) return LQ_BAD_NUMBER;
+        Device* d = find(number);
+        if (!d) return LQ_NOT_REGISTERED;
+        if (d->link->state() != Link::State::Connecting) return 1;
+        fd = d->link->fd();
+    }
+    // A socket connecting in the background turns writable when the connect
+    // has gone through or failed.
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, std::max(timeoutMs, 0));
+    } while (r < 0 && errno == EINTR);
+    return r != 0 ? 1 : 0;
+}
+
 int Transport::startTimer(int timer, int milliseconds) {
     if (timer < 0 || timer >= LQ_TIMER_COUNT) return -1;
     std::lock_guard lock(mutex_);

@@ -43,6 +43,7 @@ public:
     int flush(int number);
     int setLine(int number, int code);
     int waitReceive(int number, int timeoutMs);
+    int waitOpen(int number, int timeoutMs);
 
     int startTimer(int timer, int milliseconds);
     int timerExpired(int timer);

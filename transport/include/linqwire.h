@@ -128,6 +128,11 @@ LQ_API int LqDdcCiGetWaitTime(void);
  * has received data or timeoutMs has passed. 1 data (or a link event), 0 time
  * out, LQ_RX_BAD_NUMBER / LQ_RX_NOT_OPEN. */
 LQ_API int LqWaitReceive(int number, int timeoutMs);
+/* For the caller's open-status loop: sleeps until a connect started in the
+ * background has finished, one way or the other (LqOpenStatus tells which),
+ * or timeoutMs has passed. 1 finished (or not connecting at all), 0 time out,
+ * LQ_BAD_NUMBER / LQ_NOT_REGISTERED. */
+LQ_API int LqWaitOpen(int number, int timeoutMs);
 /* Milliseconds until the timer expires, 0 when expired, -1 bad timer. */
 LQ_API int LqTimerRemaining(int timer);
 

@@ -1,11 +1,13 @@
 // The exported transport over real links: TCP to the simulator and a
 // pseudo-terminal pair under the sandbox's ports folder.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -201,6 +203,40 @@ TEST_F(Sandbox, WaitReceiveSleepsUntilDataOrDeadline) {
     EXPECT_LT(waited, 2000ms);
     Bytes reply;
     EXPECT_GT(receive(n, reply), 0);
+}
+
+// A listener whose queue is full drops the next connect's SYN, which goes
+// again a second later: a connect that stays in progress until the queue has
+// room. LqWaitOpen sleeps through it and wakes once it has gone through.
+TEST_F(Sandbox, WaitOpenSleepsUntilABackgroundConnectGoesThrough) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    int n = create(1, "127.0.0.1", std::to_string(ntohs(address.sin_port)).c_str());
+    ASSERT_EQ(LqConnect(n, 0), LQ_CONNECTING);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LqWaitOpen(n, 80), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 75ms);
+    EXPECT_EQ(LqOpenStatus(n), LQ_CONNECTING);
+
+    int taken = ::accept(listener, nullptr, nullptr);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LqWaitOpen(n, 10000), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9000ms);
+    EXPECT_EQ(LqOpenStatus(n), 0);
+    EXPECT_EQ(LqWaitOpen(n, 10000), 1) << "an open link has nothing to wait for";
+
+    EXPECT_EQ(LqWaitOpen(-1, 10), LQ_BAD_NUMBER);
+    EXPECT_EQ(LqWaitOpen(2047, 10), LQ_NOT_REGISTERED);
+    for (int fd : {taken, queued, listener}) ::close(fd);
 }
 
 TEST_F(Sandbox, ArgumentAndNumberErrors) {

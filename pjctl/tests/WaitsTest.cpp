@@ -1,0 +1,56 @@
+// The library's pauses while a network link is being made.
+#include "pjctl/Waits.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "pjctl/tests/SimulatorFixture.h"
+#include "transport/include/linqwire.h"
+
+namespace lanterra::pjctl::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A loopback port nothing listens on: connects to it are refused at once.
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+using PauseWhileConnectingTest = SimulatorTest;
+
+// The pause ends as soon as the link is up; a connect that failed does not
+// cut it short, or a caller that reconnects right after it (the network
+// recovery with a recovery wait of 0) would retry without any pause.
+TEST_F(PauseWhileConnectingTest, EndsOnceTheLinkIsUpButNotWhenTheConnectFailed) {
+    const int open = openTcp();
+    auto start = Clock::now();
+    pauseWhileConnecting(open, 5000);
+    EXPECT_LT(Clock::now() - start, 1000ms);
+
+    const int refused = LqCreateDevice(1, "127.0.0.1", std::to_string(closedPort()).c_str());
+    ASSERT_GE(refused, 0);
+    LqConnect(refused, 0);
+    start = Clock::now();
+    pauseWhileConnecting(refused, 60);
+    EXPECT_GE(Clock::now() - start, 55ms);
+    LqDisconnect(refused);
+    LqReleaseDevice(refused);
+}
+
+}  // namespace
+}  // namespace lanterra::pjctl::testing
