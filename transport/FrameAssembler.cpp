@@ -6,24 +6,25 @@
 namespace lanterra::transport {
 
 uint8_t checksum(const uint8_t* bytes, size_t length) {
-    // Eight bytes at a time: the even and the odd bytes of each word go into
-    // 16-bit lanes, which take 128 words of 0xFF bytes before they could
-    // overflow. Every block of a file transfer is summed on each side.
-    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
-    constexpr size_t kWordsPerRound = 128;
-    uint64_t total = 0;
+    // The sum is taken modulo 256, so sixteen byte lanes that wrap on their
+    // own add up to the same result: a vector add per sixteen bytes, no
+    // carries to keep apart. Every block of a file transfer is summed on each
+    // side while the other side waits for the answer.
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    Lanes even{}, odd{};
     size_t i = 0;
-    while (length - i >= 8) {
-        uint64_t lanes = 0;
-        for (size_t w = 0; w < kWordsPerRound && length - i >= 8; ++w, i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
-        }
-        for (int lane = 0; lane < 4; ++lane) total += (lanes >> (16 * lane)) & 0xFFFF;
+    for (; length - i >= 32; i += 32) {
+        Lanes a, b;
+        std::memcpy(&a, bytes + i, sizeof a);
+        std::memcpy(&b, bytes + i + 16, sizeof b);
+        even += a;
+        odd += b;
     }
-    for (; i < length; ++i) total += bytes[i];
-    return uint8_t(total & 0xFF);
+    even += odd;
+    uint8_t total = 0;
+    for (int lane = 0; lane < 16; ++lane) total = uint8_t(total + even[lane]);
+    for (; i < length; ++i) total = uint8_t(total + bytes[i]);
+    return total;
 }
 
 std::vector<uint8_t> buildFrame(uint8_t code0, uint8_t code1, const uint8_t* data, size_t length,

@@ -36,8 +36,8 @@ TEST(Frame, LayoutFollowsTheWireFormat) {
     EXPECT_EQ(declaredDataLength(f.data()), 300u);
 }
 
-// The word-at-a-time sum against the plain one, across the lengths where the
-// word loop hands over to the tail and where its 16-bit lanes are folded.
+// The lane-wise sum against the plain one, across the lengths where the
+// vector loop hands over to the tail.
 TEST(Frame, ChecksumIsTheLowByteOfTheByteSum) {
     auto plain = [](const Bytes& b, size_t n) {
         unsigned sum = 0;
@@ -47,7 +47,7 @@ TEST(Frame, ChecksumIsTheLowByteOfTheByteSum) {
     Bytes ones(kMaxFrameSize, 0xFF), mixed(kMaxFrameSize);
     uint32_t x = 7;
     for (auto& b : mixed) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025, 2047, 2048, 2049, 4009, 4101}) {
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1023, 1024, 1025, 4009, 4101}) {
         EXPECT_EQ(checksum(ones.data(), n), plain(ones, n)) << "0xFF x " << n;
         EXPECT_EQ(checksum(mixed.data(), n), plain(mixed, n)) << "mixed x " << n;
         // An unaligned start reads the same words.
