@@ -51,10 +51,8 @@ struct Exchange {
     int targetCount = 0;
     // Targets that took the frame and have not answered yet. A status slot of
     // 0 cannot tell: it also means "answered", and a projector that answered
-    // must not be waited for, or sent the command, again. Only the first
-    // targetCount entries are used, and run() clears those: clearing all of
-    // them would write 2 KiB for every block of a file transfer.
-    std::array<bool, kMaxConnections> awaiting;
+    // must not be waited for, or sent the command, again.
+    std::array<bool, kMaxConnections> awaiting{};
     const std::function<void()>* whileWaiting = nullptr;
 
     int run(int number, int timeoutMs);
@@ -276,7 +274,6 @@ int Exchange::run(int number, int timeoutMs) {
     reply().length = 0;
     targetCount = resolveTargets(number, targets.data());
     if (targetCount <= 0) return targetCount;
-    std::fill_n(awaiting.begin(), targetCount, false);
     uint32_t now = tickCount();
     for (int i = 0; i < targetCount; ++i) setActivity(targets[size_t(i)], now);
     const Timing& timing = library().timing;

@@ -163,28 +163,26 @@ int Transport::listDevices(int* numbers) {
 int Transport::send(int number, const uint8_t* bytes, int length) {
     if (!bytes || length < 0) return LQ_RX_BAD_ARGUMENT;
     std::lock_guard lock(mutex_);
-    auto sendTo = [&](Device& d) {
-        if (!d.link->isOpen()) {
-            d.lastSend = d.link->state() == Link::State::Lost ? LQ_RX_LINK_LOST : LQ_RX_NOT_OPEN;
-        } else if (d.link->writeAll(bytes, size_t(length), kSendTimeoutMs)) {
-            d.lastSend = 0;
-        } else {
-            d.lastSend = LQ_RX_LINK_LOST;
-        }
-        return d.lastSend;
-    };
-    if (number != -1) {
-        Device* d = find(number);
-        return d ? sendTo(*d) : LQ_RX_BAD_NUMBER;
-    }
     std::vector<Device*> targets;
-    for (auto& d : used())
-        if (d && d->link->isOpen()) targets.push_back(d.get());
-    if (targets.empty()) return LQ_RX_NOT_OPEN;
+    if (number == -1) {
+        for (auto& d : used())
+            if (d && d->link->isOpen()) targets.push_back(d.get());
+        if (targets.empty()) return LQ_RX_NOT_OPEN;
+    } else {
+        Device* d = find(number);
+        if (!d) return LQ_RX_BAD_NUMBER;
+        targets.push_back(d);
+    }
     int result = 0;
     for (Device* d : targets) {
-        const int sent = sendTo(*d);
-        if (sent != 0 && result == 0) result = sent;
+        if (!d->link->isOpen()) {
+            d->lastSend = d->link->state() == Link::State::Lost ? LQ_RX_LINK_LOST : LQ_RX_NOT_OPEN;
+        } else if (d->link->writeAll(bytes, size_t(length), kSendTimeoutMs)) {
+            d->lastSend = 0;
+        } else {
+            d->lastSend = LQ_RX_LINK_LOST;
+        }
+        if (d->lastSend != 0 && result == 0) result = d->lastSend;
     }
     return result;
 }
