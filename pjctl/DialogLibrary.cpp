@@ -1,5 +1,7 @@
 #include "pjctl/DialogLibrary.h"
 
+#include "pjctl/Library.h"
+
 namespace lanterra::pjctl {
 
 namespace {
@@ -17,7 +19,7 @@ DialogLibrary& dialogLibrary() {
              "PjDispUpdateBlockIndicDialog", "PjDispUpdatePathMsgIndicDialog",
              "PjDispCloseIndicDialog", "PjDispCheckIndicDialog", "PjDispOpenConnectDialog",
              "PjDispCheckConnectDialog", "PjDispCloseConnectDialog", "PjDispSetDllLanguage",
-             "PJDispErrorMessageBox"});
+             "PJDispErrorMessageBox", "PJDispGetErrorMessage"});
     }
     return *g_library;
 }
@@ -74,6 +76,15 @@ int setLanguage(int offset) {
 int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint) {
     return call<int(int, int, int, const char*, int)>(kErrorMessageBox, functionId, code, detail,
                                                       caption, networkHint);
+}
+
+int getErrorMessage(int functionId, int code, char* out, int outSize) {
+    // The dialog library starts in Japanese each time it is loaded again
+    // (after PJExitProcDll), so the text is asked for in the language set.
+    if (dialogLibrary().entry(kGetErrorMessage) == nullptr) return kDialogLibraryMissing;
+    setLanguage(library().languageOffset);
+    return call<int(int, int, int, char*, int)>(kGetErrorMessage, functionId, code, 0, out,
+                                                outSize);
 }
 
 bool indicatorAvailable() {

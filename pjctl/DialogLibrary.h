@@ -1,4 +1,5 @@
-// The binding of libnoticor.so: its eleven exports, resolved by name.
+// The binding of libnoticor.so: its exports, resolved by name. The message
+// text entry is newer than the others; a library without it loses only that.
 #pragma once
 
 #include "pjctl/RuntimeLibrary.h"
@@ -17,6 +18,7 @@ enum DialogEntry : size_t {
     kCloseConnect,
     kSetLanguage,
     kErrorMessageBox,
+    kGetErrorMessage,
     kDialogEntries
 };
 
@@ -43,6 +45,8 @@ int checkConnect();
 int closeConnect();
 int setLanguage(int offset);
 int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint);
+// The short text of the error box for the code, in the library's language.
+int getErrorMessage(int functionId, int code, char* out, int outSize);
 // True when all six indicator entries resolve.
 bool indicatorAvailable();
 }  // namespace dialogs

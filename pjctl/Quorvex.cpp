@@ -40,6 +40,18 @@ static_assert(offsetof(PJSearchFolderRecord, time) == 272);
 static_assert(offsetof(PJSearchFolderRecord, writeTimeLow) == 292);
 static_assert(offsetof(PJSearchFolderRecord, writeTimeHigh) == 296);
 
+// The public function ids are the ones the error box is called with.
+static_assert(int(PJ_FUNC_COMMDEV_OPEN) == int(kFnOpen) &&
+              int(PJ_FUNC_COMMDEV_CLOSE) == int(kFnClose));
+static_assert(int(PJ_FUNC_SET_POWER) == int(kFnSetPower) &&
+              int(PJ_FUNC_SET_INPUT) == int(kFnSetInput));
+static_assert(int(PJ_FUNC_SET_OSD_MUTE) == int(kFnSetOsdMute) &&
+              int(PJ_FUNC_GET_STATUS) == int(kFnGetStatus));
+static_assert(int(PJ_FUNC_SET_PC_VIEWER_FILE) == int(kFnSetPcViewerFile));
+static_assert(int(PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS_DIALOG) == int(kFnCheckOpenStatusDialog));
+static_assert(int(PJ_FUNC_GET_LAMP_TIME_INFORMATION) == int(kFnGetLampTimeInformation));
+static_assert(int(PJ_FUNC_GET_TEST_PATTERN_INFORMATION) == int(kFnGetTestPatternInformation));
+
 namespace {
 
 constexpr int kIndicatorCloseWaitMs = 500;
@@ -185,6 +197,14 @@ int PJCommDevSetNoErrorMessage(int code, int mode) {
 
 int PJSetDllLanguage(int language) {
     return guarded(-1, [&] { return setDllLanguage(language); });
+}
+
+int PJGetErrorMessage(int functionId, int code, char* out, int outSize) {
+    return guarded(-1, [&] {
+        if (out == nullptr || outSize < 1) return -9;
+        out[0] = '\0';
+        return dialogs::getErrorMessage(functionId, code, out, outSize);
+    });
 }
 
 int PJGetFileVersion(const char* path, char* out) {

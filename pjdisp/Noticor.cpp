@@ -2,6 +2,10 @@
 // one connect dialog; windows are Qt views unless the UI port is headless.
 #include "pjdisp/include/noticor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "pjdisp/ConnectDialog.h"
 #include "pjdisp/DialogHost.h"
 #include "pjdisp/ErrorBox.h"
@@ -21,8 +25,8 @@ struct Library {
                             if (ui::ui().headless())
                                 view = std::make_unique<PlainIndicatorView>();
                             else
-                                view = views::makeIndicatorWindow(i, strings,
-                                                                  ui::userDefaultLangId());
+                                view =
+                                    views::makeIndicatorWindow(i, strings, ui::userDefaultLangId());
                             return view;
                         }};
     ConnectDialog connect{strings, defaultHost(), [this](ConnectDialog& d) {
@@ -47,6 +51,15 @@ int guarded(int onFailure, F&& f) noexcept {
     } catch (...) {
         return onFailure;
     }
+}
+
+// Cuts a UTF-8 text to the room given without splitting a character.
+void copyText(const std::string& text, char* out, size_t room) {
+    size_t n = std::min(text.size(), room - 1);
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 }  // namespace
@@ -102,6 +115,17 @@ int PJDispErrorMessageBox(int functionId, int code, int detail, const char* capt
     });
 }
 
-unsigned int PjDispTickCount(void) { return tickCount(); }
+int PJDispGetErrorMessage(int functionId, int code, int detail, char* out, int outSize) {
+    return guarded(-1, [&] {
+        if (out == nullptr || outSize < 1) return -9;
+        auto text = errorBoxText(library().strings, functionId, code, detail, 0);
+        copyText(text ? *text : std::string(), out, size_t(outSize));
+        return text ? int(text->size()) : -1;
+    });
+}
+
+unsigned int PjDispTickCount(void) {
+    return tickCount();
+}
 
 }  // extern "C"

@@ -47,6 +47,54 @@ enum { PJ_LAST_OPENED = 10000 };
  * transport delivers is 4101 bytes, the library keeps 4104. */
 enum { PJ_REPLY_BUFFER_SIZE = 4104, PJ_MAX_RAW_FRAME = 4101 };
 
+/* Function ids: which operation a result came from, as the error box and
+ * PJGetErrorMessage know them (PJ_FUNC_GET_SOURCE_INFORMATION serves both
+ * source queries). */
+enum {
+    PJ_FUNC_COMMDEV_OPEN = 1,
+    PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS = 2,
+    PJ_FUNC_COMMDEV_CLOSE = 3,
+    PJ_FUNC_SET_POWER = 4,
+    PJ_FUNC_SET_INPUT = 5,
+    PJ_FUNC_SET_PICTURE_MUTE = 6,
+    PJ_FUNC_SET_SOUND_MUTE = 7,
+    PJ_FUNC_SET_OSD_MUTE = 8,
+    PJ_FUNC_SET_GAIN = 9,
+    PJ_FUNC_GET_STATUS = 10,
+    PJ_FUNC_GET_RUNNING_STATUS = 11,
+    PJ_FUNC_GET_GAIN = 12,
+    PJ_FUNC_GET_HOUR_METER = 13,
+    PJ_FUNC_GET_SOURCE_INFORMATION = 14,
+    PJ_FUNC_GET_ERROR_STATUS = 15,
+    PJ_FUNC_INIT_LOGO = 16,
+    PJ_FUNC_SET_LOGO = 17,
+    PJ_FUNC_COMMDEV_GET_LAST_ERROR = 18,
+    PJ_FUNC_COMMDEV_SET_ACK_TIMEOUT = 19,
+    PJ_FUNC_GET_FUNCTION_RESULT = 20,
+    PJ_FUNC_COMMDEV_SET_ERROR_MESSAGE_DISPLAY = 21,
+    PJ_FUNC_SET_PC_VIEWER_FILE = 22,
+    PJ_FUNC_GET_PC_VIEWER_INFORMATION = 23,
+    PJ_FUNC_CLEAR_PC_VIEWER_CACHE_FILE = 24,
+    PJ_FUNC_CAPTURE_WINDOW = 25,
+    PJ_FUNC_CHECK_CAPTURE_STATUS = 26,
+    PJ_FUNC_SET_IMAGE_QUALITY = 27,
+    PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS_DIALOG = 28,
+    PJ_FUNC_ANY_COMMAND = 29,
+    PJ_FUNC_COMMDEV_SET_DTR = 30,
+    PJ_FUNC_COMMDEV_SET_RTS = 31,
+    PJ_FUNC_ANY_COMMAND_EX = 32,
+    PJ_FUNC_GET_PJ_SETTING_INFORMATION = 33,
+    PJ_FUNC_GET_INPUT_TERMINAL_INFORMATION = 34,
+    PJ_FUNC_GET_INPUT_TERMINAL_NAME = 35,
+    PJ_FUNC_GET_USAGE_INFORMATION = 36,
+    PJ_FUNC_GET_PROJECTOR_NAME = 37,
+    PJ_FUNC_SET_PROJECTOR_NAME = 38,
+    PJ_FUNC_GET_GAIN2 = 39,
+    PJ_FUNC_GET_LOGO_AUTHORITY = 40,
+    PJ_FUNC_GET_LAMP_TIME_INFORMATION = 42,
+    PJ_FUNC_GET_TEST_PATTERN_INFORMATION = 43,
+};
+
 /* Room of the text outputs. */
 enum {
     PJ_SOURCE_TEXT_SIZE = 15,     /* PJGetSourceInformation(2) text: 15 bytes, not terminated */
@@ -118,6 +166,14 @@ QUORVEX_API int PJCommDevSetErrorMessageDisplay(int mode, int detail, const char
 QUORVEX_API int PJCommDevSetNoErrorMessage(int code, int mode);
 /* 0 English, 1 Japanese, 2..6 German, French, Italian, Spanish, Swedish. */
 QUORVEX_API int PJSetDllLanguage(int language);
+/* The text the error box shows for code as a result of the function
+ * (PJ_FUNC_*), in the language set by PJSetDllLanguage, copied to out
+ * (outSize bytes with the terminating zero; a longer text is cut at a character
+ * boundary). Shows nothing. Result: the length of the whole text; -1 when the
+ * function has no text for the code (projector error replies, -99 and success
+ * have none; out then holds ""); -9 out null or outSize < 1; -21
+ * libnoticor.so or its text entry missing. */
+QUORVEX_API int PJGetErrorMessage(int functionId, int code, char* out, int outSize);
 /* Copies the "FileVersion" string a Lanterra library or program carries (its
  * ELF note "Lanterra", type 1) to out (PJ_FILE_VERSION_SIZE bytes). -1 null
  * argument, -2 no version in the file. path is a host or a drive path. */

@@ -60,6 +60,41 @@ TEST_F(ErrorBoxes, SuccessAndProjectorErrorsShowNothing) {
     EXPECT_TRUE(messageBoxes().empty());
 }
 
+// Programs without windows print the box's text themselves.
+TEST_F(ErrorBoxes, MessageTextOfAResultWithoutABox) {
+    int n = openSerial();
+    sim_.addFault(fault(Action::Silence, 0x0200));
+    const int result = PJSetPower(n, 1);
+    ASSERT_EQ(result, -3);
+    char text[256] = "stale";
+    EXPECT_EQ(PJGetErrorMessage(PJ_FUNC_SET_POWER, result, text, sizeof text),
+              int(kNoResponse.size()));
+    EXPECT_EQ(text, kNoResponse);
+    EXPECT_EQ(PJGetErrorMessage(PJ_FUNC_COMMDEV_OPEN, -8, text, sizeof text), 26);
+    EXPECT_STREQ(text, "Failure in the connection.");
+    const struct {
+        int function, code;
+    } none[] = {{PJ_FUNC_SET_POWER, 0},
+                {PJ_FUNC_SET_POWER, -100},
+                {PJ_FUNC_SET_PC_VIEWER_FILE, -99},
+                {99, -3}};
+    for (const auto& c : none) {
+        EXPECT_EQ(PJGetErrorMessage(c.function, c.code, text, sizeof text), -1) << c.code;
+        EXPECT_STREQ(text, "");
+    }
+    EXPECT_EQ(PJGetErrorMessage(PJ_FUNC_SET_POWER, -3, nullptr, 10), -9);
+    EXPECT_TRUE(messageBoxes().empty());
+
+    // The language holds after the dialog library was unloaded and loaded again.
+    ASSERT_EQ(PJSetDllLanguage(1), 0);
+    ASSERT_GT(PJGetErrorMessage(PJ_FUNC_SET_POWER, -3, text, sizeof text), 0);
+    const std::string japanese = text;
+    EXPECT_NE(japanese, kNoResponse);
+    PJExitProcDll();
+    ASSERT_GT(PJGetErrorMessage(PJ_FUNC_SET_POWER, -3, text, sizeof text), 0);
+    EXPECT_EQ(text, japanese);
+}
+
 TEST_F(ErrorBoxes, SuppressedCodesAreNotShown) {
     ASSERT_EQ(PJCommDevSetErrorMessageDisplay(1, 0, "Projector"), 0);
     int n = openSerial();
