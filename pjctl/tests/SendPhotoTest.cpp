@@ -9,8 +9,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
@@ -35,9 +37,13 @@ class SendPhoto : public testing::Test {
     }
     void TearDown() override {
         sim_.stop();
-        for (const char* name :
-             {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM", "LANTERRA_UI_LOG"})
+        for (const char* name : {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM",
+                                 "LANTERRA_UI_LOG", "LANTERRA_UI_ANSWERS", "LANTERRA_LANGID"})
             ::unsetenv(name);
+        if (lang_)
+            ::setenv("LANG", lang_->c_str(), 1);
+        else
+            ::unsetenv("LANG");
         fs::remove_all(root_);
     }
     fs::path photo(const std::string& name, int w, int h) {
@@ -70,8 +76,42 @@ class SendPhoto : public testing::Test {
         return {line, pclose(out)};
     }
 
+    // Runs an example with its standard output and error together.
+    static std::pair<std::string, int> runAll(const std::string& program,
+                                              const std::string& arguments) {
+        const std::string command =
+            (fs::path(LANTERRA_BINARY_DIR) / "bin" / program).string() + " " + arguments + " 2>&1";
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return {"", -1};
+        std::string text;
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        return {text, pclose(out)};
+    }
+    // The indicator's headless records: their Cancel button caption tells the language.
+    std::vector<std::string> indicatorButtons() const {
+        std::vector<std::string> captions;
+        std::istringstream lines(uiLog());
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("\"buttons\":[\"");
+            if (line.find("\"indicator\"") == std::string::npos || at == std::string::npos)
+                continue;
+            const auto begin = at + 12;
+            captions.push_back(line.substr(begin, line.find('"', begin) - begin));
+        }
+        return captions;
+    }
+    void headless(const std::vector<std::string>& answers = {}) {
+        ::setenv("LANTERRA_UI", "headless", 1);
+        std::ofstream out(root_ / "answers");
+        for (const auto& a : answers) out << a << "\n";
+        ::setenv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str(), 1);
+    }
+
     fs::path root_;
     pjsim::Simulator sim_;
+    std::optional<std::string> lang_ =
+        getenv("LANG") ? std::optional<std::string>(getenv("LANG")) : std::nullopt;
 };
 
 TEST_F(SendPhoto, TheProjectorReceivesTheConvertedPhotoAndShowsIt) {
@@ -111,6 +151,61 @@ TEST_F(SendPhoto, AMissingPhotoIsReportedAndNothingArrives) {
     EXPECT_NE(line, "result 0\n");
     EXPECT_NE(status, 0);
     EXPECT_TRUE(sim_.viewerFiles().empty());
+}
+
+// Nothing told the library the user's language, so the indicator spoke
+// Japanese to everyone.
+TEST_F(SendPhoto, TheIndicatorSpeaksTheUsersLanguage) {
+    const fs::path file = photo("slide.jpg", 64, 48);
+    const int port = sim_.startTcp();
+    ASSERT_GT(port, 0);
+    headless();
+    const struct {
+        const char* langId;  // null: not set
+        const char* lang;
+        const char* cancel;
+    } cases[] = {
+        {nullptr, "en_US.UTF-8", "Cancel"},
+        {"1033", "ja_JP.UTF-8", "Cancel"},
+        {nullptr, "ja_JP.UTF-8", "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab"},
+        {"1041", "en_US.UTF-8", "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.langId ? c.langId : "-") + " " + c.lang);
+        fs::remove(root_ / "ui.log");
+        if (c.langId)
+            ::setenv("LANTERRA_LANGID", c.langId, 1);
+        else
+            ::unsetenv("LANTERRA_LANGID");
+        ::setenv("LANG", c.lang, 1);
+        const auto [output, status] =
+            runAll("send_photo", "'" + file.string() + "' " + std::to_string(port));
+        EXPECT_EQ(status, 0) << output;
+        const auto buttons = indicatorButtons();
+        ASSERT_FALSE(buttons.empty()) << uiLog();
+        for (const auto& b : buttons) EXPECT_EQ(b, c.cancel);
+    }
+}
+
+// A bare number told the user nothing.
+TEST_F(SendPhoto, FailuresCarryTheLibrarysText) {
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    const fs::path file = photo("slide.jpg", 64, 48);
+    const int port = sim_.startTcp();
+    ASSERT_GT(port, 0);
+
+    headless({"Cancel"});
+    auto [output, status] = runAll("send_photo", "'" + file.string() + "' " + std::to_string(port));
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("-99 Cancelled by the user."), std::string::npos) << output;
+
+    sim_.stop();  // nobody listens on the port any more
+    std::tie(output, status) = runAll("power_on", std::to_string(port));
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("open: -8 Failure in the connection."), std::string::npos) << output;
+    std::tie(output, status) =
+        runAll("send_photo", "'" + file.string() + "' " + std::to_string(port));
+    EXPECT_NE(output.find("open: -8 Failure in the connection."), std::string::npos) << output;
 }
 
 }  // namespace
