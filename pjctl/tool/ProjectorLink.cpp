@@ -1,0 +1,133 @@
+#include "pjctl/tool/ProjectorLink.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "devset/include/netsetra.h"
+#include "pjctl/include/quorvex.h"
+#include "pjctl/tool/ExitCodes.h"
+
+namespace lanterra::pjctl::tool {
+
+namespace {
+
+constexpr int kStillConnecting = -1;
+constexpr auto kOpenPoll = std::chrono::milliseconds(20);
+
+std::string field(const char* text, size_t room) {
+    return std::string(text, strnlen(text, room));
+}
+
+Failure noDevice(const std::string& message) {
+    return Failure{kExitNoDevice, std::nullopt, message};
+}
+
+DeviceAddress fromSetting(const DeviceSetting& s) {
+    switch (s.SelectDevice) {
+        case NETSETRA_SERIAL:
+            return {PJ_DEVICE_SERIAL, "COM" + std::to_string(s.CommPort + 1),
+                    std::to_string(s.HistSpeed ? s.HistSpeed : kDefaultSerialSpeed)};
+        case NETSETRA_USB:
+            // USB settings keep their USB number in the port field.
+            return {PJ_DEVICE_USB, "USB" + std::to_string(s.LanPortNo), ""};
+        default:
+            return {PJ_DEVICE_NETWORK,
+                    s.LanType ? field(s.HostName, sizeof s.HostName)
+                              : field(s.LanAddress, sizeof s.LanAddress),
+                    std::to_string(s.LanPortNo)};
+    }
+}
+
+bool readSetting(int index, DeviceSetting& s, Failure& failure) {
+    if (PJGetDeviceSetting(index, &s) == NETSETRA_OK) return true;
+    failure = noDevice("device setting " + std::to_string(index) + " cannot be read");
+    return false;
+}
+
+std::optional<DeviceAddress> namedSetting(const std::string& wanted, Failure& failure) {
+    const int count = PJGetDeviceCount();
+    if (count <= 0) {
+        failure = noDevice("no device settings are stored (see pjdevices add)");
+        return std::nullopt;
+    }
+    const bool numeric = wanted.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric && wanted.size() <= 3 && std::stoi(wanted) < count) {
+        DeviceSetting s{};
+        if (!readSetting(std::stoi(wanted), s, failure)) return std::nullopt;
+        return fromSetting(s);
+    }
+    for (int i = 0; i < count; ++i) {
+        DeviceSetting s{};
+        if (!readSetting(i, s, failure)) return std::nullopt;
+        if (field(s.SettingName, sizeof s.SettingName) == wanted) return fromSetting(s);
+    }
+    failure = noDevice("no device setting is named \"" + wanted + "\" (see pjdevices list)");
+    return std::nullopt;
+}
+
+// The setting chosen for file transfer, else the one marked current.
+std::optional<DeviceAddress> activeSetting(Failure& failure) {
+    const Failure none = noDevice(
+        "no projector given: name one with --host, --serial or --device, or make a device "
+        "setting the active one (pjdevices select)");
+    const int count = PJGetDeviceCount();
+    if (count <= 0) {
+        failure = none;
+        return std::nullopt;
+    }
+    int16_t chosen = -1;
+    if (PJGetGlimmoraFilerSettingNumber(&chosen) == NETSETRA_OK && chosen >= 0 && chosen < count) {
+        DeviceSetting s{};
+        if (!readSetting(chosen, s, failure)) return std::nullopt;
+        return fromSetting(s);
+    }
+    for (int i = 0; i < count; ++i) {
+        DeviceSetting s{};
+        if (!readSetting(i, s, failure)) return std::nullopt;
+        if (s.Current == 1) return fromSetting(s);
+    }
+    failure = none;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failure) {
+    switch (target.link) {
+        case Link::Network:
+            return DeviceAddress{PJ_DEVICE_NETWORK, target.address, std::to_string(target.port)};
+        case Link::Serial:
+            return DeviceAddress{PJ_DEVICE_SERIAL, target.address, std::to_string(target.speed)};
+        case Link::Device:
+            return namedSetting(target.device, failure);
+        case Link::ActiveSetting:
+            break;
+    }
+    return activeSetting(failure);
+}
+
+std::optional<int> openDevice(const DeviceAddress& device, int waitMs, Failure& failure) {
+    const int wait = device.kind == PJ_DEVICE_NETWORK ? waitMs : 0;
+    const int number =
+        PJCommDevOpen(device.kind, device.address.c_str(), device.parameter.c_str(), wait);
+    if (number < 0) {
+        failure = libraryFailure(PJ_FUNC_COMMDEV_OPEN, number);
+        return std::nullopt;
+    }
+    // A link still coming up is given the rest of the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int status = PJCommDevCheckOpenStatus(number);
+    while (status == kStillConnecting && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kOpenPoll);
+        status = PJCommDevCheckOpenStatus(number);
+    }
+    if (status == 0) return number;
+    failure = libraryFailure(PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS, status);
+    if (status == kStillConnecting)
+        failure.message = "The projector did not answer the connection in time.";
+    PJCommDevClose(number);
+    return std::nullopt;
+}
+
+}  // namespace lanterra::pjctl::tool
