@@ -1,6 +1,7 @@
 // pjctl: a projector from the command line, for people who run projectors
 // without the presentation add-in. Built on the exports of libquorvex.so and
 // libnetsetra.so alone, as any application would be; see --help.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -25,10 +26,11 @@ namespace {
 
 using namespace lanterra::pjctl::tool;
 
-// How long the link may take to come up, and a search to report, when no
-// --timeout says otherwise.
+// How long the link may take to come up, and a search to report. A shorter
+// --timeout ends the command first; a longer one gives the search its time.
 constexpr int kOpenWaitMs = 5000;
 constexpr int kSearchWaitMs = 8000;
+constexpr int kSearchGraceMs = 1000;
 
 // Ends the process when --timeout runs out, whatever the library is waiting
 // for: a silent projector or a search must not hold a script.
@@ -83,8 +85,8 @@ std::string activeLanAddress() {
 }
 
 int run(const Request& request, Report& report) {
-    const int budget = request.timeoutMs.value_or(kSearchWaitMs);
     if (request.command == Command::Search) {
+        const int budget = std::max(kSearchWaitMs, request.timeoutMs.value_or(0) + kSearchGraceMs);
         if (auto failure = runSearch(activeLanAddress(), budget, report))
             return report.fail(*failure);
         return report.succeed();
@@ -92,8 +94,7 @@ int run(const Request& request, Report& report) {
     Failure failure;
     const auto device = resolveTarget(request.target, failure);
     if (!device) return report.fail(failure);
-    const int wait = std::min(kOpenWaitMs, request.timeoutMs.value_or(kOpenWaitMs));
-    const auto number = openDevice(*device, wait, failure);
+    const auto number = openDevice(*device, kOpenWaitMs, failure);
     if (!number) return report.fail(failure);
     const auto commandFailure = runOnProjector(*number, request, report);
     PJCommDevClose(*number);
