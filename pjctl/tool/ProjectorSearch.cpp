@@ -153,10 +153,12 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
     const char* file = std::getenv("LANTERRA_SEEKWIRE");
     if (file == nullptr || *file == '\0') file = kSeekwireFile;
     void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return searchFailure(
-            kExitLibraryMissing,
-            std::string("A required file cannot be found. (") + file + "): " + dlerror());
+    if (library == nullptr) {
+        const char* why = dlerror();
+        return searchFailure(kExitLibraryMissing,
+                             std::string("A required file cannot be found. (") + file + ")" +
+                                 (why ? std::string(": ") + why : std::string()));
+    }
     struct Entry {
         const char* name;
         void* address;
