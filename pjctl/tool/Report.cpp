@@ -48,13 +48,15 @@ bool Report::failFirst(const Failure& failure) {
 }
 
 void Report::printFailure(const Failure& f) {
-    std::string message = "pjctl";
-    if (!command_.empty()) message += ": " + command_;
-    message += ": ";
-    if (f.code) message += std::to_string(*f.code) + (f.message.empty() ? "" : " ");
-    message += f.message;
-    std::fputs((message + "\n").c_str(), stderr);
-    std::fflush(stderr);
+    if (messageOnStderr_) {
+        std::string message = "pjctl";
+        if (!command_.empty()) message += ": " + command_;
+        message += ": ";
+        if (f.code) message += std::to_string(*f.code) + (f.message.empty() ? "" : " ");
+        message += f.message;
+        std::fputs((message + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (!json_) return;
     nlohmann::ordered_json error = {{"code", nullptr}, {"message", f.message}};
     if (f.code) error["code"] = *f.code;

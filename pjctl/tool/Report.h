@@ -23,7 +23,9 @@ Failure libraryFailure(int function, int code);
 
 class Report {
   public:
-    Report(std::string command, bool json) : command_(std::move(command)), json_(json) {}
+    // messageOnStderr false: the failure's message is out already.
+    Report(std::string command, bool json, bool messageOnStderr = true)
+        : command_(std::move(command)), json_(json), messageOnStderr_(messageOnStderr) {}
 
     // Values for the JSON object, and the text lines saying the same.
     nlohmann::ordered_json& values() { return values_; }
@@ -40,6 +42,7 @@ class Report {
 
     std::string command_;
     bool json_;
+    bool messageOnStderr_;
     nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
     std::vector<std::string> lines_;
     std::mutex mutex_;

@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
     const auto request = parseRequest(args, error);
     if (!request) {
         std::fprintf(stderr, "pjctl: %s\nTry pjctl --help.\n", error.c_str());
+        // A script that asked for JSON gets its object even for a wrong line.
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+            Report report("", true, false);
+            report.fail(Failure{kExitUsage, std::nullopt, error});
+        }
         return kExitUsage;
     }
     if (request->help) {

@@ -272,6 +272,10 @@ TEST_F(Pjctl, UsageAndBadCommandLines) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Try pjctl --help."), std::string::npos) << r.err;
     }
+    const Outcome json = pjctl("--json input 0");
+    EXPECT_EQ(json.exit, kExitUsage);
+    EXPECT_EQ(Json::parse(json.out)["exit"], kExitUsage);
+    EXPECT_NE(json.out.find("from 1 to 255"), std::string::npos) << json.out;
     EXPECT_EQ(sim_.acceptedConnections(), 0);
 }
 
