@@ -14,6 +14,7 @@
 
 #include "pjsearch/Adapters.h"
 #include "pjsearch/Datagram.h"
+#include "pjsearch/NameLookup.h"
 #include "pjsearch/StatusProbe.h"
 
 namespace lanterra::pjsearch {
@@ -25,6 +26,8 @@ using std::chrono::milliseconds;
 
 // When the query goes out again after the first, against lost datagrams.
 constexpr milliseconds kResends[] = {milliseconds(300), milliseconds(800)};
+// How often a pending name lookup is looked at (it has no descriptor).
+constexpr milliseconds kLookupPoll{10};
 
 uint32_t freshSearchId() {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -37,19 +40,6 @@ sockaddr_in socketAddress(uint32_t address, uint16_t port) {
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(address);
     return a;
-}
-
-bool resolve(const std::string& host, uint32_t& address) {
-    if (parseDotted(host, address)) return true;
-    if (host.empty()) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return true;
 }
 
 int remainingMs(Clock::time_point now, Clock::time_point until) {
@@ -123,20 +113,26 @@ SearchOutcome Search::run(const SearchPlan& plan,
     // still asked only once.
     std::vector<std::pair<uint32_t, uint16_t>> answered;
 
+    struct Named {
+        std::unique_ptr<NameLookup> lookup;
+        ProjectorEntry entry;
+        std::string directText;
+    };
+    std::vector<Named> lookups;
     for (const DirectTarget& target : plan.direct) {
         std::string host;
         uint16_t port = plan.controlPort;
         splitHostPort(target.text, plan.controlPort, host, port);
-        uint32_t address = 0;
-        if (!resolve(host, address)) {
-            outcome.missing.push_back(target.text);
-            continue;
-        }
         ProjectorEntry entry;
         entry.address = host;
         entry.port = port;
         entry.found = target.found;
-        addProbe(std::move(entry), address, target.text);
+        uint32_t address = 0;
+        if (parseDotted(host, address)) {
+            addProbe(std::move(entry), address, target.text);
+        } else {
+            lookups.push_back({std::make_unique<NameLookup>(host), std::move(entry), target.text});
+        }
         outcome.sent = true;
     }
 
@@ -162,6 +158,19 @@ SearchOutcome Search::run(const SearchPlan& plan,
             nextSend = sends < std::size(kResends) ? start + kResends[sends] : limit;
             ++sends;
         }
+        for (auto it = lookups.begin(); it != lookups.end();) {
+            uint32_t address = 0;
+            NameLookup::State state = it->lookup->poll(address);
+            if (state == NameLookup::State::Pending) {
+                ++it;
+                continue;
+            }
+            if (state == NameLookup::State::Found)
+                addProbe(std::move(it->entry), address, it->directText);
+            else
+                outcome.missing.push_back(it->directText);
+            it = lookups.erase(it);
+        }
         for (auto it = probes.begin(); it != probes.end();) {
             if (!it->probe->done() && now >= it->probe->deadline()) it->probe->expire();
             if (it->probe->done()) {
@@ -176,7 +185,7 @@ SearchOutcome Search::run(const SearchPlan& plan,
             }
         }
         bool listening = udp >= 0 && now < listenEnd;
-        if (now >= limit || (!listening && probes.empty())) break;
+        if (now >= limit || (!listening && probes.empty() && lookups.empty())) break;
 
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
@@ -185,6 +194,7 @@ SearchOutcome Search::run(const SearchPlan& plan,
         Clock::time_point wake = limit;
         if (listening) wake = std::min({wake, listenEnd, nextSend});
         for (const auto& p : probes) wake = std::min(wake, p.probe->deadline());
+        if (!lookups.empty()) wake = std::min(wake, now + kLookupPoll);
         if (::poll(fds.data(), fds.size(), remainingMs(now, wake)) < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
             outcome.stopped = true;
@@ -222,7 +232,10 @@ SearchOutcome Search::run(const SearchPlan& plan,
         for (size_t i = 0; i < probes.size() && at + i < fds.size(); ++i)
             probes[i].probe->handle(fds[at + i].revents);
     }
-    // What did not end by the limit is listed as far as it got.
+    // What did not end by the limit is listed as far as it got; a name still
+    // being looked up is given up.
+    for (auto& named : lookups)
+        if (!outcome.stopped) outcome.missing.push_back(named.directText);
     for (auto& p : probes) {
         p.probe->expire();
         if (outcome.stopped) continue;
