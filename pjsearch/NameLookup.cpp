@@ -5,73 +5,49 @@
 #include <netinet/in.h>
 
 #include <mutex>
-#include <vector>
+#include <system_error>
+#include <thread>
 
 namespace lanterra::pjsearch {
 
 struct NameLookup::Request {
-    std::string host;
-    addrinfo hints{};
-    gaicb block{};
-    ~Request() {
-        if (block.ar_result != nullptr) ::freeaddrinfo(block.ar_result);
-    }
+    std::mutex mutex;
+    State state = State::Pending;
+    uint32_t address = 0;
 };
 
-namespace {
-
-// Requests the resolver would not let go of: kept until they end, then freed
-// by a later lookup.
-std::mutex gParkedMutex;
-std::vector<std::unique_ptr<NameLookup::Request>>& parked() {
-    static auto* requests = new std::vector<std::unique_ptr<NameLookup::Request>>;
-    return *requests;
-}
-
-void freeEndedParked() {
-    std::lock_guard lock(gParkedMutex);
-    auto& requests = parked();
-    std::erase_if(requests, [](const auto& r) { return ::gai_error(&r->block) != EAI_INPROGRESS; });
-}
-
-}  // namespace
-
-NameLookup::NameLookup(const std::string& host) {
-    freeEndedParked();
-    request_ = std::make_unique<Request>();
-    request_->host = host;
-    request_->hints.ai_family = AF_INET;
-    request_->hints.ai_socktype = SOCK_STREAM;
-    request_->block.ar_name = request_->host.c_str();
-    request_->block.ar_request = &request_->hints;
-    gaicb* list[] = {&request_->block};
-    if (host.empty() || ::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
-        request_.reset();
-        state_ = State::Failed;
+NameLookup::NameLookup(const std::string& host) : request_(std::make_shared<Request>()) {
+    if (host.empty()) {
+        request_->state = State::Failed;
+        return;
     }
-}
-
-NameLookup::~NameLookup() {
-    if (!request_ || state_ != State::Pending) return;
-    if (::gai_cancel(&request_->block) == EAI_NOTCANCELED) {
-        std::lock_guard lock(gParkedMutex);
-        parked().push_back(std::move(request_));
+    try {
+        // Detached: the library is linked to stay loaded (-z nodelete), so a
+        // lookup outliving its search never runs unmapped code.
+        std::thread([request = request_, host] {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            bool ok = ::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 &&
+                      found != nullptr && found->ai_family == AF_INET;
+            uint32_t address =
+                ok ? ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr)
+                   : 0;
+            if (found != nullptr) ::freeaddrinfo(found);
+            std::lock_guard lock(request->mutex);
+            request->state = ok ? State::Found : State::Failed;
+            request->address = address;
+        }).detach();
+    } catch (const std::system_error&) {
+        request_->state = State::Failed;
     }
 }
 
 NameLookup::State NameLookup::poll(uint32_t& address) {
-    if (state_ != State::Pending) {
-        if (state_ == State::Found)
-            address = ntohl(reinterpret_cast<const sockaddr_in*>(request_->block.ar_result->ai_addr)
-                                ->sin_addr.s_addr);
-        return state_;
-    }
-    int error = ::gai_error(&request_->block);
-    if (error == EAI_INPROGRESS) return state_;
-    const addrinfo* result = request_->block.ar_result;
-    state_ = error == 0 && result != nullptr && result->ai_family == AF_INET ? State::Found
-                                                                             : State::Failed;
-    return poll(address);
+    std::lock_guard lock(request_->mutex);
+    if (request_->state == State::Found) address = request_->address;
+    return request_->state;
 }
 
 }  // namespace lanterra::pjsearch

@@ -1,7 +1,7 @@
-// A host name lookup that never holds its caller: it runs in the resolver's
-// own threads (getaddrinfo_a), the caller asks now and then whether it is
-// done, and giving up on it returns at once, however long the name server
-// takes. The window and ConnectSelectDestroy wait for no name server.
+// A host name lookup that never holds its caller: it runs on a thread of its
+// own, the caller asks now and then whether it is done, and giving up on it
+// returns at once, however long the name server takes. The window and
+// ConnectSelectDestroy wait for no name server.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@ class NameLookup {
     enum class State { Pending, Found, Failed };
 
     explicit NameLookup(const std::string& host);
-    ~NameLookup();
     NameLookup(const NameLookup&) = delete;
     NameLookup& operator=(const NameLookup&) = delete;
 
@@ -25,8 +24,9 @@ class NameLookup {
     struct Request;
 
   private:
-    std::unique_ptr<Request> request_;
-    State state_ = State::Pending;
+    // Shared with the lookup's thread: a lookup given up on finishes on its
+    // own and frees the request then.
+    std::shared_ptr<Request> request_;
 };
 
 }  // namespace lanterra::pjsearch
