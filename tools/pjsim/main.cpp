@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
 using namespace lanterra::pjsim;
@@ -32,6 +33,9 @@ Links (any number; without one, --tcp 127.0.0.1:7142 is used):
   --com N                with --pty: link <ports>/comN to the pseudo-terminal
   --usb N                with --pty: link <ports>/usbN to the pseudo-terminal
                          (<ports> is $LANTERRA_ROOT/ports, else /dev)
+  --search [ADDRESS:]PORT  answer projector search datagrams on UDP; ADDRESS
+                         0.0.0.0 (the default) hears broadcasts, PORT 0 picks
+                         a free port; the first --tcp port is advertised
 
 State:
   --name TEXT            projector name (default PJSIM)
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
     bool pty = false, verbose = false, refuse = false;
     int com = 0, usb = 0, dropAt = -1;
     std::string saveDir;
+    std::string search;
     std::vector<FaultRule> faults;
 
     try {
@@ -139,6 +144,8 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (a == "--tcp") {
                 tcp.push_back(next());
+            } else if (a == "--search") {
+                search = next();
             } else if (a == "--pty") {
                 pty = true;
             } else if (a == "--com") {
@@ -200,6 +207,7 @@ int main(int argc, char** argv) {
         });
     }
     if (tcp.empty() && !pty) tcp.push_back("127.0.0.1:7142");
+    int firstTcpPort = 0;
     for (const auto& option : tcp) {
         std::string address = "127.0.0.1";
         std::string port = option;
@@ -213,6 +221,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("tcp %s:%d\n", address.c_str(), bound);
+        if (firstTcpPort == 0) firstTcpPort = bound;
+    }
+    SearchResponder responder(sim);
+    if (!search.empty()) {
+        std::string address = "0.0.0.0";
+        std::string port = search;
+        if (auto colon = search.rfind(':'); colon != std::string::npos) {
+            address = search.substr(0, colon);
+            port = search.substr(colon + 1);
+        }
+        int bound = responder.start(address, uint16_t(std::stoi(port)), uint16_t(firstTcpPort));
+        if (bound < 0) {
+            std::cerr << "pjsim: cannot answer searches on " << search << "\n";
+            return 1;
+        }
+        std::printf("search udp %s:%d\n", address.c_str(), bound);
     }
     if (pty) {
         std::string path = sim.startPty(com, usb);

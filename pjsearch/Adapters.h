@@ -1,0 +1,43 @@
+// Where a search sends its datagrams: one directed broadcast per subnet of
+// the adapter list the caller hands over, or of the host's own adapters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pjsearch/include/seekwire.h"
+
+namespace lanterra::pjsearch {
+
+// IPv4, host byte order.
+struct Subnet {
+    uint32_t address = 0;
+    uint32_t mask = 0;
+};
+
+// The subnets of a caller's adapter list. The list is caller memory of
+// unknown quality: at most kMaxAdapters adapters and kMaxAddressesPerAdapter
+// addresses each are read (a list that loops ends there), texts are read
+// within their fields only, and addresses that do not parse are skipped.
+constexpr int kMaxAdapters = 64;
+constexpr int kMaxAddressesPerAdapter = 16;
+std::vector<Subnet> subnetsFromList(const SeekwireAdapterInfo* list);
+
+// The host's IPv4 subnets that are up (getifaddrs), loopback included.
+std::vector<Subnet> hostSubnets();
+
+// The directed broadcast address of a subnet (the address itself for /32),
+// without duplicates, in the order given.
+std::vector<uint32_t> broadcastTargets(const std::vector<Subnet>& subnets);
+
+// UDP port of the queries and TCP port of direct probes:
+// $LANTERRA_SEEKWIRE_UDP_PORT / $LANTERRA_SEEKWIRE_TCP_PORT when they hold a
+// port number 1..65535, else 7142.
+uint16_t searchPort();
+uint16_t controlPort();
+
+std::string dottedAddress(uint32_t address);  // host byte order
+bool parseDotted(const std::string& text, uint32_t& address);
+
+}  // namespace lanterra::pjsearch

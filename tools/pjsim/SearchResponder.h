@@ -1,0 +1,39 @@
+// The simulator's answer to the projector search: a UDP socket that answers
+// every search query with the projector's name, power state and control
+// port, from a thread of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "tools/pjsim/Simulator.h"
+
+namespace lanterra::pjsim {
+
+class SearchResponder {
+  public:
+    explicit SearchResponder(Simulator& simulator) : simulator_(simulator) {}
+    ~SearchResponder() { stop(); }
+    SearchResponder(const SearchResponder&) = delete;
+    SearchResponder& operator=(const SearchResponder&) = delete;
+
+    // Listens on address:port (0.0.0.0 hears broadcasts; port 0 picks a free
+    // one) and advertises controlPort. Returns the UDP port, -1 on failure.
+    int start(const std::string& address, uint16_t port, uint16_t controlPort);
+    void stop();
+    int answered() const { return answered_; }
+
+  private:
+    void run();
+
+    Simulator& simulator_;
+    uint16_t controlPort_ = 0;
+    int fd_ = -1;
+    int wakeFd_ = -1;
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+};
+
+}  // namespace lanterra::pjsim
