@@ -224,7 +224,16 @@ void frmPVSet::OK() {
     s.captureRotate = kNoRotate;
     if (validOption(rotation_)) s.captureRotate = kRotateOfOption[static_cast<size_t>(rotation_)];
     s.animation = animation_ ? 1 : 0;
-    SaveSettings();
+    if (!SaveSettings()) {
+        // Nothing was stored: closing quietly would drop the user's choice.
+        // The form stays open for another try or Cancel.
+        ui::MessageBox box;
+        box.caption = ResString(kMsgTitle);
+        box.text = ResString(kMsgSaveFailed);
+        box.icon = ui::Icon::Exclamation;
+        ui::ui().messageBox(box);
+        return;
+    }
     close();
 }
 

@@ -102,7 +102,8 @@ class frmPVSet {
     void ClickRotation(int option);
     void ClickAnimation(bool checked) { animation_ = checked; }
 
-    // Stores the image page and closes the form.
+    // Stores the image page and closes the form; when the settings cannot be
+    // stored, says so (message 811) and stays open.
     void OK();
     void Cancel();
     // A key down anywhere on the form; Escape closes it and is used up.

@@ -35,6 +35,14 @@ struct UsbDouble {
     }
 };
 
+// A view that only says what the form asked of it.
+struct RecordingView : frmPVSet::View {
+    std::vector<std::string> calls;
+    void Show(frmPVSet&) override { calls.push_back("show"); }
+    void Activate() override { calls.push_back("activate"); }
+    void Close() override { calls.push_back("close"); }
+};
+
 class FormTest : public testing::AddinSandbox {
   protected:
     void SetUp() override {
@@ -165,6 +173,28 @@ TEST_F(FormTest, OkWithoutADeviceListCreatesTheFirstSetting) {
     EXPECT_EQ(saved.LanPortNo, kDefaultLanPort);
 }
 
+TEST_F(FormTest, OkThatCannotStoreSaysSoAndStaysOpen) {
+    auto view = std::make_shared<RecordingView>();
+    form.setView(view);
+    form.Show();
+    form.ClickAnimation(true);
+    // A hive that cannot be read is never written over.
+    writeFile(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
+    form.OK();
+    EXPECT_TRUE(form.shown());
+    EXPECT_EQ(view->calls, std::vector<std::string>{"show"});
+    const auto events = logged();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "messagebox");
+    EXPECT_EQ(events[0].text, ResString(kMsgSaveFailed));
+    EXPECT_EQ(events[0].caption, ResString(kMsgTitle));
+
+    std::filesystem::remove(rootPath() / "registry" / "HKCU.reg");
+    form.OK();
+    EXPECT_FALSE(form.shown());
+    EXPECT_EQ(userKey().GetDWORD("Animation", -1), 1);
+}
+
 TEST_F(FormTest, LoadPutsTheStoredConnectionIntoTheCommunicationPage) {
     DeviceSetting lan = record(NETSETRA_LAN);
     std::strcpy(lan.LanAddress, "192.168.007.x");
@@ -290,14 +320,6 @@ TEST_F(FormTest, StoredAddressAboveRangeLoadsWithoutMessage) {
     EXPECT_EQ(form.address().field(0).text, "300");
     EXPECT_TRUE(logged().empty());
 }
-
-// A view that only says what the form asked of it.
-struct RecordingView : frmPVSet::View {
-    std::vector<std::string> calls;
-    void Show(frmPVSet&) override { calls.push_back("show"); }
-    void Activate() override { calls.push_back("activate"); }
-    void Close() override { calls.push_back("close"); }
-};
 
 TEST_F(FormTest, ShownFormComesToTheFrontAndClosesOnEachWayOut) {
     auto view = std::make_shared<RecordingView>();
