@@ -97,6 +97,10 @@ struct ScriptedHost::State : std::enable_shared_from_this<ScriptedHost::State> {
     bool failStart = false;
     HostEvents* sink = nullptr;
     AddIn* addIn = nullptr;
+    std::function<void(const std::string&)> observer;
+    void tell(const std::string& event) {
+        if (observer) observer(event);
+    }
     std::shared_ptr<Application> app;
 
     struct Show {
@@ -425,9 +429,12 @@ void startShow(State& state, const std::shared_ptr<PresData>& pres) {
     show.withAnimations = pres->showWithAnimation;
     ++show.generation;
     auto window = std::make_shared<ScriptedWindow>(state.shared_from_this(), show.generation);
+    state.tell("SlideShowBegin " + pres->name());
     if (state.sink) state.sink->slideShowBegin(window);
-    if (state.sink && state.show.running && state.show.generation == show.generation)
-        state.sink->slideShowNextSlide(window);
+    if (state.show.running && state.show.generation == show.generation) {
+        state.tell("SlideShowNextSlide 1");
+        if (state.sink) state.sink->slideShowNextSlide(window);
+    }
 }
 
 class ScriptedShowSettings : public SlideShowSettings {
@@ -577,6 +584,7 @@ ScreenInfo& ScriptedHost::screen() {
 }
 
 void ScriptedHost::connect(AddIn& addIn, ConnectMode mode) {
+    state_->tell("OnConnection " + std::to_string(mode));
     state_->addIn = &addIn;
     addIn.onConnection(state_->app, mode);
 }
@@ -585,6 +593,7 @@ void ScriptedHost::disconnect(RemoveMode mode) {
     if (!state_->addIn) return;
     AddIn* addIn = state_->addIn;
     state_->addIn = nullptr;
+    state_->tell("OnDisconnection " + std::to_string(mode));
     addIn->onDisconnection(mode);
 }
 
@@ -597,6 +606,7 @@ std::shared_ptr<Presentation> ScriptedHost::newPresentation(const PresentationSp
     p->spec = spec;
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
+    state_->tell("NewPresentation " + p->name());
     if (state_->sink) state_->sink->newPresentation(object);
     return object;
 }
@@ -606,6 +616,7 @@ std::shared_ptr<Presentation> ScriptedHost::open(const PresentationSpec& spec) {
     p->spec = spec;
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
+    state_->tell("PresentationOpen " + p->name());
     if (state_->sink) state_->sink->presentationOpen(object);
     return object;
 }
@@ -615,6 +626,7 @@ bool ScriptedHost::closeActive() {
     if (!p) return false;
     if (state_->show.running && state_->show.presentation == p) endShow();
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
+    state_->tell("PresentationClose " + p->name());
     if (state_->sink) state_->sink->presentationClose(object);
     p->closed = true;
     return true;
@@ -653,6 +665,7 @@ bool ScriptedHost::nextSlide() {
     if (show.slide >= show.presentation->spec.slides) return endShow();
     ++show.slide;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
+    state_->tell("SlideShowNextSlide " + std::to_string(show.slide));
     if (state_->sink) state_->sink->slideShowNextSlide(window);
     return true;
 }
@@ -661,6 +674,7 @@ bool ScriptedHost::nextBuild() {
     auto& show = state_->show;
     if (!show.running || !show.withAnimations) return false;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
+    state_->tell("SlideShowNextBuild " + std::to_string(show.slide));
     if (state_->sink) state_->sink->slideShowNextBuild(window);
     return true;
 }
@@ -672,6 +686,7 @@ bool ScriptedHost::endShow() {
     auto p = show.presentation;
     show.slide = 0;
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
+    state_->tell("SlideShowEnd " + p->name());
     if (state_->sink) state_->sink->slideShowEnd(object);
     return true;
 }
@@ -686,6 +701,7 @@ bool ScriptedHost::press(std::string_view tag) {
     }
     if (!clickable) return false;
     bool cancelDefault = false;
+    state_->tell("Click " + std::string(tag));
     state_->addIn->controlClicked(tag, cancelDefault);
     return true;
 }
@@ -729,6 +745,10 @@ bool ScriptedHost::barExists(std::string_view name) const {
     for (const auto& bar : state_->bars)
         if (!bar->deleted && bar->name == name) return true;
     return false;
+}
+
+void ScriptedHost::onEvent(std::function<void(const std::string&)> observer) {
+    state_->observer = std::move(observer);
 }
 
 void ScriptedHost::failOn(std::string member, int nth, Status status) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class ScriptedHost {
     // A click on every control with that tag (menu item or button); false when
     // no visible, enabled control has it or no add-in is connected.
     bool press(std::string_view tag);
+
+    // Told of every event and add-in call the program makes, before the add-in
+    // gets it: "SlideShowNextSlide 2", "PresentationOpen talk.ppt", "Click #Help3".
+    void onEvent(std::function<void(const std::string&)> observer);
 
     // The command bars as the user sees them: one line per bar and control,
     // e.g. "bar Orvane Lanterra visible=1 pos=1 left=0 top=0 row=0" and
