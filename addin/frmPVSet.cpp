@@ -197,11 +197,9 @@ void frmPVSet::showHeadless() {
     event.answer = ok ? ResString(kMsgOk) : ResString(kMsgCancel);
     event.defaulted = defaulted;
     port.record(event);
-    if (ok) {
-        OK();
-    } else {
-        Cancel();
-    }
+    if (ok) OK();
+    // Without a window there is nothing to stay open in.
+    close();
 }
 
 void frmPVSet::close() {

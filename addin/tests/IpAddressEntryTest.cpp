@@ -86,7 +86,7 @@ const std::array<std::string, 4> kEmpty{};
 const std::array<std::string, 4> kFull{"192", "168", "10", "7"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, IpAddressEntryKeys,
+    AddressKeys, IpAddressEntryKeys,
     ::testing::Values(
         // Typing straight through: three digits carry on, "." jumps ahead
         // after a digit and is ignored at the start of a field.

@@ -377,5 +377,16 @@ TEST_F(FormTest, HeadlessFormIsRecordedAndAnswered) {
     }
 }
 
+TEST_F(FormTest, HeadlessFormThatCannotStoreDoesNotStayOpen) {
+    writeFile(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
+    scriptAnswers("OK\n");
+    ShowSettingsForm();
+    EXPECT_FALSE(settingsForm().shown());
+    const auto events = logged();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, "dialog");
+    EXPECT_EQ(events[1].text, ResString(kMsgSaveFailed));
+}
+
 }  // namespace
 }  // namespace vistrel
