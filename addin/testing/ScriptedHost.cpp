@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <sstream>
 
 #include "office/BmpFile.h"
@@ -364,12 +365,15 @@ class ScriptedPresentation : public Presentation {
         if (slide < 1 || slide > data_->spec.slides || lower(filter) != "bmp" || width <= 0 ||
             height <= 0 || width > 16384 || height > 16384)
             return Status::InvalidArgument;
+        const auto started = std::chrono::steady_clock::now();
         auto target = lanterra::fs::fileSystem().toHost(file);
         if (!target) return Status::Failed;
         if (!lanterra::office::writeBmp24(
                 *target, lanterra::office::testing::renderSyntheticSlide(slide, width, height)))
             return Status::Failed;
-        state_->exports.push_back(ScriptedHost::Export{std::string(file), slide, width, height});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        state_->exports.push_back(
+            ScriptedHost::Export{std::string(file), slide, width, height, took.count()});
         return Status::Ok;
     }
     Result<std::shared_ptr<SlideShowSettings>> slideShowSettings() override;

@@ -129,6 +129,7 @@ class ScriptedHost {
         int32_t slide = 0;
         int32_t width = 0;
         int32_t height = 0;
+        double seconds = 0;  // how long the export took
     };
     std::vector<Export> exports() const;
 
