@@ -271,21 +271,24 @@ DeviceSetting DefaultDeviceSetting() {
     return d;
 }
 
-void LoadTuningValues(std::string_view iniPath, CommSettings& comm) {
-    const auto text = fsys::fileSystem().readFile(iniPath);
-    const std::string_view content = text ? std::string_view(*text) : std::string_view();
+void ReadTuningValues(std::string_view fileText, CommSettings& comm) {
     const CommSettings defaults;
     auto value = [&](std::string_view key, int32_t fallback) {
-        return numberOr(profileString(content, kTuningSection, key, kTuningValueBuffer), fallback);
+        return numberOr(profileString(fileText, kTuningSection, key, kTuningValueBuffer), fallback);
     };
     comm.blockSize = value("BlockSize", defaults.blockSize);
-    if (const QuorvexApi* pj = Quorvex()) pj->PJSetPcViewerBlockSize(comm.blockSize);
     comm.serialReSendCount = value("SerialReSendCount", defaults.serialReSendCount);
     comm.serialAckTimeout = value("SerialAckTimeout", defaults.serialAckTimeout);
     comm.lanReSendCount = value("LanReSendCount", defaults.lanReSendCount);
     comm.lanAckTimeout = value("LanAckTimeout", defaults.lanAckTimeout);
     comm.usbReSendCount = value("USBReSendCount", defaults.usbReSendCount);
     comm.usbAckTimeout = value("USBAckTimeout", defaults.usbAckTimeout);
+}
+
+void LoadTuningValues(std::string_view iniPath, CommSettings& comm) {
+    const auto text = fsys::fileSystem().readFile(iniPath);
+    ReadTuningValues(text ? std::string_view(*text) : std::string_view(), comm);
+    if (const QuorvexApi* pj = Quorvex()) pj->PJSetPcViewerBlockSize(comm.blockSize);
 }
 
 void LoadSettings() {

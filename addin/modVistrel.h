@@ -81,8 +81,11 @@ DeviceSetting DefaultDeviceSetting();
 
 inline constexpr std::string_view kTuningFileName = "Glimmora2.ini";
 inline constexpr std::string_view kTuningSection = "Communication Settings";
-// Reads the seven tuning values of the file (Windows path) into comm; a
-// missing file, section or key gives that key's default.
+// The seven tuning values of a settings file's text into comm; a missing
+// section or key, or a value that is no number, gives that key's default.
+void ReadTuningValues(std::string_view fileText, CommSettings& comm);
+// The same from the file (Windows path; a missing file gives the defaults),
+// then hands the block size to Quorvex.
 void LoadTuningValues(std::string_view iniPath, CommSettings& comm);
 
 // Storage -> memory. Errors of single steps are passed over; no message.
