@@ -9,6 +9,8 @@
 #include "addin/SlideExec.h"
 #include "addin/clsRegEdit.h"
 #include "addin/tests/VistrelFixture.h"
+#include "office/BmpFile.h"
+#include "platform/fs/FileSystem.h"
 
 namespace vistrel {
 namespace {
@@ -260,6 +262,7 @@ struct QuorvexSpy {
     static inline bool serialAnswers = false;
     static inline std::vector<int> sendResults;  // results of PJSetPcViewerFile, in turn
     static inline std::vector<std::string> sendCalls;
+    static inline std::function<int(const char*)> capture;
 
     static void install() {
         real = Quorvex();
@@ -293,6 +296,10 @@ struct QuorvexSpy {
             sendResults.erase(sendResults.begin());
             return r;
         };
+        table.PJCaptureWindow = [](uint32_t window, const char* path, int w, int h, int mode) {
+            if (capture) return capture(path);
+            return real->PJCaptureWindow(window, path, w, h, mode);
+        };
         SetQuorvexForTest(&table);
     }
     static void reset() {
@@ -301,6 +308,7 @@ struct QuorvexSpy {
         serialAnswers = false;
         sendResults.clear();
         sendCalls.clear();
+        capture = nullptr;
     }
 };
 
@@ -370,6 +378,37 @@ TEST_F(WatchedQuorvexTest, ALookAheadNameTooLongClosesTheDeviceOfTheCurrentSlide
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Keep the name shorter."}));
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
     EXPECT_FALSE(transfer().dialogOpen);
+}
+
+TEST_F(WatchedQuorvexTest, WithAnimationSupportEveryBuildStepIsCapturedAndSent) {
+    // The capture waits a second for the build to settle: a clock that
+    // moves on by itself keeps the test short.
+    uint32_t now = 0;
+    SetTickSourceForTest([&now] { return now += 250; });
+    QuorvexSpy::capture = [this](const char* path) {
+        auto host = lanterra::fs::fileSystem().toHost(path);
+        return host && lanterra::office::writeBmp24(*host,
+                                                    lanterra::office::testing::renderSyntheticSlide(
+                                                        host_->currentSlide(), 640, 480))
+                   ? 0
+                   : -2;
+    };
+    settings().animation = 1;
+    openAndRun(2);
+    host_->nextBuild();
+    host_->nextBuild();
+    host_->nextSlide();
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-2-0).bmp shown", "PVtalk(1-2-1).bmp shown",
+                                        "PVtalk(1-2-2).bmp shown", "PVtalk(2-2-0).bmp shown"}));
+    EXPECT_TRUE(host_->exports().empty());
+
+    // A capture that fails loses that step only.
+    QuorvexSpy::capture = [](const char*) { return -2; };
+    host_->nextBuild();
+    EXPECT_TRUE(host_->showRunning());
+    EXPECT_EQ(received().size(), 4u);
+    EXPECT_EQ(firstFreeHandle(simPort_), 0);
 }
 
 struct SendCase {
