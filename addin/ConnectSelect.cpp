@@ -9,6 +9,7 @@
 #include "addin/SlideExec.h"
 #include "addin/StdLib.h"
 #include "addin/frmPjSearchCallDlg.h"
+#include "addin/host/HostAdapters.h"
 #include "addin/modSharedCode.h"
 #include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
@@ -107,7 +108,38 @@ void saveChoice(const std::string& address) {
     SaveSettings();
 }
 
+AdapterSource& adapterSourceSlot() {
+    static AdapterSource source = nullptr;
+    return source;
+}
+
+AdapterSource adapterSource() {
+    return adapterSourceSlot() ? adapterSourceSlot() : &HostNetworkAddresses;
+}
+
 }  // namespace
+
+void SetAdapterSourceForTest(AdapterSource source) {
+    adapterSourceSlot() = source;
+}
+
+std::vector<AdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses) {
+    // One adapter per address keeps every entry whole in one block, with
+    // nothing pointing outside it.
+    std::vector<AdapterInfo> list(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        AdapterInfo& a = list[i];
+        std::memset(&a, 0, sizeof a);
+        a.Next = i + 1 < addresses.size() ? &list[i + 1] : nullptr;
+        a.ComboIndex = a.Index = static_cast<uint32_t>(i + 1);
+        TextToBytes(std::span<char>(a.AdapterName), addresses[i].adapter);
+        TextToBytes(std::span<char>(a.Description), addresses[i].adapter);
+        TextToBytes(std::span<char>(a.IpAddressList.IpAddress), addresses[i].address);
+        TextToBytes(std::span<char>(a.IpAddressList.IpMask), addresses[i].mask);
+        a.CurrentIpAddress = &a.IpAddressList;
+    }
+    return list;
+}
 
 ConnectSelectState& connectSelect() {
     static ConnectSelectState state;
@@ -151,9 +183,11 @@ void StartConnectSelect(int16_t mode) {
     }
     searchCallDlg().Load(onCallBackTimer, onSlideTransferTimer);
 
-    // The library's own adapter list (0): the search finds the host's
+    // Seekwire reads the list while it creates; none (0) lets it find the
     // adapters itself.
-    s.handle = sw->ConnectSelectCreate(kSelectKind, 0, kSelectFlags, nullptr);
+    const auto adapters = BuildAdapterList(adapterSource()());
+    s.handle = sw->ConnectSelectCreate(kSelectKind, 0, kSelectFlags,
+                                       adapters.empty() ? nullptr : adapters.data());
     if (s.handle != 0)
         refreshMirror();
     else

@@ -39,6 +39,19 @@ void DestroyConnectSelect();
 // The add-in goes away: the window, its timers and anything not yet handled.
 void EndConnectSelect();
 
+// One IPv4 address of a network adapter, dotted.
+struct NetworkAddress {
+    std::string adapter;
+    std::string address;
+    std::string mask;
+};
+// Where the adapter list comes from (GetAdaptersInfo); nullptr: the host's.
+using AdapterSource = std::vector<NetworkAddress> (*)();
+void SetAdapterSourceForTest(AdapterSource source);
+// The list as Seekwire reads it: adapters chained through Next inside the
+// returned block (empty when there are none).
+std::vector<AdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses);
+
 // What Seekwire calls, on any thread: keeps the report and arms the 1 ms
 // timer; everything else happens on the user-interface thread.
 void SearchCallback(int32_t code, int32_t value, void* data);

@@ -30,6 +30,36 @@ void ResetSeekwire(std::string fileName = "libseekwire.so");
 // Replaces the table (tests: a fake search); nullptr goes back to the file.
 void SetSeekwireForTest(const SeekwireApi* api);
 
+// The network adapter list ConnectSelectCreate takes, in the layout of the
+// system's adapter information list: a chain of adapters, each with a chain
+// of address/mask texts.
+struct AdapterAddress {
+    AdapterAddress* Next;
+    char IpAddress[16];
+    char IpMask[16];
+    uint32_t Context;
+};
+struct AdapterInfo {
+    AdapterInfo* Next;
+    uint32_t ComboIndex;
+    char AdapterName[260];
+    char Description[132];
+    uint32_t AddressLength;
+    uint8_t Address[8];
+    uint32_t Index;
+    uint32_t Type;
+    uint32_t DhcpEnabled;
+    AdapterAddress* CurrentIpAddress;
+    AdapterAddress IpAddressList;
+    AdapterAddress GatewayList;
+    AdapterAddress DhcpServer;
+    int32_t HaveWins;
+    AdapterAddress PrimaryWinsServer;
+    AdapterAddress SecondaryWinsServer;
+    int64_t LeaseObtained;
+    int64_t LeaseExpires;
+};
+
 // ConnectSelectCreate's arguments as the add-in passes them.
 inline constexpr int32_t kSelectKind = 2068;
 inline constexpr uint32_t kSelectFlags = 0x10000000;

@@ -27,8 +27,14 @@ struct FakeSeekwire {
 
     static constexpr SeekwireApi kApi{
         [](int32_t kind, int32_t owner, uint32_t flags, const void* adapters) -> uintptr_t {
+            std::string list = "0";
+            for (auto* a = static_cast<const AdapterInfo*>(adapters); a; a = a->Next) {
+                list = list == "0" ? "" : list + ";";
+                list +=
+                    std::string(a->CurrentIpAddress->IpAddress) + "/" + a->CurrentIpAddress->IpMask;
+            }
             calls.push_back("Create " + std::to_string(kind) + "," + std::to_string(owner) + "," +
-                            std::to_string(flags) + "," + (adapters ? "list" : "0"));
+                            std::to_string(flags) + "," + list);
             return failCreate ? 0 : reinterpret_cast<uintptr_t>(block.data());
         },
         [](uintptr_t, const void* info) {
@@ -81,9 +87,14 @@ class ConnectSelectTest : public VistrelTest {
         VistrelTest::SetUp();
         FakeSeekwire::reset();
         SetSeekwireForTest(&FakeSeekwire::kApi);
+        SetAdapterSourceForTest([] {
+            return std::vector<NetworkAddress>{{"lo", "127.0.0.1", "255.0.0.0"},
+                                               {"eth0", "192.168.10.5", "255.255.255.0"}};
+        });
     }
     void TearDown() override {
         VistrelTest::TearDown();
+        SetAdapterSourceForTest(nullptr);
         FakeSeekwire::reset();
     }
     static bool handled() { return !searchCallDlg().callBackTimerEnabled(); }
@@ -96,7 +107,9 @@ TEST_F(ConnectSelectTest, StartHandsOverTheLastProjectorAndRuns) {
                   "192.168.10.20");
     StartConnectSelect(kSelectFromMenu);
     EXPECT_EQ(FakeSeekwire::calls,
-              (std::vector<std::string>{"Create 2068,0,268435456,0", "SetLastPJ", "Start"}));
+              (std::vector<std::string>{
+                  "Create 2068,0,268435456,127.0.0.1/255.0.0.0;192.168.10.5/255.255.255.0",
+                  "SetLastPJ", "Start"}));
     EXPECT_EQ(FakeSeekwire::last[0], 0);  // nothing chosen yet in this run
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(FakeSeekwire::last.data() + 4)),
               "192.168.10.20");
@@ -108,6 +121,12 @@ TEST_F(ConnectSelectTest, StartHandsOverTheLastProjectorAndRuns) {
     StartConnectSelect(kSelectFromMenu);
     EXPECT_EQ(FakeSeekwire::calls.front(), "Destroy");
     EXPECT_EQ(FakeSeekwire::last[0], 1);
+}
+
+TEST_F(ConnectSelectTest, WithoutAdaptersTheLibraryLooksForThemItself) {
+    SetAdapterSourceForTest([] { return std::vector<NetworkAddress>{}; });
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(FakeSeekwire::calls.front(), "Create 2068,0,268435456,0");
 }
 
 TEST_F(ConnectSelectTest, AChoiceFromTheMenuIsSavedAndSendsNothing) {
