@@ -99,10 +99,11 @@ struct ScriptedHost::State : std::enable_shared_from_this<ScriptedHost::State> {
     HostEvents* sink = nullptr;
     AddIn* addIn = nullptr;
     std::function<void(const std::string&)> observer;
+    // Not owned: the application object holds the state, not the other way.
+    std::weak_ptr<Application> app;
     void tell(const std::string& event) {
         if (observer) observer(event);
     }
-    std::shared_ptr<Application> app;
 
     struct Show {
         bool running = false;
@@ -572,7 +573,8 @@ ScriptedHost::ScriptedHost(ScreenInfo screen) : state_(std::make_shared<State>()
         bar->position = kBarTop;
         state_->bars.push_back(bar);
     }
-    state_->app = std::make_shared<ScriptedApplication>(state_);
+    app_ = std::make_shared<ScriptedApplication>(state_);
+    state_->app = app_;
 }
 
 ScriptedHost::~ScriptedHost() {
@@ -581,7 +583,7 @@ ScriptedHost::~ScriptedHost() {
 }
 
 std::shared_ptr<Application> ScriptedHost::application() {
-    return state_->app;
+    return app_;
 }
 ScreenInfo& ScriptedHost::screen() {
     return state_->screen;
@@ -590,7 +592,7 @@ ScreenInfo& ScriptedHost::screen() {
 void ScriptedHost::connect(AddIn& addIn, ConnectMode mode) {
     state_->tell("OnConnection " + std::to_string(mode));
     state_->addIn = &addIn;
-    addIn.onConnection(state_->app, mode);
+    addIn.onConnection(app_, mode);
 }
 
 void ScriptedHost::disconnect(RemoveMode mode) {

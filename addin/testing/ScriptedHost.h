@@ -143,6 +143,7 @@ class ScriptedHost {
 
   private:
     std::shared_ptr<State> state_;
+    std::shared_ptr<Application> app_;
 };
 
 }  // namespace vistrel::testing
