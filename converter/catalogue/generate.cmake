@@ -1,7 +1,15 @@
 # Turns the two language files into a C++ table sorted by run-time id, so that the
 # catalogue is compiled in and looked up without parsing at start-up.
 # Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P generate.cmake
+# [-DNAMESPACE=pictavo::catalogue -DHEADER=converter/catalogue/CatalogueTable.h]
+# (another catalogue in the same format names its own namespace and header).
 cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED NAMESPACE)
+  set(NAMESPACE "pictavo::catalogue")
+endif()
+if(NOT DEFINED HEADER)
+  set(HEADER "converter/catalogue/CatalogueTable.h")
+endif()
 
 foreach(required JAPANESE ENGLISH OUTPUT)
   if(NOT DEFINED ${required})
@@ -104,12 +112,12 @@ append_entries(ja 0)
 append_entries(en 4000)
 list(LENGTH ja_sorted count)
 
-file(WRITE "${OUTPUT}" "// Generated from converter/catalogue/ja.txt and en.txt; edit those files.
-#include \"converter/catalogue/CatalogueTable.h\"
+file(WRITE "${OUTPUT}" "// Generated from the catalogue's ja.txt and en.txt; edit those files.
+#include \"${HEADER}\"
 
 #include <algorithm>
 
-namespace pictavo::catalogue {
+namespace ${NAMESPACE} {
 namespace {
 
 constexpr Entry kEntries[] = {
@@ -124,5 +132,5 @@ std::span<const Entry> Entries() { return kEntries; }
 
 std::size_t BaseIdCount() { return ${count}; }
 
-}  // namespace pictavo::catalogue
+}  // namespace ${NAMESPACE}
 ")

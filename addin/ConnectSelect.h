@@ -1,0 +1,66 @@
+// The connection selection: Seekwire's search window started with the last
+// projector, the user's choice taken from its callback on the user-interface
+// thread, saved as the current device setting, and, when a slide show event
+// asked for it, the waiting slide sent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "addin/SearchDll.h"
+
+namespace vistrel {
+
+enum SelectMode : int16_t {
+    kSelectNone = 0,
+    kSelectFromSlideShow = 1,
+    kSelectFromMenu = 2,
+    kSelectChosen = -1,
+    kSelectEnded = -2,
+};
+
+struct ConnectSelectState {
+    uintptr_t handle = 0;
+    int16_t mode = kSelectNone;
+    int16_t connectionSelected = 0;  // 1 once the user chose a projector
+    std::array<uint8_t, kSelectBlockSize> mirror{};
+    std::vector<uint8_t> result = std::vector<uint8_t>(kResultCopySize);
+};
+ConnectSelectState& connectSelect();
+
+bool ConnectionSelected();
+void ClearConnectionSelected();
+
+void StartConnectSelect(int16_t mode);
+// Releases the selection handle, if any.
+void DestroyConnectSelect();
+// The add-in goes away: the window, its timers and anything not yet handled.
+void EndConnectSelect();
+
+// One IPv4 address of a network adapter, dotted.
+struct NetworkAddress {
+    std::string adapter;
+    std::string address;
+    std::string mask;
+};
+// Where the adapter list comes from (GetAdaptersInfo); nullptr: the host's.
+using AdapterSource = std::vector<NetworkAddress> (*)();
+void SetAdapterSourceForTest(AdapterSource source);
+// The list as Seekwire reads it: adapters chained through Next inside the
+// returned block (empty when there are none).
+std::vector<AdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses);
+
+// What Seekwire calls, on any thread: keeps the report and arms the 1 ms
+// timer; everything else happens on the user-interface thread.
+void SearchCallback(int32_t code, int32_t value, void* data);
+// One report, on the user-interface thread. data holds kResultCopySize bytes
+// (empty when the report came without a result).
+void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>& data);
+
+// The address of the first selectable entry of a search result, or entry 0's
+// when none is selectable; never read beyond size bytes.
+std::string SelectedAddressText(const uint8_t* result, size_t size);
+
+}  // namespace vistrel

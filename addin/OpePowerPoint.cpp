@@ -1,0 +1,281 @@
+#include "addin/OpePowerPoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "addin/AddInDesigner1.h"
+#include "addin/ConnectSelect.h"
+#include "addin/QuorvexLibrary.h"
+#include "addin/Resource.h"
+#include "addin/SlideExec.h"
+#include "addin/TickTimer.h"
+#include "addin/frmPVSet.h"
+#include "addin/modSharedCode.h"
+#include "addin/modVistrel.h"
+#include "platform/fs/FileSystem.h"
+
+namespace vistrel {
+
+namespace ui = lanterra::ui;
+
+namespace {
+
+constexpr int kCaptureSlot = 1;
+constexpr uint32_t kCaptureDelayMs = 1000;
+
+// Characters, not bytes: a name in Japanese counts as the user sees it.
+size_t characters(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Round half to even, as the system's integer conversion does.
+double roundEven(double v) {
+    return std::nearbyint(v);
+}
+
+SlideRecord currentRecord() {
+    const TransferState& t = transfer();
+    return SlideRecord{t.slideCount, t.slideNumber, t.buildCounter, t.presentationName,
+                       t.presentationFullName};
+}
+
+}  // namespace
+
+void OpePowerPoint::setApplication(std::shared_ptr<Application> app) {
+    if (pptApp_) pptApp_->setEventSink(nullptr);
+    pptApp_ = std::move(app);
+    if (pptApp_) pptApp_->setEventSink(this);
+}
+
+void OpePowerPoint::newPresentation(const std::shared_ptr<Presentation>&) {
+    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesOpened);
+}
+
+void OpePowerPoint::presentationOpen(const std::shared_ptr<Presentation>&) {
+    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesOpened);
+}
+
+void OpePowerPoint::presentationClose(const std::shared_ptr<Presentation>&) {
+    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesClosing);
+}
+
+void OpePowerPoint::slideShowBegin(const std::shared_ptr<SlideShowWindow>&) {
+    TransferState& t = transfer();
+    if (!t.transferActive) return;
+    // A fresh, empty work folder for every show: its files are the show's cache.
+    RemoveWorkFolder();
+    CreateWorkFolder();
+    const QuorvexApi* q = Quorvex();
+    if (!q) {
+        t.transferActive = false;
+        ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
+        return;
+    }
+    q->PJSetImageQuality(settings().compress);
+    t.buildCounter = 0;
+}
+
+bool OpePowerPoint::readSlide(SlideShowWindow& window, bool withCount) {
+    TransferState& t = transfer();
+    auto number = window.slideNumber();
+    auto pres = window.presentation();
+    if (!number.ok() || !pres.ok() || !pres.value) return false;
+    t.slideNumber = static_cast<int16_t>(number.value);
+    if (withCount) {
+        auto count = pres.value->slideCount();
+        if (count.ok()) t.slideCount = static_cast<int16_t>(count.value);
+    }
+    if (auto name = pres.value->name(); name.ok()) t.presentationName = name.value;
+    if (auto full = pres.value->fullName(); full.ok()) t.presentationFullName = full.value;
+    return true;
+}
+
+void OpePowerPoint::slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = transfer();
+    if (!t.transferActive || !window) return;
+    if (!readSlide(*window, true)) return;
+    t.buildCounter = 0;
+    if (t.busy != 0) return;  // the running transfer leaves this slide to the next event
+    t.busy = 1;
+    PPTChange(t.slideNumber, window);
+    t.busy = 0;
+}
+
+void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = transfer();
+    if (!t.transferActive || settings().animation != 1 || !window) return;
+    if (!readSlide(*window, false)) return;
+    ++t.buildCounter;
+    if (t.busy != 0) return;
+    t.busy = 1;
+    PPTChange(t.slideNumber, window);
+    t.busy = 0;
+}
+
+void OpePowerPoint::slideShowEnd(const std::shared_ptr<Presentation>&) {
+    transfer().transferActive = false;
+    UnloadSettingsForm();
+}
+
+std::string SlideImageFileName(const SlideRecord& record) {
+    std::string base = record.presentationName;
+    if (auto dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    std::string file =
+        workFolder().folder + "\\PV" + base + "(" + std::to_string(record.slideNumber) + "-" +
+        std::to_string(record.slideCount) + "-" + std::to_string(record.buildCounter) + ").bmp";
+    return characters(file) > kMaxImagePath ? std::string() : file;
+}
+
+bool ExportNeeded(const std::string& file, SlideShowWindow& window) {
+    auto pres = window.presentation();
+    if (!pres.ok() || !pres.value) return true;
+    auto saved = pres.value->saved();
+    if (!saved.ok() || !saved.value) return true;
+    return !lanterra::fs::fileSystem().fileExists(file);
+}
+
+ExportSize FitExportSize(double slideWidth, double slideHeight, int32_t screenWidth,
+                         int32_t screenHeight, int32_t viewerWidth, int32_t viewerHeight,
+                         uint8_t captureRotate) {
+    const double w = roundEven(slideWidth);
+    const double h = roundEven(slideHeight);
+    if (w <= 0 || h <= 0 || screenWidth <= 0 || screenHeight <= 0) return {};
+    const double s1 = std::min(screenWidth / w, screenHeight / h);
+    const double w1 = roundEven(w * s1);
+    const double h1 = roundEven(h * s1);
+
+    double bw = screenWidth, bh = screenHeight;
+    if (captureRotate == kRotateClockwise || captureRotate == kRotateCounterclockwise)
+        std::swap(bw, bh);
+    double s2 = 1.0;
+    // A projector that gave no viewer size leaves the screen fit alone rather
+    // than shrinking the slide to nothing.
+    if (viewerWidth > 0 && viewerHeight > 0 && (bw > viewerWidth || bh > viewerHeight))
+        s2 = std::min(viewerWidth / bw, viewerHeight / bh);
+    return ExportSize{static_cast<int32_t>(roundEven(w1 * s2)),
+                      static_cast<int32_t>(roundEven(h1 * s2))};
+}
+
+int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
+                        const std::string& imageFileName) {
+    auto pres = window.presentation();
+    if (!pres.ok() || !pres.value) return kExportFailed;
+    Presentation& p = *pres.value;
+    auto count = p.slideCount();
+    if (!count.ok() || slideNumber < 1 || slideNumber > count.value) return kExportFailed;
+
+    TransferState& t = transfer();
+    int32_t handle = kNoHandle;
+    if (t.viewerWidth == 0 || t.viewerHeight == 0) {
+        ViewerDialog(kDialogEnsureOpen, imageFileName);
+        SetViewerDialogText(SlideDialogText(slideNumber));
+        handle = OpenProjector();
+        if (handle < 0) return kExportFailed;
+        const QuorvexApi* q = Quorvex();
+        int out1 = 0, out2 = 0, width = 0, height = 0;
+        int32_t rc = q ? q->PJGetPcViewerInformation(handle, &out1, &out2, &width, &height) : -1;
+        if (rc != 0 && rc != kQuorvexNoViewer) {
+            CloseProjector(handle);
+            return kExportFailed;
+        }
+        t.viewerWidth = width;
+        t.viewerHeight = height;
+    }
+
+    Status status = Status::Ok;
+    ExportSize size;
+    {
+        auto sw = p.slideWidth();
+        auto sh = p.slideHeight();
+        if (!sw.ok() || !sh.ok()) status = Status::Failed;
+        Result<ScreenInfo> screen = Result<ScreenInfo>::failure(Status::Failed);
+        if (status == Status::Ok) screen = HostScreen();
+        if (status == Status::Ok && !screen.ok()) status = screen.status;
+        if (status == Status::Ok) {
+            size = FitExportSize(sw.value, sh.value, screen.value.width, screen.value.height,
+                                 t.viewerWidth, t.viewerHeight, settings().captureRotate);
+            if (size.width <= 0 || size.height <= 0) status = Status::InvalidArgument;
+        }
+    }
+    if (status == Status::Ok)
+        status = p.exportSlide(slideNumber, fname, "bmp", size.width, size.height);
+    if (status != Status::Ok) {
+        if (handle >= 0) CloseProjector(handle);
+        ShowAddinMessage(kMsgSaveFailed, ui::Icon::Exclamation);
+        return kExportFailed;
+    }
+    return handle >= 0 ? handle + 1 : 0;
+}
+
+bool CaptureSlideWindow(const std::string& file) {
+    TickTimerStart(kCaptureSlot, kCaptureDelayMs);
+    TickTimerWait(kCaptureSlot);
+    const QuorvexApi* q = Quorvex();
+    if (!q) return true;
+    std::vector<char> path(file.size() + 1);
+    std::copy(file.begin(), file.end(), path.begin());
+    return q->PJCaptureWindow(0, path.data(), 0, 0, 0) != 0;
+}
+
+int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = transfer();
+    t.viewerWidth = 0;
+    t.viewerHeight = 0;
+    if (!ConnectionSelected()) {
+        StartConnectSelect(kSelectFromSlideShow);
+        t.pendingWindow = window;
+        return kChangeDone;
+    }
+    if (!t.transferActive || !window) return kChangeFailed;
+
+    SlideRecord current = currentRecord();
+    SlideRecord next = current;
+    const std::string file = SlideImageFileName(current);
+    if (file.empty()) {
+        ShowAddinMessage(kMsgNameTooLong, ui::Icon::Exclamation);
+        return kChangeFailed;
+    }
+
+    int32_t result = 0;
+    if (settings().animation != 0) {
+        ViewerDialog(kDialogClose, "");
+        if (ExportNeeded(file, *window) && CaptureSlideWindow(file)) return kChangeFailed;
+        result = TransferSlide(file, 1, slideNumber, "", kNoHandle);
+    } else {
+        int32_t handle = kNoHandle;
+        // Neither a device nor the indicator outlives a slide that failed.
+        auto fail = [&handle] {
+            if (handle >= 0) CloseProjector(handle);
+            ViewerDialog(kDialogClose, "");
+            return kChangeFailed;
+        };
+        if (ExportNeeded(file, *window)) {
+            int32_t r = ImageFileExport(file, slideNumber, *window, file);
+            if (r == kExportFailed) return fail();
+            if (r > 0) handle = r - 1;
+        }
+        std::string nextFile;
+        auto pres = window->presentation();
+        auto saved =
+            pres.ok() && pres.value ? pres.value->saved() : Result<bool>::failure(Status::Failed);
+        if (saved.ok() && saved.value && slideNumber < current.slideCount) {
+            next.slideNumber = static_cast<int16_t>(current.slideNumber + 1);
+            nextFile = SlideImageFileName(next);
+            if (nextFile.empty()) {
+                ShowAddinMessage(kMsgNameTooLong, ui::Icon::Exclamation);
+                return fail();
+            }
+            if (ExportNeeded(nextFile, *window)) {
+                int32_t r = ImageFileExport(nextFile, slideNumber + 1, *window, file);
+                if (r == kExportFailed) return fail();
+                if (r > 0) handle = r - 1;
+            }
+        }
+        result = TransferSlide(file, 0, slideNumber, nextFile, handle);
+    }
+    return result != 0 ? kChangeFailed : kChangeDone;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,75 @@
+// The add-in's receiver of the program's events: command states when
+// presentations come and go, and, while a show started by "Run Slide Show"
+// runs, every slide (and with animation support every build step) turned into
+// an image in the work folder and sent to the projector, the next slide ahead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "addin/HostPort.h"
+
+namespace vistrel {
+
+class OpePowerPoint : public HostEvents {
+  public:
+    // Hooks the receiver to app's events (nullptr unhooks).
+    void setApplication(std::shared_ptr<Application> app);
+    const std::shared_ptr<Application>& pptApp() const { return pptApp_; }
+
+    void newPresentation(const std::shared_ptr<Presentation>& presentation) override;
+    void presentationOpen(const std::shared_ptr<Presentation>& presentation) override;
+    void presentationClose(const std::shared_ptr<Presentation>& presentation) override;
+    void slideShowBegin(const std::shared_ptr<SlideShowWindow>& window) override;
+    void slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& window) override;
+    void slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) override;
+    void slideShowEnd(const std::shared_ptr<Presentation>& presentation) override;
+
+  private:
+    // Takes slide number, count and names of the shown slide; false when the
+    // window cannot tell them.
+    bool readSlide(SlideShowWindow& window, bool withCount);
+    std::shared_ptr<Application> pptApp_;
+};
+
+// One slide of a transfer, as the image file name is made from it.
+struct SlideRecord {
+    int16_t slideCount = 0;
+    int16_t slideNumber = 0;
+    int16_t buildCounter = 0;
+    std::string presentationName;
+    std::string presentationFullName;
+};
+
+inline constexpr size_t kMaxImagePath = 256;
+
+// Work folder + "\PV" + name without its extension + "(n-count-build).bmp";
+// "" when that is longer than kMaxImagePath characters.
+std::string SlideImageFileName(const SlideRecord& record);
+
+// PPTChange results.
+inline constexpr int32_t kChangeDone = 0;
+inline constexpr int32_t kChangeFailed = -1;
+// ImageFileExport's failure (0: exported, n > 0: exported, device n - 1 open).
+inline constexpr int32_t kExportFailed = -1;
+
+int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& window);
+bool ExportNeeded(const std::string& file, SlideShowWindow& window);
+int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
+                        const std::string& imageFileName);
+// True when the capture failed.
+bool CaptureSlideWindow(const std::string& file);
+
+// The export size of a slide of w x h points on a screen of sw x sh pixels
+// for a viewer of vw x vh pixels (0 x 0: not known), with the box turned for
+// rotation codes 1 and 3. Roundings go to the nearest integer, halves to even.
+struct ExportSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+ExportSize FitExportSize(double slideWidth, double slideHeight, int32_t screenWidth,
+                         int32_t screenHeight, int32_t viewerWidth, int32_t viewerHeight,
+                         uint8_t captureRotate);
+
+}  // namespace vistrel

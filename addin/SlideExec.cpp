@@ -1,0 +1,392 @@
+#include "addin/SlideExec.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "addin/QuorvexLibrary.h"
+#include "addin/Resource.h"
+#include "addin/StdLib.h"
+#include "addin/modSharedCode.h"
+#include "addin/modVistrel.h"
+#include "platform/ui/Ui.h"
+
+namespace vistrel {
+
+namespace ui = lanterra::ui;
+
+namespace {
+
+constexpr int32_t kLanCheckDelayMs = 5000;
+constexpr int32_t kLargestHandle = 255;
+constexpr int32_t kProbeAttempts = 4;
+// PJCommDevSetPcViewerDialogProcessMessage: clears the block display.
+constexpr int32_t kDialogClearBlocks = 3;
+constexpr int32_t kDialogSending = 1;
+constexpr int32_t kDialogConnecting = 2;
+// PJSetPcViewerFile modes: one block per call, and the end of a transfer.
+constexpr int32_t kSendOneBlock = 1;
+constexpr int32_t kSendEnd = 2;
+constexpr int32_t kViewerControlOn = 1;
+// PJSetViewerControl results that mean the projector refused: nothing is sent.
+constexpr int32_t kControlRefusedFirst = -5;
+constexpr int32_t kPowerOff = 0;
+
+// A text as the zero-terminated bytes Quorvex takes.
+std::vector<char> cText(std::string_view text) {
+    std::vector<char> bytes(text.size() + 1);
+    TextToBytes(std::span<char>(bytes), text);
+    return bytes;
+}
+
+const QuorvexApi* quorvex() {
+    return Quorvex();
+}
+
+bool validHandle(int32_t handle) {
+    return handle >= 0 && handle <= kLargestHandle;
+}
+
+// PJGetStatus with the power state; the result of the call.
+int32_t projectorStatus(const QuorvexApi& q, int32_t handle, int& power) {
+    int out2 = 0, out3 = 0, out4 = 0, out5 = 0;
+    power = 0;
+    return q.PJGetStatus(handle, &power, &out2, &out3, &out4, &out5);
+}
+
+void setLink(const QuorvexApi& q, int32_t resend, int32_t ackTimeout) {
+    q.PJSetCommDevReSendCounter(resend);
+    q.PJCommDevSetAckTimeout(ackTimeout);
+}
+
+// The status check after opening: the handle when the projector answers and
+// is on, else the handle is closed and -1 comes back.
+int32_t checkStatus(const QuorvexApi& q, int32_t handle) {
+    int power = 0;
+    int32_t rc = projectorStatus(q, handle, power);
+    if (rc != 0) {
+        if (rc < kQuorvexCancelled) ShowCommError(rc);
+        CloseProjector(handle);
+        return kNoHandle;
+    }
+    if (power == kPowerOff) {
+        ShowAddinMessage(kMsgPowerOff, ui::Icon::Exclamation);
+        CloseProjector(handle);
+        return kNoHandle;
+    }
+    return handle;
+}
+
+int32_t openLan(const QuorvexApi& q) {
+    const CommSettings& comm = settings().comm;
+    const DeviceSetting& device = settings().device;
+    setLink(q, comm.lanReSendCount, comm.lanAckTimeout);
+    std::string address = device.LanType != 0
+                              ? BytesToText(std::span<const char>(device.HostName), 257)
+                              : BytesToText(std::span<const char>(device.LanAddress), 31);
+    int32_t handle = q.PJCommDevOpen(NETSETRA_LAN, cText(address).data(),
+                                     cText(std::to_string(device.LanPortNo)).data(), 0);
+    if (!validHandle(handle)) {
+        // A number beyond the add-in's range is still a connection to end.
+        if (handle > kLargestHandle) q.PJCommDevClose(handle);
+        return kNoHandle;
+    }
+    TransferState& t = transfer();
+    t.lanCheckHandle = handle;
+    t.lanCheckAbandoned = false;
+    t.lanCheckRunning = true;
+    int32_t rc = q.PJCommDevCheckOpenStatusDialog(handle, kLanCheckDelayMs);
+    t.lanCheckRunning = false;
+    t.lanCheckHandle = kNoHandle;
+    if (t.lanCheckAbandoned) {
+        // The disconnection closed the handle while the check ran.
+        t.lanCheckAbandoned = false;
+        return kNoHandle;
+    }
+    if (rc != 0) {
+        CloseProjector(handle);
+        return kNoHandle;
+    }
+    return checkStatus(q, handle);
+}
+
+int32_t openUsb(const QuorvexApi& q) {
+    const CommSettings& comm = settings().comm;
+    setLink(q, comm.usbReSendCount, comm.usbAckTimeout);
+    std::string port = "USB" + std::to_string(settings().usbNumber);
+    int32_t handle = q.PJCommDevOpen(NETSETRA_USB, cText(port).data(), cText("").data(), 0);
+    if (!validHandle(handle)) {
+        if (handle > kLargestHandle) q.PJCommDevClose(handle);
+        return kNoHandle;
+    }
+    return checkStatus(q, handle);
+}
+
+int32_t openSerial(const QuorvexApi& q) {
+    const CommSettings& comm = settings().comm;
+    setLink(q, comm.serialReSendCount, comm.serialAckTimeout);
+    ErrorDisplay(false);
+    const bool answered = ProbeSerialPort();
+    ErrorDisplay(true);
+    if (!answered) return kNoHandle;
+    const DeviceSetting& device = settings().device;
+    std::string port = "COM" + std::to_string(device.HistCommPort + 1);
+    int32_t handle = q.PJCommDevOpen(NETSETRA_SERIAL, cText(port).data(),
+                                     cText(std::to_string(device.HistSpeed)).data(), 0);
+    if (!validHandle(handle)) {
+        if (handle > kLargestHandle) q.PJCommDevClose(handle);
+        return kNoHandle;
+    }
+    return handle;
+}
+
+}  // namespace
+
+TransferState& transfer() {
+    static TransferState state;
+    return state;
+}
+
+void ResetTransferState() {
+    transfer() = TransferState{};
+}
+
+void mnuSlideExec2_Click(Application& app) {
+    auto screen = app.screen();
+    if (screen.ok()) {
+        const int64_t bits = std::clamp(screen.value.bitsPerPixel, 0, 32);
+        const int64_t colours = (int64_t{1} << bits) * screen.value.planes;
+        // Animated builds cannot be captured faithfully in 256 colours; the
+        // stored setting stays as it is.
+        if (colours <= 256) settings().animation = 0;
+    }
+    TransferState& t = transfer();
+    t.transferActive = true;
+
+    auto pres = app.activePresentation();
+    if (!pres.ok() || !pres.value) {
+        t.transferActive = false;
+        return;
+    }
+    Presentation& p = *pres.value;
+    auto saved = p.saved();
+    auto showSettings = p.slideShowSettings();
+    if (!saved.ok() || !showSettings.ok() || !showSettings.value) {
+        t.transferActive = false;
+        return;
+    }
+    SlideShowSettings& s = *showSettings.value;
+    auto withAnimation = s.showWithAnimation();
+    if (!withAnimation.ok()) {
+        t.transferActive = false;
+        return;
+    }
+    // Every path below puts the user's setting and the Saved flag back: the
+    // command must not leave the presentation looking edited.
+    bool failed = s.setShowWithAnimation(settings().animation == 1) != Status::Ok;
+    p.setSaved(saved.value);
+    if (!failed) failed = s.run() != Status::Ok;
+    s.setShowWithAnimation(withAnimation.value);
+    p.setSaved(saved.value);
+    // A show that did not start must not make a later one the user starts
+    // with the program's own command send its slides.
+    if (failed) t.transferActive = false;
+}
+
+std::string SlideDialogText(int32_t slideNumber) {
+    return ResString(kMsgSlideNumber) + " " + std::to_string(slideNumber) + " : " +
+           transfer().presentationName;
+}
+
+void SetViewerDialogText(const std::string& text) {
+    if (const QuorvexApi* q = quorvex())
+        q->PJCommDevSetPcViewerDialogMessage(cText(text).data(), 1);
+}
+
+int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slideNumber,
+                      const std::string& next, int32_t handle) {
+    const bool lookAhead = !next.empty() && captureMode == 0;
+    int32_t result = 0;
+    if (handle == kNoHandle) {
+        ViewerDialog(kDialogEnsureOpen, file);
+        SetViewerDialogText(SlideDialogText(slideNumber));
+        handle = OpenProjector();
+    }
+    const QuorvexApi* q = quorvex();
+    if (handle < 0 || !q) {
+        result = kTransferNoDevice;
+    } else {
+        int32_t rc = q->PJSetViewerControl(handle, kViewerControlOn);
+        if (rc >= 0 || rc < kControlRefusedFirst) {
+            const int32_t count = lookAhead ? 2 : 1;
+            int32_t r = SendViewerFile(handle, file, 1, count);
+            if (r == 0 && lookAhead) {
+                ViewerDialog(kDialogShowText, next);
+                SetViewerDialogText(SlideDialogText(slideNumber + 1));
+                SendViewerFile(handle, next, 0, count);
+            }
+        }
+    }
+    ErrorDisplay(false);
+    // -1 would mean every connection to Quorvex: close only what was opened.
+    if (handle >= 0) CloseProjector(handle);
+    ViewerDialog(kDialogClose, "");
+    return result;
+}
+
+int32_t SendViewerFile(int32_t handle, const std::string& file, int32_t show, int32_t count) {
+    const QuorvexApi* q = quorvex();
+    if (!q) return -1;
+    auto path = cText(file);
+    q->PJCommDevSetNoErrorMessage(kQuorvexNoCacheRoom, 0);
+    int32_t r = 0;
+    do {
+        r = q->PJSetPcViewerFile(handle, path.data(), kSendOneBlock, show, settings().captureRotate,
+                                 count);
+        // The indicator's Cancel and the show's own events run meanwhile.
+    } while (r > 0);
+    if (r < kQuorvexCancelled) ShowCommError(r);
+    q->PJCommDevSetNoErrorMessage(kQuorvexNoCacheRoom, 1);
+    if (r == 0) return 0;
+    if (r == kQuorvexCancelled) {
+        int32_t end = q->PJSetPcViewerFile(handle, path.data(), kSendEnd, 1, 0, count);
+        if (end == -1 || end == -2) ViewerDialog(kDialogClose, "");
+    }
+    return -1;
+}
+
+void ViewerDialog(int32_t mode, const std::string& text) {
+    const QuorvexApi* q = quorvex();
+    if (!q) return;
+    TransferState& t = transfer();
+    auto open = [&] {
+        if (!t.dialogOpen && q->PJCommDevOpenPcViewerDialog(cText(text).data()) == 0)
+            t.dialogOpen = true;
+    };
+    switch (mode) {
+        case kDialogShowText:
+            open();
+            q->PJCommDevSetPcViewerDialogMessage(cText(text).data(), 1);
+            q->PJCommDevSetPcViewerDialogProcessMessage(kDialogSending);
+            ui::ui().pumpMessages();
+            break;
+        case kDialogEnsureOpen:
+            open();
+            q->PJCommDevSetPcViewerDialogProcessMessage(kDialogConnecting);
+            ui::ui().pumpMessages();
+            break;
+        case kDialogClose:
+            q->PJCommDevClosePcViewerDialog();
+            t.dialogOpen = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void ErrorDisplay(bool on) {
+    const QuorvexApi* q = quorvex();
+    if (!q) return;
+    static const char kNoCaption[1] = {0};
+    if (on)
+        q->PJCommDevSetErrorMessageDisplay(1, 0, settings().comm.errorCaption.data());
+    else
+        q->PJCommDevSetErrorMessageDisplay(0, 0, kNoCaption);
+}
+
+int32_t OpenProjector() {
+    const QuorvexApi* q = quorvex();
+    if (!q) return kNoHandle;
+    ErrorDisplay(true);
+    switch (settings().device.SelectDevice) {
+        case NETSETRA_LAN:
+            return openLan(*q);
+        case NETSETRA_USB:
+            return openUsb(*q);
+        case NETSETRA_SERIAL:
+            return openSerial(*q);
+        default:
+            return kNoHandle;
+    }
+}
+
+uint32_t NextSerialSpeed(uint32_t speed) {
+    switch (speed) {
+        case 4800:
+            return 9600;
+        case 9600:
+            return 19200;
+        case 19200:
+            return 38400;
+        case 38400:
+            return 4800;
+        default:
+            return 38400;
+    }
+}
+
+bool ProbeSerialPort() {
+    const QuorvexApi* q = quorvex();
+    if (!q) return false;
+    DeviceSetting& device = settings().device;
+    const std::string port = "COM" + std::to_string(device.CommPort + 1);
+    uint32_t speed = device.HistSpeed;
+    for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+        if (attempt > 0) speed = NextSerialSpeed(speed);
+        int32_t handle = q->PJCommDevOpen(NETSETRA_SERIAL, cText(port).data(),
+                                          cText(std::to_string(speed)).data(), 0);
+        if (handle >= 0) {
+            int power = 0;
+            if (projectorStatus(*q, handle, power) == 0) {
+                device.HistCommPort = device.CommPort;
+                device.HistSpeed = speed;
+                bool result = true;
+                if (power == kPowerOff) {
+                    q->PJCommDevSetPcViewerDialogProcessMessage(kDialogClearBlocks);
+                    ShowAddinMessage(kMsgPowerOff, ui::Icon::Exclamation);
+                    result = false;
+                }
+                q->PJCommDevClose(handle);
+                return result;
+            }
+            q->PJCommDevClose(handle);
+        }
+        if (attempt == kProbeAttempts - 1) {
+            q->PJCommDevSetPcViewerDialogProcessMessage(kDialogClearBlocks);
+            ShowAddinMessage(kMsgPortNotValid, ui::Icon::Exclamation);
+        }
+        ui::ui().pumpMessages();
+        int dialogState = 0;
+        q->PJCommDevCheckPcViewerDialog(&dialogState);
+        if (dialogState < 0) return false;  // the user closed the indicator
+    }
+    return false;
+}
+
+void CloseProjector(int32_t handle) {
+    const QuorvexApi* q = quorvex();
+    if (!q) return;
+    ErrorDisplay(false);
+    q->PJCommDevClose(handle);
+}
+
+void ShowCommError(int32_t code) {
+    ShowAddinText(
+        ResString(kMsgCommError) + "\r\n" + ResString(kMsgCommErrorNumber) + std::to_string(code),
+        ui::Icon::Exclamation);
+}
+
+void AbandonTransfer() {
+    TransferState& t = transfer();
+    if (t.lanCheckRunning && t.lanCheckHandle >= 0) {
+        ErrorDisplay(false);
+        if (const QuorvexApi* q = quorvex()) q->PJCommDevClose(t.lanCheckHandle);
+        t.lanCheckAbandoned = true;
+        t.lanCheckHandle = kNoHandle;
+    }
+    if (const QuorvexApi* q = Quorvex()) q->PJCommDevClosePcViewerDialog();
+    t.dialogOpen = false;
+    t.transferActive = false;
+    t.pendingWindow.reset();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,75 @@
+// libvistrel.so's exports: the add-in's registration and its object.
+#include "addin/include/vistrel.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "addin/AddInDesigner1.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+namespace reg = lanterra::reg;
+
+constexpr const char* kAddinKey =
+    "Software\\Microsoft\\Office\\PowerPoint\\Addins\\" VISTREL_PROG_ID;
+constexpr const char* kFriendlyName = "Lanterra";
+constexpr const char* kDescription =
+    "PowerPointのスライドショーの実行中に、スライドショーの画像をプロジェクターへ連動して"
+    "転送する機能を追加します。";
+constexpr uint32_t kLoadAtStartup = 3;
+
+std::atomic<int> g_objects{0};
+
+}  // namespace
+
+extern "C" {
+
+VISTREL_API int DllRegisterServer(void) {
+    try {
+        auto hive = reg::Registry::forRoot(reg::Root::CurrentUser);
+        if (hive.setString(kAddinKey, "FriendlyName", kFriendlyName) != reg::Status::Ok ||
+            hive.setString(kAddinKey, "Description", kDescription) != reg::Status::Ok ||
+            hive.setDword(kAddinKey, "LoadBehavior", kLoadAtStartup) != reg::Status::Ok)
+            return VISTREL_CANNOT_REGISTER;
+        return VISTREL_OK;
+    } catch (...) {
+        return VISTREL_CANNOT_REGISTER;
+    }
+}
+
+VISTREL_API int DllUnregisterServer(void) {
+    try {
+        auto hive = reg::Registry::forRoot(reg::Root::CurrentUser);
+        reg::Status s = hive.deleteKey(kAddinKey);
+        return s == reg::Status::Ok || s == reg::Status::NotFound ? VISTREL_OK
+                                                                  : VISTREL_CANNOT_REGISTER;
+    } catch (...) {
+        return VISTREL_CANNOT_REGISTER;
+    }
+}
+
+VISTREL_API int DllCanUnloadNow(void) {
+    return g_objects.load() == 0 ? VISTREL_OK : VISTREL_FALSE;
+}
+
+VISTREL_API int DllGetClassObject(const char* progId, void** object) {
+    if (object == nullptr) return VISTREL_INVALID_ARGUMENT;
+    *object = nullptr;
+    if (progId == nullptr || std::strcmp(progId, VISTREL_PROG_ID) != 0)
+        return VISTREL_CLASS_NOT_AVAILABLE;
+    auto* addIn = new (std::nothrow) vistrel::AddInDesigner1();
+    if (addIn == nullptr) return VISTREL_CLASS_NOT_AVAILABLE;
+    ++g_objects;
+    *object = static_cast<vistrel::AddIn*>(addIn);
+    return VISTREL_OK;
+}
+
+VISTREL_API void VistrelReleaseObject(void* object) {
+    if (object == nullptr) return;
+    delete static_cast<vistrel::AddIn*>(object);
+    --g_objects;
+}
+
+}  // extern "C"

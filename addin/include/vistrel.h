@@ -1,0 +1,44 @@
+/* Vistrel (libvistrel.so): the presentation add-in as the presentation
+ * program loads it. Registration writes the per-user add-in entry the program
+ * reads at start-up; the add-in object itself is a vistrel::AddIn of
+ * addin/HostPort.h, which the program's side drives through that port.
+ * Flat C exports; nothing throws across them. */
+#ifndef VISTREL_H
+#define VISTREL_H
+
+#if defined(__GNUC__)
+#define VISTREL_API __attribute__((visibility("default")))
+#else
+#define VISTREL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results, as the registration calls of the system give them. */
+#define VISTREL_OK 0
+#define VISTREL_FALSE 1
+#define VISTREL_CLASS_NOT_AVAILABLE ((int)0x80040111)
+#define VISTREL_CANNOT_REGISTER ((int)0x80040200)
+#define VISTREL_INVALID_ARGUMENT ((int)0x80070057)
+
+/* The ProgId the add-in answers to. */
+#define VISTREL_PROG_ID "Vistrel.AddInDesigner1"
+
+/* HKCU "Software\Microsoft\Office\PowerPoint\Addins\Vistrel.AddInDesigner1":
+ * FriendlyName, Description, LoadBehavior 3 (loaded at start-up). */
+VISTREL_API int DllRegisterServer(void);
+VISTREL_API int DllUnregisterServer(void);
+/* VISTREL_OK when no add-in object is alive, else VISTREL_FALSE. */
+VISTREL_API int DllCanUnloadNow(void);
+/* A new add-in object (a vistrel::AddIn*) for progId in *object. */
+VISTREL_API int DllGetClassObject(const char* progId, void** object);
+/* Ends an object DllGetClassObject made; null is ignored. */
+VISTREL_API void VistrelReleaseObject(void* object);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VISTREL_H */

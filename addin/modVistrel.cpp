@@ -1,0 +1,323 @@
+#include "addin/modVistrel.h"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "addin/NetsetraLibrary.h"
+#include "addin/QuorvexLibrary.h"
+#include "addin/Resource.h"
+#include "addin/StdLib.h"
+#include "addin/clsRegEdit.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PathMap.h"
+#include "platform/fs/SharedLibrary.h"
+
+namespace vistrel {
+
+namespace fsys = lanterra::fs;
+
+namespace {
+
+void anchor() {}
+
+constexpr std::string_view kWorkFolderName = "Vistrel";
+constexpr std::string_view kConverterName = "\\Pictavo.exe";
+constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
+constexpr uint16_t kMaxUsbNumber = 127;
+// The buffer each tuning value is read into, terminator included.
+constexpr size_t kTuningValueBuffer = 128;
+
+clsRegEdit vistrelKey(uint32_t root) {
+    clsRegEdit reg;
+    reg.RegKey = root;
+    reg.SubKey = std::string(kVistrelKey);
+    return reg;
+}
+
+std::string withoutTrailingSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+// ---- the image utility's settings file (GetPrivateProfileStringA) ----------
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value of key in section, or nullopt when the file has neither; cut to
+// the caller's buffer like the system's reader does.
+std::optional<std::string> profileString(std::string_view fileText, std::string_view section,
+                                         std::string_view key, size_t bufferSize) {
+    if (fileText.starts_with("\xEF\xBB\xBF")) fileText.remove_prefix(3);
+    bool inSection = false;
+    while (!fileText.empty()) {
+        const auto end = fileText.find('\n');
+        std::string_view line = fileText.substr(0, end);
+        fileText = end == std::string_view::npos ? std::string_view() : fileText.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trimmed(line);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            inSection = close != std::string_view::npos &&
+                        fsys::equalsNoCase(trimmed(line.substr(1, close - 1)), section);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inSection || eq == std::string_view::npos) continue;
+        if (!fsys::equalsNoCase(trimmed(line.substr(0, eq)), key)) continue;
+        std::string_view value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return std::string(value.substr(0, bufferSize - 1));
+    }
+    return std::nullopt;
+}
+
+// A text that is no number would have made a block size or time-out of 0,
+// which stalls every transfer; such a value keeps the key's default.
+int32_t numberOr(const std::optional<std::string>& text, int32_t fallback) {
+    if (!text) return fallback;
+    std::string_view digits = trimmed(*text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end == digits.data()) return fallback;
+    return value;
+}
+
+// ---- the device record -------------------------------------------------------
+
+// A stored USB number that no USB link can have would put the form's list
+// beyond its end; it falls back to USB1.
+int16_t usbNumberOf(uint32_t stored) {
+    return stored >= 1 && stored <= kMaxUsbNumber ? static_cast<int16_t>(stored) : 1;
+}
+
+void loadDeviceRecord(Settings& s) {
+    s.usbNumber = 1;
+    const NetsetraApi* store = Netsetra();
+    const int32_t count = store ? store->PJGetDeviceCount() : -1;
+    if (count <= 0) {
+        s.settingNumber = 0;
+        s.device = DefaultDeviceSetting();
+        s.devSettingName.fill(0);
+        return;
+    }
+
+    int16_t number = 0;
+    if (store->PJGetGlimmoraFilerSettingNumber(&number) != NETSETRA_OK || number < 0 ||
+        number >= count) {
+        number = 0;
+        DeviceSetting probe{};
+        for (int32_t i = 0; i < count; ++i) {
+            if (store->PJGetDeviceSetting(i, &probe) != NETSETRA_OK) break;
+            if (probe.Current != 0) {
+                number = static_cast<int16_t>(i);
+                break;
+            }
+        }
+    }
+    s.settingNumber = number;
+
+    DeviceSetting record{};
+    if (store->PJGetDeviceSetting(number, &record) != NETSETRA_OK) {
+        s.settingNumber = 0;
+        s.device = DefaultDeviceSetting();
+        s.devSettingName.fill(0);
+        return;
+    }
+    if (record.Current == 0) record.Current = 1;
+    if (record.SelectDevice == NETSETRA_USB) {
+        s.usbNumber = usbNumberOf(record.LanPortNo);
+        record.LanPortNo = kDefaultLanPort;
+    }
+    s.device = record;
+    std::array<char, NETSETRA_NAME_SIZE> name{};
+    if (store->PJGetDeviceSettingName(number, name.data()) != NETSETRA_OK) name.fill(0);
+    name.back() = 0;
+    s.devSettingName = name;
+}
+
+// Writes the device record into the list; true when every store call made
+// succeeded.
+bool saveDeviceRecord(Settings& s) {
+    if (s.device.SelectDevice == NETSETRA_USB)
+        s.device.LanPortNo = static_cast<uint32_t>(s.usbNumber);
+    const NetsetraApi* store = Netsetra();
+    if (store == nullptr) return false;
+    const int32_t count = store->PJGetDeviceCount();
+
+    if (count > 0 && s.settingNumber < count)
+        return store->PJSetDeviceSetting(s.settingNumber, &s.device) == NETSETRA_OK;
+
+    if (count > 0) {
+        std::vector<DeviceSetting> records(static_cast<size_t>(count) + 1);
+        // A record that cannot be read would be written back as blanks: the
+        // list stays as it is instead.
+        for (int32_t i = 0; i < count; ++i)
+            if (store->PJGetDeviceSetting(i, &records[static_cast<size_t>(i)]) != NETSETRA_OK)
+                return false;
+        records.back() = s.device;
+        s.settingNumber = static_cast<int16_t>(count);
+        if (store->PJSetDeviceSettingAll(count + 1, records.data()) != NETSETRA_OK) return false;
+        return store->PJSetGlimmoraFilerSettingNumber(s.settingNumber) == NETSETRA_OK;
+    }
+
+    if (store->PJSetDeviceSettingAll(1, &s.device) != NETSETRA_OK) return false;
+    s.settingNumber = 0;
+    return store->PJSetGlimmoraFilerSettingNumber(0) == NETSETRA_OK;
+}
+
+}  // namespace
+
+// ---- paths and work folder -----------------------------------------------------
+
+Paths& paths() {
+    static Paths p;
+    return p;
+}
+
+std::string DefaultAppPath() {
+    const auto folder = fsys::objectFolder(reinterpret_cast<const void*>(&anchor));
+    if (folder.empty()) return {};
+    return withoutTrailingSeparator(fsys::fileSystem().toWindows(folder));
+}
+
+std::string AppPath() {
+    std::string path = vistrelKey(HKEY_LOCAL_MACHINE).GetString("AppPath", "");
+    return path.empty() ? DefaultAppPath() : path;
+}
+
+void SetPaths() {
+    const std::string folder = AppPath();
+    auto& p = paths();
+    p.converterProgram = folder + std::string(kConverterName);
+    p.helpFolder = folder;
+    p.utilityProgram = folder + std::string(kUtilityName);
+}
+
+WorkFolderState& workFolder() {
+    static WorkFolderState state;
+    return state;
+}
+
+void CreateWorkFolder() {
+    auto& work = workFolder();
+    if (work.ready) return;
+    auto& fs = fsys::fileSystem();
+    const std::string temp = fs.tempPath();
+    if (temp.empty()) {
+        work.folder.clear();
+        return;
+    }
+    const std::string folder = temp + std::string(kWorkFolderName);
+    if (fs.folderExists(folder) || fs.createFolder(folder)) {
+        work.folder = folder;
+        work.ready = true;
+        return;
+    }
+    work.ready = false;
+    work.folder = withoutTrailingSeparator(temp);
+}
+
+void RemoveWorkFolder() {
+    auto& work = workFolder();
+    auto& fs = fsys::fileSystem();
+    if (!work.folder.empty()) {
+        const std::string prefix = work.folder + "\\";
+        for (const auto& entry : fs.list(prefix + "PV*.bmp")) fs.deleteFile(prefix + entry.name);
+        const std::string own = fs.tempPath() + std::string(kWorkFolderName);
+        if (fsys::equalsNoCase(work.folder, own)) {
+            for (const auto& entry : fs.list(prefix + "*.dat")) fs.deleteFile(prefix + entry.name);
+            fs.removeFolder(work.folder);
+        }
+    }
+    work.ready = false;
+}
+
+// ---- settings ----------------------------------------------------------------------
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+void SetCommDefaults() {
+    auto& comm = settings().comm;
+    TextToBytes(std::span<char>(comm.errorCaption), ResString(kMsgTitle));
+    const CommSettings defaults;
+    comm.serialReSendCount = defaults.serialReSendCount;
+    comm.lanReSendCount = defaults.lanReSendCount;
+    comm.usbReSendCount = defaults.usbReSendCount;
+    comm.serialAckTimeout = defaults.serialAckTimeout;
+    comm.lanAckTimeout = defaults.lanAckTimeout;
+    comm.usbAckTimeout = defaults.usbAckTimeout;
+}
+
+DeviceSetting DefaultDeviceSetting() {
+    DeviceSetting d;
+    std::memset(&d, 0, sizeof d);
+    d.SelectDevice = NETSETRA_LAN;
+    d.CommPort = 0;
+    d.LanType = 0;
+    d.LanPortNo = kDefaultLanPort;
+    return d;
+}
+
+void ReadTuningValues(std::string_view fileText, CommSettings& comm) {
+    const CommSettings defaults;
+    auto value = [&](std::string_view key, int32_t fallback) {
+        return numberOr(profileString(fileText, kTuningSection, key, kTuningValueBuffer), fallback);
+    };
+    comm.blockSize = value("BlockSize", defaults.blockSize);
+    comm.serialReSendCount = value("SerialReSendCount", defaults.serialReSendCount);
+    comm.serialAckTimeout = value("SerialAckTimeout", defaults.serialAckTimeout);
+    comm.lanReSendCount = value("LanReSendCount", defaults.lanReSendCount);
+    comm.lanAckTimeout = value("LanAckTimeout", defaults.lanAckTimeout);
+    comm.usbReSendCount = value("USBReSendCount", defaults.usbReSendCount);
+    comm.usbAckTimeout = value("USBAckTimeout", defaults.usbAckTimeout);
+}
+
+void LoadTuningValues(std::string_view iniPath, CommSettings& comm) {
+    const auto text = fsys::fileSystem().readFile(iniPath);
+    ReadTuningValues(text ? std::string_view(*text) : std::string_view(), comm);
+    if (const QuorvexApi* pj = Quorvex()) pj->PJSetPcViewerBlockSize(comm.blockSize);
+}
+
+void LoadSettings() {
+    auto& s = settings();
+    const std::string iniPath = AppPath() + "\\" + std::string(kTuningFileName);
+    loadDeviceRecord(s);
+    LoadTuningValues(iniPath, s.comm);
+    const clsRegEdit user = vistrelKey(HKEY_CURRENT_USER);
+    s.compress = static_cast<uint8_t>(user.GetDWORD("Compress", kHighCompression));
+    s.animation = static_cast<int16_t>(user.GetDWORD("Animation", 0));
+    s.captureRotate = static_cast<uint8_t>(user.GetDWORD("CaptureRotate", kNoRotate));
+}
+
+bool SaveSettings() {
+    auto& s = settings();
+    if (!saveDeviceRecord(s)) return false;
+    if (const NetsetraApi* store = Netsetra()) {
+        std::array<char, NETSETRA_NAME_SIZE> name{};
+        TextToBytes(std::span<char>(name),
+                    BytesToText(std::span<const char>(s.devSettingName), name.size()));
+        store->PJSetDeviceSettingName(s.settingNumber, name.data());
+    }
+    const clsRegEdit user = vistrelKey(HKEY_CURRENT_USER);
+    user.SetString("LanAddress",
+                   BytesToText(std::span<const char>(s.device.LanAddress), NETSETRA_ADDRESS_SIZE));
+    user.SetDWORD("Animation", s.animation);
+    user.SetDWORD("Compress", s.compress);
+    user.SetDWORD("CaptureRotate", s.captureRotate);
+    return true;
+}
+
+}  // namespace vistrel

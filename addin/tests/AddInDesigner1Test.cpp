@@ -1,0 +1,153 @@
+// Connection and disconnection of the add-in, and the commands that leave
+// it: the converter in export mode and the help file, by display language.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "addin/AddInDesigner1.h"
+#include "addin/QuorvexLibrary.h"
+#include "addin/clsRegEdit.h"
+#include "addin/tests/VistrelFixture.h"
+#include "platform/fs/FileSystem.h"
+
+namespace vistrel {
+namespace {
+
+using testing::VistrelTest;
+
+class ConnectionTest : public VistrelTest {
+  protected:
+    void SetUp() override {
+        VistrelTest::SetUp();
+        appPath_ = rootPath() / "app";
+        std::filesystem::create_directories(appPath_);
+        machine().SetString("AppPath", lanterra::fs::fileSystem().toWindows(appPath_));
+    }
+    void TearDown() override {
+        ::unsetenv("LANTERRA_OPENER");
+        VistrelTest::TearDown();
+    }
+    static clsRegEdit machine() {
+        clsRegEdit reg;
+        reg.RegKey = HKEY_LOCAL_MACHINE;
+        reg.SubKey = std::string(kVistrelKey);
+        return reg;
+    }
+    // An opener that writes down the file it was given.
+    std::filesystem::path installOpener() {
+        auto script = rootPath() / "opener.sh";
+        auto seen = rootPath() / "opened.txt";
+        std::ofstream(script) << "#!/bin/sh\necho \"$1\" > '" << seen.string() << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("LANTERRA_OPENER", script.c_str(), 1);
+        return seen;
+    }
+    std::filesystem::path appPath_;
+};
+
+struct LanguageCase {
+    const char* language;
+    const char* converterSwitch;
+    const char* helpFile;
+};
+
+class LanguageTest : public ConnectionTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageTest, ConverterSwitchAndHelpFileFollowTheLanguage) {
+    const LanguageCase& c = GetParam();
+    machine().SetString("Language", c.language);
+    connect();
+    host_->open(testing::PresentationSpec{});
+    ASSERT_TRUE(host_->press(kTagMenuCardViewer));
+    auto started = host_->startedPrograms();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, paths().converterProgram);
+    EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"1", c.converterSwitch}));
+
+    auto seen = installOpener();
+    AddinSandbox::writeFile(appPath_ / c.helpFile, "help");
+    ASSERT_TRUE(host_->press(kTagMenuHelp));
+    // The opener runs on its own; its note arrives when it has run.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ec;
+        return std::filesystem::file_size(seen, ec) > 0 && !ec;
+    }));
+    EXPECT_EQ(AddinSandbox::readFile(seen), (appPath_ / c.helpFile).string() + "\n");
+    EXPECT_TRUE(boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         ::testing::Values(LanguageCase{"japanese", "/J", "PictavoaHelpJ.chm"},
+                                           LanguageCase{"ENGLISH", "/E", "PictavoaHelpE.chm"},
+                                           LanguageCase{"GERMAN", "/G", "PictavoaHelpE.chm"},
+                                           LanguageCase{"French", "/F", "PictavoaHelpE.chm"},
+                                           LanguageCase{"ITALIAN", "/I", "PictavoaHelpE.chm"},
+                                           LanguageCase{"SPANISH", "/SP", "PictavoaHelpE.chm"},
+                                           LanguageCase{"SWEDISH", "/SW", "PictavoaHelpE.chm"},
+                                           LanguageCase{"Klingon", "/E", "PictavoaHelpE.chm"}));
+
+TEST_F(ConnectionTest, AConverterThatCannotStartGivesMessage803) {
+    connect();
+    host_->open(testing::PresentationSpec{});
+    host_->failProgramStart(true);
+    ASSERT_TRUE(host_->press(kTagMenuCardViewer));
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"An application required in program execution cannot be "
+                                        "found.\r\nReinstallation is required."}));
+    EXPECT_EQ(boxes()[0].caption, "Orvane Lanterra");
+    EXPECT_EQ(boxes()[0].icon, "stop");
+}
+
+TEST_F(ConnectionTest, AMissingHelpFileGivesMessage812) {
+    installOpener();
+    connect();
+    ASSERT_TRUE(host_->press(kTagMenuHelp));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
+}
+
+TEST_F(ConnectionTest, WithoutQuorvexConnectionSaysSoAndStillBuildsTheCommands) {
+    ResetQuorvex("libquorvex-missing.so");
+    connect();
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"An application required in program execution cannot be "
+                                        "found.\r\nReinstallation is required."}));
+    EXPECT_EQ(host_->countControls(kTagButtonSlideExec), 1);
+    EXPECT_TRUE(workFolder().ready);
+}
+
+TEST_F(ConnectionTest, ConnectionReadiesSettingsAndWorkFolderAfterTheCommandBar) {
+    settings().comm.lanAckTimeout = 1;
+    connectSelect().connectionSelected = 1;
+    connect();
+    EXPECT_EQ(settings().comm.lanAckTimeout, 12000);
+    EXPECT_EQ(std::string(settings().comm.errorCaption.data()), "Orvane Lanterra");
+    EXPECT_FALSE(ConnectionSelected());
+    EXPECT_TRUE(std::filesystem::is_directory(hostWorkFolder()));
+    EXPECT_EQ(paths().converterProgram,
+              lanterra::fs::fileSystem().toWindows(appPath_) + "\\Pictavo.exe");
+    // The command states come last, once the bars exist.
+    auto calls = host_->callTexts();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "@CardViewerT3 Control.Enabled= 0");
+}
+
+TEST_F(ConnectionTest, AsianUserLanguagesAreRecognised) {
+    for (uint16_t id : {1028, 1041, 1042, 2052, 2066, 3076, 4100, 5124})
+        EXPECT_TRUE(IsAsianLanguage(id)) << id;
+    for (uint16_t id : {1033, 1031, 1036, 0}) EXPECT_FALSE(IsAsianLanguage(id)) << id;
+}
+
+TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
+    connect();
+    AddinSandbox::writeFile(hostWorkFolder() / "PVtalk(1-5-0).bmp", "x");
+    host_->disconnect(kRemoveHostShutdown);
+    EXPECT_FALSE(std::filesystem::exists(hostWorkFolder()));
+    EXPECT_FALSE(connection().application);
+    // Events of the program no longer reach the add-in.
+    host_->open(testing::PresentationSpec{});
+    EXPECT_EQ(host_->count("Presentations.Count"), 1);
+}
+
+}  // namespace
+}  // namespace vistrel

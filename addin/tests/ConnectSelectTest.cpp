@@ -1,0 +1,323 @@
+// The connection selection over a fake search library: what the add-in hands
+// Seekwire, how the callback's reports reach the user-interface thread, and
+// what a choice does (the setting saved, the waiting slide sent).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "addin/ConnectSelect.h"
+#include "addin/frmPjSearchCallDlg.h"
+#include "addin/tests/VistrelFixture.h"
+
+namespace vistrel {
+namespace {
+
+using testing::VistrelTest;
+
+// A search library that records its calls; tests play the user through
+// report(), from a thread of its own as the real one does when headless.
+struct FakeSeekwire {
+    static inline std::array<uint8_t, kSelectBlockSize> block{};
+    static inline std::vector<std::string> calls;
+    static inline std::array<uint8_t, kLastProjectorSize> last{};
+    static inline SeekwireCallback callback = nullptr;
+    static inline bool failCreate = false;
+    static inline int32_t startResult = 1;
+
+    static constexpr SeekwireApi kApi{
+        [](int32_t kind, int32_t owner, uint32_t flags, const void* adapters) -> uintptr_t {
+            std::string list = "0";
+            for (auto* a = static_cast<const AdapterInfo*>(adapters); a; a = a->Next) {
+                list = list == "0" ? "" : list + ";";
+                list +=
+                    std::string(a->CurrentIpAddress->IpAddress) + "/" + a->CurrentIpAddress->IpMask;
+            }
+            calls.push_back("Create " + std::to_string(kind) + "," + std::to_string(owner) + "," +
+                            std::to_string(flags) + "," + list);
+            return failCreate ? 0 : reinterpret_cast<uintptr_t>(block.data());
+        },
+        [](uintptr_t, const void* info) {
+            calls.push_back("SetLastPJ");
+            std::memcpy(last.data(), info, last.size());
+        },
+        [](uintptr_t, SeekwireCallback cb) {
+            calls.push_back("Start");
+            callback = cb;
+            return startResult;
+        },
+        [](uintptr_t, int32_t how) { calls.push_back("Restart " + std::to_string(how)); },
+        [](uintptr_t) { calls.push_back("Destroy"); },
+    };
+
+    static void reset() {
+        calls.clear();
+        last = {};
+        callback = nullptr;
+        failCreate = false;
+        startResult = 1;
+    }
+
+    // A search result listing (address, selectable) pairs.
+    static std::vector<uint8_t> result(const std::vector<std::pair<std::string, int32_t>>& entries,
+                                       int32_t count = -1) {
+        std::vector<uint8_t> r(kResultCopySize + 1, 0);
+        int32_t n = count != -1 ? count : static_cast<int32_t>(entries.size());
+        std::memcpy(r.data() + kResultCountOffset, &n, 4);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint8_t* e = r.data() + kResultEntriesOffset + i * kEntrySize;
+            std::memcpy(e + kEntryAddressOffset, entries[i].first.data(), entries[i].first.size());
+            std::memcpy(e + kEntrySelectableOffset, &entries[i].second, 4);
+        }
+        return r;
+    }
+
+    // The user's action, reported from another thread.
+    static void report(int32_t code, std::vector<uint8_t> data = {}, int32_t value = 0) {
+        ASSERT_NE(callback, nullptr);
+        std::thread([code, value, &data] {
+            callback(code, value, data.empty() ? nullptr : data.data());
+        }).join();
+    }
+};
+
+class ConnectSelectTest : public VistrelTest {
+  protected:
+    void SetUp() override {
+        VistrelTest::SetUp();
+        FakeSeekwire::reset();
+        SetSeekwireForTest(&FakeSeekwire::kApi);
+        SetAdapterSourceForTest([] {
+            return std::vector<NetworkAddress>{{"lo", "127.0.0.1", "255.0.0.0"},
+                                               {"eth0", "192.168.10.5", "255.255.255.0"}};
+        });
+    }
+    void TearDown() override {
+        VistrelTest::TearDown();
+        SetAdapterSourceForTest(nullptr);
+        FakeSeekwire::reset();
+    }
+    static bool handled() { return !searchCallDlg().callBackTimerEnabled(); }
+    static std::string lanAddress() { return settings().device.LanAddress; }
+};
+
+TEST_F(ConnectSelectTest, StartHandsOverTheLastProjectorAndRuns) {
+    connect();
+    std::snprintf(settings().device.LanAddress, sizeof settings().device.LanAddress,
+                  "192.168.10.20");
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(FakeSeekwire::calls,
+              (std::vector<std::string>{
+                  "Create 2068,0,268435456,127.0.0.1/255.0.0.0;192.168.10.5/255.255.255.0",
+                  "SetLastPJ", "Start"}));
+    EXPECT_EQ(FakeSeekwire::last[0], 0);  // nothing chosen yet in this run
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(FakeSeekwire::last.data() + 4)),
+              "192.168.10.20");
+    EXPECT_EQ(connectSelect().mode, kSelectFromMenu);
+
+    // A second start lets go of the first selection, and tells that one was chosen.
+    connectSelect().connectionSelected = 1;
+    FakeSeekwire::calls.clear();
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(FakeSeekwire::calls.front(), "Destroy");
+    EXPECT_EQ(FakeSeekwire::last[0], 1);
+}
+
+TEST_F(ConnectSelectTest, WithoutAdaptersTheLibraryLooksForThemItself) {
+    SetAdapterSourceForTest([] { return std::vector<NetworkAddress>{}; });
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(FakeSeekwire::calls.front(), "Create 2068,0,268435456,0");
+}
+
+TEST_F(ConnectSelectTest, AChoiceFromTheMenuIsSavedAndSendsNothing) {
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{"10.1.1.1", 0}, {"10.2.2.2", 1}}));
+    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+    EXPECT_TRUE(ConnectionSelected());
+    EXPECT_EQ(lanAddress(), "10.2.2.2");
+    EXPECT_EQ(settings().device.SelectDevice, NETSETRA_LAN);
+    EXPECT_EQ(settings().device.LanType, 0);
+    EXPECT_EQ(connectSelect().handle, 0u);
+    EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
+    EXPECT_FALSE(searchCallDlg().slideTransferTimerEnabled());
+}
+
+TEST_F(ConnectSelectTest, ATypedHostNameTooLongForTheAddressGoesToTheHostName) {
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    const std::string name = "projector-in-the-great-hall.example.org";
+    FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{name, 1}}));
+    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+    EXPECT_EQ(settings().device.LanType, 1);
+    EXPECT_EQ(std::string(settings().device.HostName), name);
+}
+
+struct AddressCase {
+    std::vector<std::pair<std::string, int32_t>> entries;
+    int32_t count;
+    std::string expected;
+};
+
+class SelectedAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(SelectedAddressTest, TheFirstSelectableEntryElseEntryZero) {
+    const AddressCase& c = GetParam();
+    auto r = FakeSeekwire::result(c.entries, c.count);
+    EXPECT_EQ(SelectedAddressText(r.data(), kResultCopySize), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, SelectedAddressTest,
+    ::testing::Values(AddressCase{{{"10.0.0.1", 1}, {"10.0.0.2", 1}}, -1, "10.0.0.1"},
+                      AddressCase{{{"10.0.0.1", 0}, {"10.0.0.2", 5}}, -1, "10.0.0.2"},
+                      AddressCase{{{"10.0.0.1", 0}, {"10.0.0.2", 0}}, -1, "10.0.0.1"},
+                      // Entries beyond the count do not count.
+                      AddressCase{{{"10.0.0.1", 0}, {"10.0.0.2", 1}}, 1, "10.0.0.1"},
+                      // A hostile count reads no further than the last entry.
+                      AddressCase{{{"10.0.0.1", 0}}, 100000, "10.0.0.1"},
+                      AddressCase{{{"10.0.0.1", 0}, {"10.0.0.2", 1}}, -7, "10.0.0.1"},
+                      AddressCase{{}, 0, ""}));
+
+TEST(SelectedAddressTextTest, AnUnterminatedTextEndsWithTheCopiedResult) {
+    std::vector<uint8_t> r(kResultCopySize, 'A');
+    int32_t count = kMaxEntries;
+    std::memcpy(r.data() + kResultCountOffset, &count, 4);
+    const size_t last = kResultEntriesOffset + (kMaxEntries - 1) * kEntrySize;
+    // A flag without a zero byte: nothing stops the text but the end.
+    int32_t selectable = 0x41414141;
+    for (int32_t i = 0; i < kMaxEntries - 1; ++i) {
+        int32_t zero = 0;
+        std::memcpy(r.data() + kResultEntriesOffset + i * kEntrySize + kEntrySelectableOffset,
+                    &zero, 4);
+    }
+    std::memcpy(r.data() + last + kEntrySelectableOffset, &selectable, 4);
+    std::string text = SelectedAddressText(r.data(), r.size());
+    EXPECT_EQ(text.size(), kResultCopySize - (last + kEntryAddressOffset));
+}
+
+struct CodeCase {
+    int32_t code;
+    int32_t value;
+    std::string lastCall;
+    int16_t mode;
+};
+
+class SearchCodeTest : public ConnectSelectTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(SearchCodeTest, EachCodeIsHandledOnTheUserInterfaceThread) {
+    const CodeCase& c = GetParam();
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    FakeSeekwire::report(c.code, {}, c.value);
+    ASSERT_TRUE(pumpUntil(handled));
+    EXPECT_EQ(FakeSeekwire::calls.back(), c.lastCall);
+    EXPECT_EQ(connectSelect().mode, c.mode);
+    EXPECT_FALSE(ConnectionSelected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SearchCodeTest,
+                         ::testing::Values(CodeCase{kSearchCancelled, 0, "Destroy", kSelectEnded},
+                                           CodeCase{kSearchClosed, 0, "Destroy", kSelectEnded},
+                                           CodeCase{kSearchHelp, 0, "Restart 0", kSelectFromMenu},
+                                           CodeCase{2004, 0, "Restart 1", kSelectFromMenu},
+                                           CodeCase{2007, 0, "Restart 1", kSelectFromMenu},
+                                           CodeCase{2009, 0, "Restart 1", kSelectFromMenu},
+                                           // Other values and codes are passed over.
+                                           CodeCase{kSearchCancelled, 1, "Start", kSelectFromMenu},
+                                           CodeCase{2010, 0, "Start", kSelectFromMenu},
+                                           CodeCase{1999, 0, "Start", kSelectFromMenu}));
+
+TEST_F(ConnectSelectTest, HelpFromTheWindowOpensTheHelpFile) {
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    FakeSeekwire::report(kSearchHelp);
+    ASSERT_TRUE(pumpUntil(handled));
+    // No help file in the sandbox.
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
+}
+
+TEST_F(ConnectSelectTest, ReportsFollowingAChoiceDoNotLoseIt) {
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{"10.9.9.9", 1}}));
+    FakeSeekwire::report(2005);
+    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+    EXPECT_EQ(lanAddress(), "10.9.9.9");
+}
+
+TEST_F(ConnectSelectTest, FailuresOfTheLibraryAreShownInPlainBoxes) {
+    connect();
+    FakeSeekwire::failCreate = true;
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"ConnectSelectCreate() Failed.!!", "Handle Error!!"}));
+    FakeSeekwire::failCreate = false;
+    FakeSeekwire::startResult = 0;
+    StartConnectSelect(kSelectFromMenu);
+    EXPECT_EQ(boxTexts().back(), "ConnectSelectStart() is FALSE.");
+}
+
+TEST_F(ConnectSelectTest, WithoutSeekwireTheCommandGivesMessage803) {
+    SetSeekwireForTest(nullptr);
+    ResetSeekwire("libseekwire-missing.so");
+    connect();
+    ASSERT_TRUE(host_->press(kTagMenuCommSetting));
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"An application required in program execution cannot be "
+                                        "found.\r\nReinstallation is required."}));
+}
+
+TEST_F(ConnectSelectTest, DisconnectionEndsTheSelectionAndItsTimers) {
+    connect();
+    StartConnectSelect(kSelectFromMenu);
+    host_->disconnect(kRemoveHostShutdown);
+    EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
+    EXPECT_FALSE(searchCallDlg().loaded());
+}
+
+// ---- the first slide of a run waits for the choice ----
+
+class FirstSlideTest : public ConnectSelectTest {
+  protected:
+    void SetUp() override {
+        ConnectSelectTest::SetUp();
+        connect();
+        simPort_ = sim_.startTcp();
+        settings().device.LanPortNo = static_cast<uint32_t>(simPort_);
+    }
+    static std::vector<uint8_t> simulatorChosen() {
+        return FakeSeekwire::result({{"127.0.0.1", 1}});
+    }
+};
+
+TEST_F(FirstSlideTest, TheWaitingSlideIsSentOnceTheUserChose) {
+    openAndRun(3);
+    EXPECT_EQ(connectSelect().mode, kSelectFromSlideShow);
+    EXPECT_TRUE(host_->exports().empty());
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    ASSERT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
+    // Later slides and later shows go without asking again.
+    host_->nextSlide();
+    host_->endShow();
+    ASSERT_TRUE(host_->press(kTagMenuSlideExec));
+    EXPECT_EQ(std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Start"), 1);
+    EXPECT_GE(sim_.viewerFiles().size(), 3u);
+}
+
+TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
+    openAndRun(3);
+    transfer().busy = 1;
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+    EXPECT_FALSE(searchCallDlg().slideTransferTimerEnabled());
+    transfer().busy = 0;
+    EXPECT_TRUE(sim_.viewerFiles().empty());
+    host_->nextSlide();
+    EXPECT_EQ(received().front(), "PVtalk(2-3-0).bmp shown");
+}
+
+}  // namespace
+}  // namespace vistrel

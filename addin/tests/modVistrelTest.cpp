@@ -1,0 +1,127 @@
+// Program paths and the temporary work folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "addin/clsRegEdit.h"
+#include "addin/modVistrel.h"
+#include "addin/tests/AddinSandbox.h"
+#include "platform/fs/FileSystem.h"
+
+namespace vistrel {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class PathsTest : public testing::AddinSandbox {};
+
+TEST_F(PathsTest, StoredAppPathNamesTheProgramsAndTheHelpFolder) {
+    clsRegEdit machine;
+    machine.RegKey = HKEY_LOCAL_MACHINE;
+    machine.SubKey = std::string(kVistrelKey);
+    ASSERT_TRUE(machine.SetString("AppPath", "D:\\Lanterra"));
+    SetPaths();
+    EXPECT_EQ(paths().converterProgram, "D:\\Lanterra\\Pictavo.exe");
+    EXPECT_EQ(paths().helpFolder, "D:\\Lanterra");
+    EXPECT_EQ(paths().utilityProgram, "D:\\Lanterra\\GlimmoraLite2.exe");
+}
+
+TEST_F(PathsTest, EmptyAppPathStandsForTheFolderOfTheAddinsCode) {
+    // Linked statically here, the add-in's code lives in the test program.
+    const std::string folder = DefaultAppPath();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '\\');
+    const auto host = lanterra::fs::fileSystem().toHost(folder);
+    ASSERT_TRUE(host.has_value());
+    EXPECT_TRUE(stdfs::equivalent(*host, stdfs::read_symlink("/proc/self/exe").parent_path()));
+
+    SetPaths();
+    EXPECT_EQ(paths().converterProgram, folder + "\\Pictavo.exe");
+    EXPECT_EQ(paths().helpFolder, folder);
+    EXPECT_EQ(AppPath(), folder);
+}
+
+class WorkFolderTest : public testing::AddinSandbox {
+  protected:
+    stdfs::path hostTemp() const { return rootPath() / "temp"; }
+    stdfs::path hostWork() const { return hostTemp() / "Vistrel"; }
+    static std::string windowsTemp() { return lanterra::fs::fileSystem().tempPath(); }
+};
+
+TEST_F(WorkFolderTest, CreatedInTheTemporaryFolder) {
+    CreateWorkFolder();
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_EQ(workFolder().folder, windowsTemp() + "Vistrel");
+    EXPECT_TRUE(stdfs::is_directory(hostWork()));
+}
+
+TEST_F(WorkFolderTest, AnExistingFolderIsUsedAsItIs) {
+    writeFile(hostWork() / "PV0001.bmp", "bmp");
+    CreateWorkFolder();
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_TRUE(stdfs::exists(hostWork() / "PV0001.bmp"));
+}
+
+TEST_F(WorkFolderTest, WhenReadyNothingIsDoneAgain) {
+    CreateWorkFolder();
+    workFolder().folder = "X:\\elsewhere";
+    CreateWorkFolder();
+    EXPECT_EQ(workFolder().folder, "X:\\elsewhere");
+}
+
+TEST_F(WorkFolderTest, FallsBackToTheTemporaryFolderItself) {
+    // A file of the folder's name blocks it.
+    writeFile(hostWork(), "not a folder");
+    CreateWorkFolder();
+    EXPECT_FALSE(workFolder().ready);
+    std::string temp = windowsTemp();
+    temp.pop_back();
+    EXPECT_EQ(workFolder().folder, temp);
+}
+
+TEST_F(WorkFolderTest, RemoveDeletesSlideImagesAndDataThenTheFolder) {
+    CreateWorkFolder();
+    for (const char* name : {"PV0001.bmp", "pv0002.BMP", "other.bmp", "look.dat"})
+        writeFile(hostWork() / name, "x");
+    writeFile(hostWork() / "keep.txt", "x");
+    RemoveWorkFolder();
+    EXPECT_FALSE(workFolder().ready);
+    EXPECT_FALSE(stdfs::exists(hostWork() / "PV0001.bmp"));
+    EXPECT_FALSE(stdfs::exists(hostWork() / "pv0002.BMP"));
+    EXPECT_FALSE(stdfs::exists(hostWork() / "look.dat"));
+    // What the add-in did not make stays, and so does the folder.
+    EXPECT_TRUE(stdfs::exists(hostWork() / "other.bmp"));
+    EXPECT_TRUE(stdfs::exists(hostWork() / "keep.txt"));
+
+    stdfs::remove(hostWork() / "other.bmp");
+    stdfs::remove(hostWork() / "keep.txt");
+    CreateWorkFolder();
+    writeFile(hostWork() / "PV0003.bmp", "x");
+    RemoveWorkFolder();
+    EXPECT_FALSE(stdfs::exists(hostWork()));
+    // A fresh folder for the next show.
+    CreateWorkFolder();
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_TRUE(stdfs::is_directory(hostWork()));
+}
+
+TEST_F(WorkFolderTest, RemoveInTheFallbackKeepsTheTemporaryFolderAndItsData) {
+    writeFile(hostWork(), "not a folder");
+    CreateWorkFolder();
+    writeFile(hostTemp() / "PV0001.bmp", "x");
+    writeFile(hostTemp() / "other.dat", "x");
+    RemoveWorkFolder();
+    EXPECT_FALSE(stdfs::exists(hostTemp() / "PV0001.bmp"));
+    EXPECT_TRUE(stdfs::exists(hostTemp() / "other.dat"));
+    EXPECT_TRUE(stdfs::is_directory(hostTemp()));
+}
+
+TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
+    writeFile(hostTemp() / "PV0001.bmp", "x");
+    RemoveWorkFolder();
+    EXPECT_TRUE(stdfs::exists(hostTemp() / "PV0001.bmp"));
+    EXPECT_FALSE(workFolder().ready);
+}
+
+}  // namespace
+}  // namespace vistrel
