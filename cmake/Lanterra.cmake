@@ -25,7 +25,9 @@ function(lanterra_test name)
     LANTERRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Each fixture sets up its own sandbox and UI mode; sanitizer runs take
   # LSAN_OPTIONS from the environment (.ci/run points it at tools/lsan.supp).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # A projector search in a test asks loopback only, whatever adapters the machine has.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
+    ENVIRONMENT "LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8")
 endfunction()
 
 # lanterra_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (LANTERRA_FUZZ=ON).

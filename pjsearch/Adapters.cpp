@@ -79,6 +79,41 @@ std::vector<Subnet> hostSubnets() {
     return subnets;
 }
 
+std::vector<Subnet> subnetsFromText(const std::string& text) {
+    std::vector<Subnet> subnets;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(start, end - start);
+        size_t slash = item.find('/');
+        Subnet subnet;
+        char* rest = nullptr;
+        std::string bitsText = slash == std::string::npos ? "32" : item.substr(slash + 1);
+        unsigned long bits = std::strtoul(bitsText.c_str(), &rest, 10);
+        if (parseDotted(item.substr(0, slash), subnet.address) && !bitsText.empty() &&
+            *rest == '\0' && bits <= 32) {
+            subnet.mask = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
+            subnets.push_back(subnet);
+        }
+        start = end + 1;
+    }
+    return subnets;
+}
+
+std::vector<Subnet> searchSubnets(const std::vector<Subnet>& handedOver) {
+    std::vector<Subnet> subnets = handedOver.empty() ? hostSubnets() : handedOver;
+    const char* limit = std::getenv("LANTERRA_SEEKWIRE_SUBNETS");
+    if (limit == nullptr) return subnets;
+    const std::vector<Subnet> allowed = subnetsFromText(limit);
+    std::erase_if(subnets, [&](const Subnet& s) {
+        return std::none_of(allowed.begin(), allowed.end(), [&](const Subnet& a) {
+            return (s.address & a.mask) == (a.address & a.mask);
+        });
+    });
+    return subnets;
+}
+
 std::vector<uint32_t> broadcastTargets(const std::vector<Subnet>& subnets) {
     std::vector<uint32_t> targets;
     for (const Subnet& s : subnets) {

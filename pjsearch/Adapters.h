@@ -27,6 +27,13 @@ std::vector<Subnet> subnetsFromList(const SeekwireAdapterInfo* list);
 // The host's IPv4 subnets that are up (getifaddrs), loopback included.
 std::vector<Subnet> hostSubnets();
 
+// The subnets a search asks: the caller's, else the host's own, less those
+// outside $LANTERRA_SEEKWIRE_SUBNETS when it is set (comma-separated
+// "a.b.c.d/bits", e.g. "127.0.0.1/8", so tests and demos keep every datagram
+// on this machine whatever adapters it has).
+std::vector<Subnet> subnetsFromText(const std::string& text);
+std::vector<Subnet> searchSubnets(const std::vector<Subnet>& handedOver);
+
 // The directed broadcast address of a subnet (the address itself for /32),
 // without duplicates, in the order given.
 std::vector<uint32_t> broadcastTargets(const std::vector<Subnet>& subnets);

@@ -146,7 +146,7 @@ void Session::report(int code) {
 
 SearchPlan Session::plan() const {
     SearchPlan plan;
-    plan.broadcasts = broadcastTargets(subnets_.empty() ? hostSubnets() : subnets_);
+    plan.broadcasts = broadcastTargets(searchSubnets(subnets_));
     plan.searchPort = searchPort();
     plan.controlPort = controlPort();
     return plan;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "pjsearch/Adapters.h"
@@ -69,6 +70,34 @@ TEST(SearchPorts, FromTheEnvironmentWhenValid) {
     ::unsetenv("LANTERRA_SEEKWIRE_UDP_PORT");
     ::unsetenv("LANTERRA_SEEKWIRE_TCP_PORT");
     EXPECT_EQ(searchPort(), SW_SEARCH_PORT);
+}
+
+TEST(SearchSubnets, TheEnvironmentLimitsASearchToTheSubnetsItNames) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> broadcasts;
+    };
+    const Case cases[] = {
+        {"127.0.0.1/8", {"127.0.0.1"}},
+        {"10.0.0.0/8,127.0.0.1/32", {"127.0.0.1", "10.1.2.255"}},
+        {"192.0.2.9/24", {"192.0.2.255"}},
+        {"nonsense,127.0.0.1/33,127.0.0.1/x,127.0.0.1/", {}},
+        {"", {}},
+    };
+    const std::vector<Subnet> handedOver{
+        {0x7F000001, 0xFFFFFFFF}, {0xC0000202, 0xFFFFFF00}, {0x0A010203, 0xFFFFFF00}};
+    const char* before = std::getenv("LANTERRA_SEEKWIRE_SUBNETS");
+    const std::string saved = before ? before : "";
+    for (const Case& c : cases) {
+        ::setenv("LANTERRA_SEEKWIRE_SUBNETS", c.value, 1);
+        std::vector<std::string> got;
+        for (uint32_t target : broadcastTargets(searchSubnets(handedOver)))
+            got.push_back(dottedAddress(target));
+        EXPECT_EQ(got, c.broadcasts) << c.value;
+    }
+    ::unsetenv("LANTERRA_SEEKWIRE_SUBNETS");
+    EXPECT_EQ(searchSubnets(handedOver).size(), 3u);
+    if (before) ::setenv("LANTERRA_SEEKWIRE_SUBNETS", saved.c_str(), 1);
 }
 
 }  // namespace
