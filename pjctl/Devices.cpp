@@ -33,10 +33,6 @@ int closeResult(int r) {
     }
 }
 
-bool timerExpired(int timer) {
-    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
-}
-
 void flagClosed(int number) {
     if (Connection* c = library().connections.find(number)) c->closed = 1;
 }
@@ -46,12 +42,13 @@ bool isConnectingNetworkConnection(int number) {
 }
 
 // While the network connection fails, it is retried every recovery wait until
-// the connect budget (timer 2) runs out; a failure other than a reset ends it.
+// its connect budget runs out; a failure other than a reset ends it.
 bool networkRetryStops(int number) {
     int e = LqLastError(number);
     if (e != 0 && e != LQ_ERR_CONN_RESET) return true;
-    if (!timerExpired(4)) return false;
-    LqStartTimer(4, library().timing.recoveryWaitMs);
+    ConnectRecord& record = library().connectRecord;
+    if (!record.nextRetry.passed()) return false;
+    record.nextRetry = Deadline::in(library().timing.recoveryWaitMs);
     return LqConnect(number, 0) != LQ_CONNECTING;
 }
 
@@ -90,8 +87,9 @@ int openDevice(int kind, const char* address, const char* parameter, int wait) {
             std::strncpy(record.address, addr.c_str(), kMaxConnectAddress);
             record.port = uint16_t(std::atoi(parameter ? parameter : ""));
             const Timing& t = lib.timing;
-            LqStartTimer(2, (t.resendCount[kNetworkKind] + 1) * t.ackTimeoutMs[kNetworkKind]);
-            LqStartTimer(4, t.recoveryWaitMs);
+            record.connectBudget =
+                Deadline::in((t.resendCount[kNetworkKind] + 1) * t.ackTimeoutMs[kNetworkKind]);
+            record.nextRetry = Deadline::in(t.recoveryWaitMs);
         }
         return number;
     }
@@ -120,11 +118,12 @@ int checkOpenStatusDialog(int number, int delayMs) {
     Library& lib = library();
     ConnectWait& wait = lib.connectWait;
     if (!isConnectingNetworkConnection(number)) return checkOpenStatus(number);
-    if (delayMs > 0 && timerExpired(2)) {
+    const Deadline& connectBudget = lib.connectRecord.connectBudget;
+    if (delayMs > 0 && connectBudget.passed()) {
         int r = checkOpenStatus(number);
         if (r != PJ_STILL_CONNECTING) return r;
     }
-    LqStartTimer(3, delayMs);
+    const Deadline dialogDue = Deadline::in(delayMs);
     bool resolved = dialogLibrary().load();
     for (DialogEntry e : {kOpenConnect, kCheckConnect, kCloseConnect, kCheckIndic})
         resolved = resolved && dialogLibrary().entry(e) != nullptr;
@@ -138,7 +137,7 @@ int checkOpenStatusDialog(int number, int delayMs) {
         return result;
     };
     for (;;) {
-        if (!wait.dialogShown && timerExpired(3)) {
+        if (!wait.dialogShown && dialogDue.passed()) {
             int d = dialogs::openConnect(lib.connectRecord.address, lib.connectRecord.port);
             if (d == -2) {
                 LqFlush(number);
@@ -149,7 +148,7 @@ int checkOpenStatusDialog(int number, int delayMs) {
         }
         int r = checkOpenStatus(number);
         if (r != PJ_STILL_CONNECTING &&
-            (r == PJ_OK || timerExpired(2) || networkRetryStops(number))) {
+            (r == PJ_OK || connectBudget.passed() || networkRetryStops(number))) {
             if (wait.dialogShown) dialogs::closeConnect();
             return finish(r);
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "pjctl/Clock.h"
 #include "pjctl/CommandTable.h"
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
@@ -48,8 +49,10 @@ ReplyBuffer& reply() {
     return buffer;
 }
 
-bool timerExpired(int timer) {
-    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
+// Sleeps until a pending target (-1: any connection) has data or ms pass;
+// true when data came.
+bool waitForData(int number, int ms) {
+    return clock().waitFor(ms, [number](int t) { return LqWaitReceive(number, t) == 1; });
 }
 
 enum class Reconnect { Open, BudgetSpent, Impossible };
@@ -73,6 +76,8 @@ struct Exchange {
     // must not be waited for, or sent the command, again.
     std::array<bool, kMaxConnections> awaiting{};
     const std::function<void()>* whileWaiting = nullptr;
+    // The time the network recovery of this exchange may take.
+    Deadline recoveryBudget;
 
     int run(int number, int timeoutMs);
     int awaitOnly(int number, int timeoutMs);
@@ -125,14 +130,17 @@ int Exchange::awaitReplies(int timeoutMs) {
     }
     if (!any) return 0;
 
-    LqStartTimer(0, framed ? timeoutMs : std::max(timeoutMs, rawTimeoutMs));
+    // This wait's own deadline: a message handler that starts an exchange of
+    // its own during the wait leaves it where it is.
+    const Deadline replyDeadline =
+        Deadline::in(framed ? timeoutMs : std::max(timeoutMs, rawTimeoutMs));
     if (framed) {
         // A reply is seldom there the moment its command has left: sleeping
         // until data comes first spares a read that would find nothing.
         int waiting = 0, only = -1;
         for (int i = 0; i < targetCount; ++i)
             if (pending[size_t(i)]) ++waiting, only = targets[size_t(i)];
-        LqWaitReceive(waiting == 1 ? only : -1, std::clamp(timeoutMs, 0, kPumpSliceMs));
+        waitForData(waiting == 1 ? only : -1, std::clamp(timeoutMs, 0, kPumpSliceMs));
     }
     uint8_t incoming[kReplyBufferSize];
     auto accept = [&](int length) {
@@ -175,7 +183,7 @@ int Exchange::awaitReplies(int timeoutMs) {
             }
         }
         if (stillPending == 0) return 0;
-        if (timerExpired(0)) {
+        if (replyDeadline.passed()) {
             for (int i = 0; i < targetCount; ++i)
                 if (pending[size_t(i)]) {
                     setStatus(targets[size_t(i)], PJ_ERR_NO_REPLY);
@@ -185,8 +193,7 @@ int Exchange::awaitReplies(int timeoutMs) {
         }
         stalled = woke && !progress;
         pumpMessages();
-        int left = LqTimerRemaining(0);
-        int slice = std::clamp(left, 0, kPumpSliceMs);
+        int slice = std::clamp(replyDeadline.remainingMs(), 0, kPumpSliceMs);
         if (slice == 0) {
             woke = false;
             continue;
@@ -197,7 +204,7 @@ int Exchange::awaitReplies(int timeoutMs) {
             sleepMs(1);
             woke = false;
         } else {
-            woke = LqWaitReceive(stillPending == 1 ? onlyPending : -1, slice) == 1;
+            woke = waitForData(stillPending == 1 ? onlyPending : -1, slice);
         }
     }
 }
@@ -226,7 +233,7 @@ Reconnect Exchange::reconnect(int number, bool afterTimeout) {
         return e == kConnectionReset || e == kConnectionRefused;
     };
     if (!afterTimeout && !resetOrRefused()) return failPending(number, Reconnect::Impossible);
-    if (timerExpired(1)) return failPending(number, Reconnect::BudgetSpent);
+    if (recoveryBudget.passed()) return failPending(number, Reconnect::BudgetSpent);
     LqDisconnect(number);
     uint32_t noted = tickCount();
     pauseWithMessages(timing.recoveryWaitMs);
@@ -240,12 +247,13 @@ Reconnect Exchange::reconnect(int number, bool afterTimeout) {
         if (s != LQ_CONNECTING && s != LQ_STILL_OPENING) {
             if (!resetOrRefused()) return failPending(number, Reconnect::Impossible);
             LqDisconnect(number);
-            while (tickCount() - noted < uint32_t(timing.recoveryWaitMs) && !timerExpired(1))
+            while (tickCount() - noted < uint32_t(timing.recoveryWaitMs) &&
+                   !recoveryBudget.passed())
                 pauseWithMessages(kReconnectPacingMs);
             noted = tickCount();
             LqConnect(number, 0);
         }
-        if (timerExpired(1)) return failPending(number, Reconnect::BudgetSpent);
+        if (recoveryBudget.passed()) return failPending(number, Reconnect::BudgetSpent);
         pauseWhileConnecting(number, kRecoveryPollMs);
     }
 }
@@ -263,7 +271,7 @@ bool Exchange::reconnectRepeatedly(int number, bool afterTimeout) {
 }
 
 void Exchange::recoverNetworkLink(int number, int timeoutMs) {
-    LqStartTimer(1, (library().timing.resendCount[kNetworkKind] + 1) * timeoutMs);
+    recoveryBudget = Deadline::in((library().timing.resendCount[kNetworkKind] + 1) * timeoutMs);
     for (;;) {
         if (sendFrame(number) != 0) {
             if (!reconnectRepeatedly(number, false)) return;

@@ -16,7 +16,8 @@
  *
  * The library keeps process-wide state and is meant to be called from one
  * thread. While it waits for a projector it lets the caller's window messages
- * run, so a message handler may call back into it. */
+ * run, so a message handler may call back into it; each call keeps its own
+ * time limits. */
 #ifndef QUORVEX_H
 #define QUORVEX_H
 
