@@ -22,6 +22,10 @@ namespace lanterra::pjctl::logo {
 namespace {
 
 // A block is written to the projector's memory before it answers.
+// Error replies to a logo block: the projector asks to continue later, and an
+// error reply without its two error bytes.
+constexpr int kContinueLater = -151;
+constexpr int kBadLogoReply = -159;
 constexpr int kBlockWaitMs = 20000;
 constexpr int kStepPolls = 30;
 constexpr int kBusyPauseMs = 1000;
@@ -89,7 +93,8 @@ int sendBlock(std::vector<uint8_t>& block, int count) {
     put16(block, 2, uint32_t(count));
     int r = exchangeCommand(u.number, kLogoBlock, block.data(), int(block.size()),
                             ExchangeOptions{kBlockWaitMs, true});
-    if (r == -190) return lastReply().dataLength() == 2 ? -190 : -159;
+    if (r == PJ_ERR_MALFORMED_ERROR_REPLY)
+        return lastReply().dataLength() == 2 ? PJ_ERR_MALFORMED_ERROR_REPLY : kBadLogoReply;
     if (r != 0) return r;
     if (lastReply().data(4) > 1) return PJ_ERR_LOGO_REFUSED;
     return 0;
@@ -183,7 +188,7 @@ int setLogo(int oneBlock) {
         in.clear();
         if (int r = sendBlock(block, count); r != 0) {
             // The projector asks to continue later: what is left is the answer.
-            return r == -151 ? int(u.total) - int(u.sent) : r;
+            return r == kContinueLater ? int(u.total) - int(u.sent) : r;
         }
         if (int r = awaitStored(u.sent + 1 == u.total); r != 0) return r;
         for (int i = 0; i < count; ++i) u.sum = uint16_t(u.sum + block[size_t(4 + i)]);

@@ -97,6 +97,14 @@ enum {
     PJ_ERR_NO_DIALOG_LIBRARY = -21, /* libnoticor.so or one of its entries is missing */
     PJ_ERR_NO_CONVERTER = -22,      /* libconvoria.so or one of its entries is missing */
 
+    /* Single commands. */
+    PJ_ERR_WRONG_PASSCODE = -9,           /* PJGetLogoAuthority */
+    PJ_ERR_PROJECTOR_NAME_TOO_LONG = -10, /* PJSetProjectorName: more than 48 characters */
+    PJ_ERR_NO_VIEWER_CONTROL = -10,       /* PJSetViewerControl: the projector has none */
+    PJ_ERR_NAME_REFUSED = -11,            /* PJSetProjectorName: the projector kept none */
+    PJ_ERR_USAGE_NOT_ANSWERED = -101,     /* the projector does not answer usage queries */
+    PJ_ERR_GAIN_REFUSED = -149,           /* a gain command or query the projector refused */
+
     /* The user and the projector. */
     PJ_CANCELLED = -99,            /* cancelled in the connect dialog or the indicator */
     PJ_ERR_PROJECTOR_FIRST = -100, /* -100 .. -190: error replies of the projector */
