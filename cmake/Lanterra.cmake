@@ -53,3 +53,20 @@ function(lanterra_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# lanterra_qt_views(NAME SOURCES... [LIBS ...]): the Qt views of a library with
+# windows. They are built into the Qt module liblanterra_qt.so, which the UI
+# core loads only when windows are shown, so the library itself never links
+# Qt. Each view factory is a function marked LANTERRA_QT_ENTRY
+# (platform/ui/QtEntry.h) that the library finds with ui::qtEntry<F>(name).
+# NAME is an object library that view tests may link as well.
+function(lanterra_qt_views name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} lanterra_ui Qt6::Widgets)
+  target_link_libraries(lanterra_qt PRIVATE ${name})
+endfunction()

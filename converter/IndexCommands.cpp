@@ -21,6 +21,7 @@
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
+#include "platform/ui/ForwardingUi.h"
 #include "platform/ui/Ui.h"
 
 namespace pictavo {
@@ -161,11 +162,10 @@ class DriveChoice {
 
 // Forwards to the UI in place and writes message box texts to stderr, so that
 // a batch run shows why it stopped.
-class EchoingUi final : public ui::Ui {
+class EchoingUi final : public ui::ForwardingUi {
   public:
     EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err)
-        : inner_(std::move(inner)), err_(err) {}
-    bool headless() const override { return inner_->headless(); }
+        : ForwardingUi(std::move(inner)), err_(err) {}
     int messageBox(const ui::MessageBox& box) override {
         // The command prints its own line for success.
         if (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) {
@@ -173,29 +173,10 @@ class EchoingUi final : public ui::Ui {
             std::replace(text.begin(), text.end(), '\r', '\n');
             err_ << text << "\n";
         }
-        return inner_->messageBox(box);
-    }
-    void setWaitCursor(bool wait) override { inner_->setWaitCursor(wait); }
-    void pumpMessages() override { inner_->pumpMessages(); }
-    TimerId startTimer(int ms, bool repeating, std::function<void()> onTick) override {
-        return inner_->startTimer(ms, repeating, std::move(onTick));
-    }
-    void stopTimer(TimerId id) override { inner_->stopTimer(id); }
-    int runLoop() override { return inner_->runLoop(); }
-    void quit(int code) override { inner_->quit(code); }
-    void registerWindow(std::string_view t, std::function<void()> a) override {
-        inner_->registerWindow(t, std::move(a));
-    }
-    void unregisterWindow(std::string_view t) override { inner_->unregisterWindow(t); }
-    bool findWindow(std::string_view t) override { return inner_->findWindow(t); }
-    bool bringToFront(std::string_view t) override { return inner_->bringToFront(t); }
-    void record(const ui::Event& e) override { inner_->record(e); }
-    std::string takeAnswer(std::string_view d, bool* defaulted) override {
-        return inner_->takeAnswer(d, defaulted);
+        return inner().messageBox(box);
     }
 
   private:
-    std::shared_ptr<ui::Ui> inner_;
     std::ostream& err_;
 };
 

@@ -6,6 +6,7 @@
 #include "pjctl/CommandTable.h"
 #include "pjctl/Exchange.h"
 #include "pjctl/Library.h"
+#include "pjctl/include/quorvex.h"
 #include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl::commands {
@@ -132,46 +133,46 @@ int setGain(int number, int target, int b, int c, int value) {
     int r = exchangeCommand(number, kSetGain,
                             {uint8_t(target), uint8_t(b), uint8_t(c), uint8_t(value & 0xFF),
                              uint8_t((value >> 8) & 0xFF)});
-    return r == -190 ? -149 : r;
+    return r == PJ_ERR_MALFORMED_ERROR_REPLY ? PJ_ERR_GAIN_REFUSED : r;
 }
 
 int setProjectorName(int number, const char* name) {
-    if (name == nullptr) return -9;
+    if (name == nullptr) return PJ_ERR_ARGUMENT;
     size_t length = strnlen(name, kMaxProjectorName + 1);
-    if (length > size_t(kMaxProjectorName)) return -10;
+    if (length > size_t(kMaxProjectorName)) return PJ_ERR_PROJECTOR_NAME_TOO_LONG;
     uint8_t data[kNameData] = {};
     std::memcpy(data + 1, name, length);
     int r = exchangeCommand(number, kSetName, data, kNameData);
     if (r != 0) return r;
     switch (lastReply().data(1)) {
         case 1:
-            return -11;
+            return PJ_ERR_NAME_REFUSED;
         case 2:
-            return -10;
+            return PJ_ERR_PROJECTOR_NAME_TOO_LONG;
         default:
             return 0;
     }
 }
 
 int setViewerControl(int number, int control) {
-    if (control < 0 || control > 3) return -9;
-    if (queryOnAll(number)) return -2;
+    if (control < 0 || control > 3) return PJ_ERR_ARGUMENT;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r = exchangeCommand(number, kSetting, {0x02});
     if (r != 0) return r;
-    if (lastReply().data(3) != 7) return -10;
+    if (lastReply().data(3) != 7) return PJ_ERR_NO_VIEWER_CONTROL;
     r = exchangeCommand(number, kViewerMode, {uint8_t(control)});
     if (r != 0) return r;
     return lastReply().data(0) != 0 ? -11 : 0;
 }
 
 int setImageSensorControl(int number, int value) {
-    if (queryOnAll(number)) return -2;
-    if (value < 0 || value > 4) return -9;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
+    if (value < 0 || value > 4) return PJ_ERR_ARGUMENT;
     return exchangeCommand(number, kSensorControl, {0x00, uint8_t(value)});
 }
 
 int getStatus(int number, int* out1, int* out2, int* out3, int* out4, int* out5) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     if (isKind3(number)) {
         int r = exchangeCommand(number, kSetting, {0x01});
         if (r != 0) return r;
@@ -200,7 +201,7 @@ int getStatus(int number, int* out1, int* out2, int* out3, int* out4, int* out5)
 }
 
 int getRunningStatus(int number, int* out1, int* out2, int* out3, int* out4) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     if (isKind3(number)) {
         int r = exchangeCommand(number, kStatusSelector, {0x02});
         if (r != 0) return r;
@@ -225,7 +226,7 @@ int getRunningStatus(int number, int* out1, int* out2, int* out3, int* out4) {
 }
 
 int getGain(int number, int target, int b, int* current, int* a, int* bOut, int* valid) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int form = 0;
     int r = gainForm(number, form);
     if (r != 0) return r;
@@ -234,7 +235,7 @@ int getGain(int number, int target, int b, int* current, int* a, int* bOut, int*
     } else {
         r = exchangeCommand(number, kGainQuery3, {uint8_t(target), uint8_t(b), 0x01});
     }
-    if (r == -190) return -149;
+    if (r == PJ_ERR_MALFORMED_ERROR_REPLY) return PJ_ERR_GAIN_REFUSED;
     if (r != 0) return r;
     ReplyView d = lastReply();
     put(valid, form != 0 ? (d.data(0) == 2 ? 1 : 0) : 1);
@@ -246,7 +247,7 @@ int getGain(int number, int target, int b, int* current, int* a, int* bOut, int*
 
 int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int* valid, int* step,
              int* d) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int form = 0;
     int r = gainForm(number, form);
     if (r != 0) return r;
@@ -258,7 +259,7 @@ int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int
     } else {
         r = exchangeCommand(number, kGainQueryNew, {t, bb, 0x01});
     }
-    if (r == -190) return -149;
+    if (r == PJ_ERR_MALFORMED_ERROR_REPLY) return PJ_ERR_GAIN_REFUSED;
     if (r != 0) return r;
     ReplyView v = lastReply();
     put(valid, form != 0 ? (v.data(0) == 2 ? 1 : 0) : 1);
@@ -271,7 +272,7 @@ int getGain2(int number, int target, int b, int* current, int* a, int* bOut, int
 }
 
 int getHourMeter(int number, int* lamp, int* c1, int* c2, int* c3, int* remaining) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int first;
     int e = 0, s = 0;
     if (isKind3(number)) {
@@ -317,7 +318,7 @@ int getHourMeter(int number, int* lamp, int* c1, int* c2, int* c3, int* remainin
 
 int getSourceInformation(int number, char* text, PJSignalRecord* rec1, PJSignalRecord* rec2, int* h,
                          int* v, int* signal, int* sub) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     Signal s;
     int r = readSignal(number, s);
     if (r != 0) return r;
@@ -349,7 +350,7 @@ void polarityText(int signal, int h, int v, char* out) {
 }
 
 int getSourceInformation2(int number, char* text, char* name1, char* name2, char* name3) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     Signal s;
     int r = readSignal(number, s);
     if (r != 0) return r;
@@ -389,15 +390,15 @@ int getSourceInformation2(int number, char* text, char* name1, char* name2, char
 }
 
 int getErrorStatus(int number, unsigned char* out12) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r = exchangeCommand(number, kErrorStatus, {});
     if (r == 0 && out12 != nullptr) copyData(lastReply(), 0, PJ_ERROR_STATUS_SIZE, out12);
     return r;
 }
 
 int getPjSettingInformation(int number, PJSettingInformation* record) {
-    if (queryOnAll(number)) return -2;
-    if (record == nullptr) return -9;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
+    if (record == nullptr) return PJ_ERR_ARGUMENT;
     PJSettingInformation& out = *record;
     if (isKind3(number)) {
         out = PJSettingInformation{};
@@ -444,15 +445,15 @@ int getInputTerminalName(int number, int a, int b, char* out) {
     if (r != 0) return r;
     ReplyView d = lastReply();
     if (d.data(0) != 0) {
-        setStatus(number, -9);
-        return -9;
+        setStatus(number, PJ_ERR_ARGUMENT);
+        return PJ_ERR_ARGUMENT;
     }
     copyData(d, 2, d.data(1) + 1, reinterpret_cast<unsigned char*>(out));
     return 0;
 }
 
 int getUsageInformation(int number, int* lamp, int* b, int* c, int* d, int* e, int* f) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r = exchangeCommand(number, kSetting, {0x00});
     if (r != 0) return r;
     bool fixed = fixedUsage(lastReply());
@@ -473,10 +474,10 @@ int getUsageInformation(int number, int* lamp, int* b, int* c, int* d, int* e, i
     r = exchangeCommand(number, kUsage, {});
     if (r == 0) {
         *e = int(lastReply().le32(4));
-    } else if (r == -190 || r == -100) {
+    } else if (r == PJ_ERR_MALFORMED_ERROR_REPLY || r == PJ_ERR_PROJECTOR_NOT_SUPPORTED) {
         *e = kUsageUnknown;
         r = 0;
-    } else if (r == -101) {
+    } else if (r == PJ_ERR_USAGE_NOT_ANSWERED) {
         *e = -1;
         put(d, -1);
         r = 0;
@@ -486,10 +487,10 @@ int getUsageInformation(int number, int* lamp, int* b, int* c, int* d, int* e, i
 
 int getProjectorName(int number, char* out) {
     if (out == nullptr) return 0;
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r = exchangeCommand(number, kSetting, {0x00});
     if (r != 0) return r;
-    if (fixedUsage(lastReply())) return -101;
+    if (fixedUsage(lastReply())) return PJ_ERR_USAGE_NOT_ANSWERED;
     r = exchangeCommand(number, kInformation, {});
     if (r != 0) return r;
     copyText(lastReply(), 0, out, PJ_PROJECTOR_NAME_SIZE);
@@ -497,8 +498,8 @@ int getProjectorName(int number, char* out) {
 }
 
 int getImageSensorInformation(int number, int* out) {
-    if (queryOnAll(number)) return -2;
-    if (out == nullptr) return -9;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
+    if (out == nullptr) return PJ_ERR_ARGUMENT;
     int r = exchangeCommand(number, kSensorInformation, {0x00});
     if (r == 0) *out = lastReply().data(1);
     return r;
@@ -506,9 +507,9 @@ int getImageSensorInformation(int number, int* out) {
 
 int getImageSensorPicture(int number, int selector, int* width, int* height,
                           unsigned char* out972) {
-    if (queryOnAll(number)) return -2;
-    if (isKind3(number)) return -25;
-    if (width == nullptr || height == nullptr) return -9;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
+    if (isKind3(number)) return PJ_ERR_NOT_ON_KIND_3;
+    if (width == nullptr || height == nullptr) return PJ_ERR_ARGUMENT;
     int r = exchangeCommand(number, kSensorPicture, {uint8_t(selector), 0x00});
     if (r != 0) return r;
     *width = int(lastReply().le16(2));
@@ -522,8 +523,8 @@ int getImageSensorPicture(int number, int selector, int* width, int* height,
 }
 
 int getLampTimeInformation(int number, int lamp, int* out0, int* out2, int* out3) {
-    if (lamp < 0 || lamp > 1) return -9;
-    if (queryOnAll(number)) return -2;
+    if (lamp < 0 || lamp > 1) return PJ_ERR_ARGUMENT;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     const uint8_t selectors[3] = {0x00, 0x02, 0x03};
     int* outs[3] = {out0, out2, out3};
     for (int i = 0; i < 3; ++i) {
@@ -535,7 +536,7 @@ int getLampTimeInformation(int number, int lamp, int* out0, int* out2, int* out3
 }
 
 int getTestPatternInformation(int number, int* out) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r = exchangeCommand(number, kSetting, {0x00});
     if (r != 0) return r;
     int version = lastReply().data(2);
@@ -548,20 +549,21 @@ int getTestPatternInformation(int number, int* out) {
 }
 
 int getLogoAuthority(int number, const char* text) {
-    if (queryOnAll(number)) return -2;
+    if (queryOnAll(number)) return PJ_ERR_NO_CONNECTION;
     int r;
     if (text == nullptr) {
         r = exchangeCommand(number, kLogoAuthority, {});
     } else {
         size_t length = strnlen(text, kMaxData);
-        if (length >= size_t(kMaxData)) return -9;  // the text and its zero must fit one frame
+        if (length >= size_t(kMaxData))
+            return PJ_ERR_ARGUMENT;  // the text and its zero must fit one frame
         r = exchangeCommand(number, kLogoAuthority, reinterpret_cast<const uint8_t*>(text),
                             int(length + 1));
     }
     if (r != 0) return r;
     if (lastReply().data(0) != 0) {
-        setStatus(number, -9);
-        return -9;
+        setStatus(number, PJ_ERR_WRONG_PASSCODE);
+        return PJ_ERR_WRONG_PASSCODE;
     }
     return 0;
 }
@@ -569,8 +571,8 @@ int getLogoAuthority(int number, const char* text) {
 namespace {
 
 int checkRaw(int number, const unsigned char* frame, int length) {
-    if (frame == nullptr || length < 1 || length > kMaxFrame) return -9;
-    if (number != -1 && isKind3(number) && length > 125) return -25;
+    if (frame == nullptr || length < 1 || length > kMaxFrame) return PJ_ERR_ARGUMENT;
+    if (number != -1 && isKind3(number) && length > 125) return PJ_ERR_NOT_ON_KIND_3;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "pjctl/ConverterLibrary.h"
 
+#include "pjctl/include/quorvex.h"
+
 namespace lanterra::pjctl {
 
 namespace {
@@ -39,43 +41,45 @@ int call(ConverterEntry entry, Args... args) {
 
 int mapFileResult(int r) {
     switch (r) {
-        case 0:
-            return 0;
-        case -99:
-            return -99;
-        case -6:
-            return -15;
-        case -3:
-            return -12;
-        case -2:
-            return -2;
-        case -1:
-            return -10;
+        case PJCONV_OK:
+            return PJ_OK;
+        case PJ_CANCELLED:
+            return PJ_CANCELLED;
+        case PJCONV_READ_FAILED:
+            return PJ_ERR_FILE_READ;
+        case PJCONV_BAD_FORMAT:
+            return PJ_ERR_FILE_FORMAT;
+        case PJCONV_NOT_OPEN:
+            return PJ_ERR_NOTHING_OPEN;
+        case PJCONV_NO_FILE:
+            return PJ_ERR_NO_FILE;
         default:
-            return -16;
+            return PJ_ERR_CONVERSION;
     }
 }
 
+// The converter's capture results are the library's own codes; anything else
+// it might give is a failed conversion.
 int mapCaptureResult(int r) {
     switch (r) {
-        case 0:
-        case -1:
-        case -2:
-        case -4:
-        case -9:
-        case -14:
-        case -22:
-        case -23:
-        case -24:
-        case -99:
+        case PJCAPTURE_OK:
+        case PJCAPTURE_BUSY:
+        case PJCAPTURE_NO_DISPLAY:
+        case PJCAPTURE_NO_WINDOW:
+        case PJCAPTURE_BAD_ARGUMENT:
+        case PJCAPTURE_PATH_TOO_LONG:
+        case PJ_ERR_NO_CONVERTER:
+        case PJCAPTURE_WRITE_FAILED:
+        case PJCAPTURE_BAD_FILE_TYPE:
+        case PJCAPTURE_CANCELLED:
             return r;
         default:
-            return -16;
+            return PJ_ERR_CONVERSION;
     }
 }
 
 int mapQualityResult(int r) {
-    return r == 0 || r == -9 ? r : -16;
+    return r == PJCONV_OK || r == PJ_ERR_ARGUMENT ? r : PJ_ERR_CONVERSION;
 }
 
 bool fileEntriesAvailable() {

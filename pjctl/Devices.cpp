@@ -9,6 +9,7 @@
 #include "pjctl/Library.h"
 #include "pjctl/TransportCode.h"
 #include "pjctl/Waits.h"
+#include "pjctl/include/quorvex.h"
 #include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl {
@@ -16,11 +17,20 @@ namespace lanterra::pjctl {
 namespace {
 
 constexpr int kConnectWaitPassMs = 400;
-constexpr int kCancelled = -99;
-constexpr int kDialogFailed = -17;
 
-bool timerExpired(int timer) {
-    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
+// LqDisconnect's results as the library reports them.
+int closeResult(int r) {
+    switch (r) {
+        case 0:
+            return PJ_OK;
+        case -1:  // number out of range
+        case -2:  // not registered
+            return PJ_ERR_NOT_REGISTERED;
+        case -3:
+            return PJ_ERR_ALREADY_CLOSED;
+        default:
+            return PJ_ERR_CLOSE;
+    }
 }
 
 void flagClosed(int number) {
@@ -32,19 +42,20 @@ bool isConnectingNetworkConnection(int number) {
 }
 
 // While the network connection fails, it is retried every recovery wait until
-// the connect budget (timer 2) runs out; a failure other than a reset ends it.
+// its connect budget runs out; a failure other than a reset ends it.
 bool networkRetryStops(int number) {
     int e = LqLastError(number);
     if (e != 0 && e != LQ_ERR_CONN_RESET) return true;
-    if (!timerExpired(4)) return false;
-    LqStartTimer(4, library().timing.recoveryWaitMs);
+    ConnectRecord& record = library().connectRecord;
+    if (!record.nextRetry.passed()) return false;
+    record.nextRetry = Deadline::in(library().timing.recoveryWaitMs);
     return LqConnect(number, 0) != LQ_CONNECTING;
 }
 
 }  // namespace
 
 int openDevice(int kind, const char* address, const char* parameter, int wait) {
-    if (kind < 0 || kind >= kDeviceKinds) return -10;
+    if (kind < 0 || kind >= kDeviceKinds) return PJ_ERR_DEVICE_ID;
     Library& lib = library();
     lib.connections.releaseClosed([](int number) { LqReleaseDevice(number); });
 
@@ -76,8 +87,9 @@ int openDevice(int kind, const char* address, const char* parameter, int wait) {
             std::strncpy(record.address, addr.c_str(), kMaxConnectAddress);
             record.port = uint16_t(std::atoi(parameter ? parameter : ""));
             const Timing& t = lib.timing;
-            LqStartTimer(2, (t.resendCount[kNetworkKind] + 1) * t.ackTimeoutMs[kNetworkKind]);
-            LqStartTimer(4, t.recoveryWaitMs);
+            record.connectBudget =
+                Deadline::in((t.resendCount[kNetworkKind] + 1) * t.ackTimeoutMs[kNetworkKind]);
+            record.nextRetry = Deadline::in(t.recoveryWaitMs);
         }
         return number;
     }
@@ -96,8 +108,8 @@ int checkOpenStatus(int number) {
         return 0;
     }
     int code = mapTransportCode(r);
-    if (code == -1) return code;
-    setStatus(number, -2);
+    if (code == PJ_STILL_CONNECTING) return code;
+    setStatus(number, PJ_ERR_NO_CONNECTION);
     flagClosed(number);
     return code;
 }
@@ -106,11 +118,12 @@ int checkOpenStatusDialog(int number, int delayMs) {
     Library& lib = library();
     ConnectWait& wait = lib.connectWait;
     if (!isConnectingNetworkConnection(number)) return checkOpenStatus(number);
-    if (delayMs > 0 && timerExpired(2)) {
+    const Deadline& connectBudget = lib.connectRecord.connectBudget;
+    if (delayMs > 0 && connectBudget.passed()) {
         int r = checkOpenStatus(number);
-        if (r != -1) return r;
+        if (r != PJ_STILL_CONNECTING) return r;
     }
-    LqStartTimer(3, delayMs);
+    const Deadline dialogDue = Deadline::in(delayMs);
     bool resolved = dialogLibrary().load();
     for (DialogEntry e : {kOpenConnect, kCheckConnect, kCloseConnect, kCheckIndic})
         resolved = resolved && dialogLibrary().entry(e) != nullptr;
@@ -124,17 +137,18 @@ int checkOpenStatusDialog(int number, int delayMs) {
         return result;
     };
     for (;;) {
-        if (!wait.dialogShown && timerExpired(3)) {
+        if (!wait.dialogShown && dialogDue.passed()) {
             int d = dialogs::openConnect(lib.connectRecord.address, lib.connectRecord.port);
             if (d == -2) {
                 LqFlush(number);
-                return finish(kDialogFailed);
+                return finish(PJ_ERR_DIALOG);
             }
-            if (d != 0) return finish(kDialogFailed);
+            if (d != 0) return finish(PJ_ERR_DIALOG);
             wait.dialogShown = true;
         }
         int r = checkOpenStatus(number);
-        if (r != -1 && (r == 0 || timerExpired(2) || networkRetryStops(number))) {
+        if (r != PJ_STILL_CONNECTING &&
+            (r == PJ_OK || connectBudget.passed() || networkRetryStops(number))) {
             if (wait.dialogShown) dialogs::closeConnect();
             return finish(r);
         }
@@ -142,7 +156,7 @@ int checkOpenStatusDialog(int number, int delayMs) {
             LqAbortConnect();
             wait.dialogShown = false;
             closeDevice(number);
-            return finish(kCancelled);
+            return finish(PJ_CANCELLED);
         }
         int indicator = 0;
         dialogs::checkIndic(&indicator);
@@ -151,10 +165,10 @@ int checkOpenStatusDialog(int number, int delayMs) {
             if (wait.dialogShown) dialogs::closeConnect();
             wait.dialogShown = false;
             closeDevice(number);
-            return finish(kCancelled);
+            return finish(PJ_CANCELLED);
         }
         pauseWithMessages(kConnectWaitPassMs);
-        if (wait.cancelRequested) return finish(kCancelled);
+        if (wait.cancelRequested) return finish(PJ_CANCELLED);
     }
 }
 
@@ -171,56 +185,56 @@ int closeDevice(int number) {
     }
     if (LqOpenStatus(number) == LQ_CONNECTING) LqAbortConnect();
     int r = LqDisconnect(number);
-    int result = r == 0 ? 0 : (r == -1 || r == -2) ? -1 : r == -3 ? -2 : -3;
+    int result = closeResult(r);
     if (lib.connections.find(number) != nullptr) {
-        if (LqReleaseDevice(number) != 0 && result == 0) result = -3;
+        if (LqReleaseDevice(number) != 0 && result == PJ_OK) result = PJ_ERR_CLOSE;
         lib.connections.remove(number);
     }
-    setStatus(number, -2);
+    setStatus(number, PJ_ERR_NO_CONNECTION);
     return result;
 }
 
 int lastError(int number) {
     if (number == -1) {
-        setEveryStatus(-2);
-        return -2;
+        setEveryStatus(PJ_ERR_NO_CONNECTION);
+        return PJ_ERR_NO_CONNECTION;
     }
     if (number == kLastOpened) {
         const ConnectionTable& table = library().connections;
-        if (table.count() == 0) return -2;
+        if (table.count() == 0) return PJ_ERR_NO_CONNECTION;
         number = table.at(table.count() - 1).number;
     }
     return LqLastError(number);
 }
 
 int setLine(int number, int on, int onCode, int offCode) {
-    if (on != 0 && on != 1) return -9;
+    if (on != 0 && on != 1) return PJ_ERR_ARGUMENT;
     int r = LqSetLine(number, on == 1 ? onCode : offCode);
     switch (r) {
-        case -6:
-            setStatus(number, -10);
-            return -10;
-        case -4:
-            return -1;
-        case -5:
-        case -3:
-        case -2:
-        case -1:
-            return -2;
+        case -6:  // the line refused it
+            setStatus(number, PJ_ERR_LINE_CONTROL);
+            return PJ_ERR_LINE_CONTROL;
+        case -4:  // not open
+            return PJ_ERR_NOT_OPENED;
+        case -5:  // bad code
+        case -3:  // no modem controls
+        case -2:  // not registered
+        case -1:  // number out of range
+            return PJ_ERR_NO_CONNECTION;
         default:
-            setStatus(number, 0);
-            return 0;
+            setStatus(number, PJ_OK);
+            return PJ_OK;
     }
 }
 
 int setAckTimeout(int ms) {
-    if (ms < 0) return -1;
+    if (ms < 0) return PJ_ERR_BAD_VALUE;
     library().timing.ackTimeoutMs.fill(ms);
     return 0;
 }
 
 int setAckTimeoutAndResendCount(int kind, int ms, int count) {
-    if (kind < 0 || kind >= kDeviceKinds) return -1;
+    if (kind < 0 || kind >= kDeviceKinds) return PJ_ERR_BAD_VALUE;
     Timing& t = library().timing;
     if (ms >= 0) t.ackTimeoutMs[size_t(kind)] = ms;
     if (count >= 0) t.resendCount[size_t(kind)] = count;
@@ -228,13 +242,13 @@ int setAckTimeoutAndResendCount(int kind, int ms, int count) {
 }
 
 int setResendCounter(int count) {
-    if (count < 0 || count > 99) return -1;
+    if (count < 0 || count > 99) return PJ_ERR_BAD_VALUE;
     library().timing.resendCount.fill(count);
     return 0;
 }
 
 int setLanRecoveryParameter(int tries, int waitMs) {
-    if (tries < 1 || tries > 99 || waitMs < 0) return -9;
+    if (tries < 1 || tries > 99 || waitMs < 0) return PJ_ERR_ARGUMENT;
     library().timing.recoveryTries = tries;
     library().timing.recoveryWaitMs = waitMs;
     return 0;
@@ -242,7 +256,7 @@ int setLanRecoveryParameter(int tries, int waitMs) {
 
 int setDllLanguage(int language) {
     static constexpr int kOffsets[] = {4000, 0, 8000, 12000, 16000, 20000, 24000};
-    if (language < 0 || language > 6) return -9;
+    if (language < 0 || language > 6) return PJ_ERR_ARGUMENT;
     library().languageOffset = kOffsets[language];
     int r = dialogs::setLanguage(library().languageOffset);
     return r == kDialogLibraryMissing ? kDialogLibraryMissing : 0;

@@ -5,6 +5,7 @@
 
 #include "pjctl/DialogLibrary.h"
 #include "pjctl/Library.h"
+#include "pjctl/include/quorvex.h"
 
 namespace lanterra::pjctl {
 
@@ -28,8 +29,10 @@ bool networkHint(bool networkCall, int functionId, int code) {
     if (!networkCall) return false;
     bool openFunction = functionId == kFnOpen || functionId == kFnCheckOpenStatus ||
                         functionId == kFnCheckOpenStatusDialog;
-    if (openFunction && (code == -7 || code == -8)) return true;
-    return isCommandFunction(functionId) && (code == -3 || code == -4 || code == -5);
+    if (openFunction && (code == PJ_ERR_HOST_NOT_FOUND || code == PJ_ERR_CONNECT_FAILED))
+        return true;
+    return isCommandFunction(functionId) &&
+           (code == PJ_ERR_NO_REPLY || code == PJ_ERR_SEND || code == PJ_ERR_RECEIVE);
 }
 
 void showErrorBox(int functionId, int code) {

@@ -4,22 +4,40 @@
 #include <array>
 #include <cstring>
 
+#include "pjctl/Clock.h"
 #include "pjctl/CommandTable.h"
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
+#include "pjctl/include/quorvex.h"
 #include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl {
 
 namespace {
 
-constexpr int kNoReply = -3;
 constexpr int kResolveRetries = 100;
 constexpr int kResolveRetryMs = 50;
 constexpr int kRecoveryPollMs = 250;
 constexpr int kReconnectPacingMs = 100;
 constexpr int kConnectionReset = LQ_ERR_CONN_RESET;
 constexpr int kConnectionRefused = LQ_ERR_CONN_REFUSED;
+// LqListDevices could not list the transport's devices.
+constexpr int kListFailed = -1;
+constexpr int kDefaultRawWaitMs = 50;
+
+// What a receive error says about the target.
+int receiveError(int r) {
+    switch (r) {
+        case LQ_RX_CLOSED:
+        case LQ_RX_LINK_LOST:
+            return PJ_ERR_LINK_CLOSED;
+        case LQ_RX_BAD_NUMBER:
+        case LQ_RX_NOT_OPEN:
+            return PJ_ERR_NO_CONNECTION;
+        default:
+            return PJ_ERR_RECEIVE;
+    }
+}
 
 struct ReplyBuffer {
     std::array<uint8_t, kReplyBufferSize> bytes{};
@@ -31,9 +49,13 @@ ReplyBuffer& reply() {
     return buffer;
 }
 
-bool timerExpired(int timer) {
-    return (LqTimerExpired(timer) & 0xFFFF) == LQ_TIMER_EXPIRED;
+// Sleeps until a pending target (-1: any connection) has data or ms pass;
+// true when data came.
+bool waitForData(int number, int ms) {
+    return clock().waitFor(ms, [number](int t) { return LqWaitReceive(number, t) == 1; });
 }
+
+enum class Reconnect { Open, BudgetSpent, Impossible };
 
 // One exchange in flight. The frame lives here rather than in a shared
 // buffer, so that an exchange started by a message handler during this one's
@@ -54,6 +76,8 @@ struct Exchange {
     // must not be waited for, or sent the command, again.
     std::array<bool, kMaxConnections> awaiting{};
     const std::function<void()>* whileWaiting = nullptr;
+    // The time the network recovery of this exchange may take.
+    Deadline recoveryBudget;
 
     int run(int number, int timeoutMs);
     int awaitOnly(int number, int timeoutMs);
@@ -63,7 +87,7 @@ struct Exchange {
     int awaitReplies(int timeoutMs);
     void recoverNetworkLink(int number, int timeoutMs);
     bool reconnectRepeatedly(int number, bool afterTimeout);
-    int reconnect(int number, bool afterTimeout);
+    Reconnect reconnect(int number, bool afterTimeout);
     int result() const;
 };
 
@@ -87,7 +111,7 @@ int Exchange::sendFrame(int number) {
     for (int i = 0; i < targetCount; ++i) {
         int t = targets[size_t(i)];
         bool took = LqSendResult(t) == 0;
-        setStatus(t, took ? 0 : -4);
+        setStatus(t, took ? PJ_OK : PJ_ERR_SEND);
         awaiting[size_t(i)] = took;
         anyTook = anyTook || took;
     }
@@ -106,14 +130,17 @@ int Exchange::awaitReplies(int timeoutMs) {
     }
     if (!any) return 0;
 
-    LqStartTimer(0, framed ? timeoutMs : std::max(timeoutMs, rawTimeoutMs));
+    // This wait's own deadline: a message handler that starts an exchange of
+    // its own during the wait leaves it where it is.
+    const Deadline replyDeadline =
+        Deadline::in(framed ? timeoutMs : std::max(timeoutMs, rawTimeoutMs));
     if (framed) {
         // A reply is seldom there the moment its command has left: sleeping
         // until data comes first spares a read that would find nothing.
         int waiting = 0, only = -1;
         for (int i = 0; i < targetCount; ++i)
             if (pending[size_t(i)]) ++waiting, only = targets[size_t(i)];
-        LqWaitReceive(waiting == 1 ? only : -1, std::clamp(timeoutMs, 0, kPumpSliceMs));
+        waitForData(waiting == 1 ? only : -1, std::clamp(timeoutMs, 0, kPumpSliceMs));
     }
     uint8_t incoming[kReplyBufferSize];
     auto accept = [&](int length) {
@@ -148,7 +175,7 @@ int Exchange::awaitReplies(int timeoutMs) {
                 accept(r);
                 pending[size_t(i)] = false;
             } else if (r < 0) {
-                setStatus(t, r == -1 || r == -4 ? -1 : r == -2 || r == -3 ? -2 : -5);
+                setStatus(t, receiveError(r));
                 pending[size_t(i)] = false;
             } else {
                 ++stillPending;
@@ -156,18 +183,17 @@ int Exchange::awaitReplies(int timeoutMs) {
             }
         }
         if (stillPending == 0) return 0;
-        if (timerExpired(0)) {
+        if (replyDeadline.passed()) {
             for (int i = 0; i < targetCount; ++i)
                 if (pending[size_t(i)]) {
-                    setStatus(targets[size_t(i)], kNoReply);
+                    setStatus(targets[size_t(i)], PJ_ERR_NO_REPLY);
                     pending[size_t(i)] = false;
                 }
-            return kNoReply;
+            return PJ_ERR_NO_REPLY;
         }
         stalled = woke && !progress;
         pumpMessages();
-        int left = LqTimerRemaining(0);
-        int slice = std::clamp(left, 0, kPumpSliceMs);
+        int slice = std::clamp(replyDeadline.remainingMs(), 0, kPumpSliceMs);
         if (slice == 0) {
             woke = false;
             continue;
@@ -178,7 +204,7 @@ int Exchange::awaitReplies(int timeoutMs) {
             sleepMs(1);
             woke = false;
         } else {
-            woke = LqWaitReceive(stillPending == 1 ? onlyPending : -1, slice) == 1;
+            woke = waitForData(stillPending == 1 ? onlyPending : -1, slice);
         }
     }
 }
@@ -193,52 +219,41 @@ int Exchange::result() const {
 
 // A failed reconnect must not leave a pending (0) slot behind, or the
 // exchange would report success.
-void failPending(int number, int code) {
-    if (statusOf(number) == 0) setStatus(number, code == -1 ? kNoReply : code);
+Reconnect failPending(int number, Reconnect outcome) {
+    if (statusOf(number) == PJ_OK)
+        setStatus(number,
+                  outcome == Reconnect::BudgetSpent ? PJ_ERR_NO_REPLY : PJ_ERR_NO_CONNECTION);
+    return outcome;
 }
 
-int Exchange::reconnect(int number, bool afterTimeout) {
+Reconnect Exchange::reconnect(int number, bool afterTimeout) {
     const Timing& timing = library().timing;
     auto resetOrRefused = [&] {
         int e = LqLastError(number);
         return e == kConnectionReset || e == kConnectionRefused;
     };
-    if (!afterTimeout && !resetOrRefused()) {
-        failPending(number, -2);
-        return -2;
-    }
-    if (timerExpired(1)) {
-        failPending(number, -1);
-        return -1;
-    }
+    if (!afterTimeout && !resetOrRefused()) return failPending(number, Reconnect::Impossible);
+    if (recoveryBudget.passed()) return failPending(number, Reconnect::BudgetSpent);
     LqDisconnect(number);
     uint32_t noted = tickCount();
     pauseWithMessages(timing.recoveryWaitMs);
     Connection* entry = library().connections.find(number);
-    if (entry == nullptr) {
-        failPending(number, -2);
-        return -2;
-    }
+    if (entry == nullptr) return failPending(number, Reconnect::Impossible);
     entry->closed = 0;
     LqConnect(number, 0);
     for (;;) {
         int s = LqOpenStatus(number);
-        if (s == 0) return 0;
-        if (s != LQ_CONNECTING && s != -1) {
-            if (!resetOrRefused()) {
-                failPending(number, -2);
-                return -2;
-            }
+        if (s == 0) return Reconnect::Open;
+        if (s != LQ_CONNECTING && s != LQ_STILL_OPENING) {
+            if (!resetOrRefused()) return failPending(number, Reconnect::Impossible);
             LqDisconnect(number);
-            while (tickCount() - noted < uint32_t(timing.recoveryWaitMs) && !timerExpired(1))
+            while (tickCount() - noted < uint32_t(timing.recoveryWaitMs) &&
+                   !recoveryBudget.passed())
                 pauseWithMessages(kReconnectPacingMs);
             noted = tickCount();
             LqConnect(number, 0);
         }
-        if (timerExpired(1)) {
-            failPending(number, -1);
-            return -1;
-        }
+        if (recoveryBudget.passed()) return failPending(number, Reconnect::BudgetSpent);
         pauseWhileConnecting(number, kRecoveryPollMs);
     }
 }
@@ -248,15 +263,15 @@ int Exchange::reconnect(int number, bool afterTimeout) {
 // try: the next try no longer sees the reset that allows it.)
 bool Exchange::reconnectRepeatedly(int number, bool afterTimeout) {
     for (int i = 0; i < library().timing.recoveryTries; ++i) {
-        int r = reconnect(number, afterTimeout);
-        if (r == 0) return true;
-        if (r == -1) return false;  // the budget is spent
+        Reconnect r = reconnect(number, afterTimeout);
+        if (r == Reconnect::Open) return true;
+        if (r == Reconnect::BudgetSpent) return false;
     }
     return false;
 }
 
 void Exchange::recoverNetworkLink(int number, int timeoutMs) {
-    LqStartTimer(1, (library().timing.resendCount[kNetworkKind] + 1) * timeoutMs);
+    recoveryBudget = Deadline::in((library().timing.resendCount[kNetworkKind] + 1) * timeoutMs);
     for (;;) {
         if (sendFrame(number) != 0) {
             if (!reconnectRepeatedly(number, false)) return;
@@ -265,8 +280,8 @@ void Exchange::recoverNetworkLink(int number, int timeoutMs) {
         if (!wantReply) return;
         int a = awaitReplies(timeoutMs);
         int slot = statusOf(number);
-        if (a == 0 && (slot >= 0 || slot <= -100)) return;
-        if (!reconnectRepeatedly(number, a == kNoReply)) return;
+        if (a == 0 && (slot >= PJ_OK || slot <= PJ_ERR_PROJECTOR_FIRST)) return;
+        if (!reconnectRepeatedly(number, a == PJ_ERR_NO_REPLY)) return;
     }
 }
 
@@ -281,7 +296,7 @@ int Exchange::run(int number, int timeoutMs) {
     if (targetCount == 1) {
         number = targets[0];
         const Connection* entry = library().connections.find(number);
-        if (entry == nullptr) return -2;
+        if (entry == nullptr) return PJ_ERR_NO_CONNECTION;
         int kind = entry->kind;
         if (timeoutMs < 0) timeoutMs = timing.ackTimeoutMs[size_t(kind)];
         if (kind == kNetworkKind) {
@@ -290,7 +305,7 @@ int Exchange::run(int number, int timeoutMs) {
             int attempts = resend ? timing.resendCount[size_t(kind)] + 1 : 1;
             for (int a = 0; a < attempts; ++a) {
                 if (sendFrame(number) != 0 || !wantReply) break;
-                if (awaitReplies(timeoutMs) != kNoReply) break;
+                if (awaitReplies(timeoutMs) != PJ_ERR_NO_REPLY) break;
             }
         }
         return result();
@@ -305,11 +320,11 @@ int Exchange::run(int number, int timeoutMs) {
                : 0;
     if (sendFrame(number) == 0 && wantReply) {
         int made = 0;
-        while (awaitReplies(broadcastTimeout) == kNoReply && made < passes) {
+        while (awaitReplies(broadcastTimeout) == PJ_ERR_NO_REPLY && made < passes) {
             ++made;
             for (int i = 0; i < targetCount; ++i) {
                 int t = targets[size_t(i)];
-                if (statusOf(t) != kNoReply) continue;
+                if (statusOf(t) != PJ_ERR_NO_REPLY) continue;
                 if (LqSend(t, frame, frameLength) == 0) {
                     setStatus(t, 0);
                     awaiting[size_t(i)] = true;
@@ -323,7 +338,7 @@ int Exchange::run(int number, int timeoutMs) {
 int Exchange::awaitOnly(int number, int timeoutMs) {
     reply().length = 0;
     const Connection* entry = library().connections.find(number);
-    if (entry == nullptr || !validNumber(number)) return -2;
+    if (entry == nullptr || !validNumber(number)) return PJ_ERR_NO_CONNECTION;
     if (timeoutMs < 0) timeoutMs = library().timing.ackTimeoutMs[size_t(entry->kind)];
     targets[0] = number;
     targetCount = 1;
@@ -339,7 +354,7 @@ int awaitFurtherReply(int number, int row, int timeoutMs) {
     Exchange x;
     x.row = row;
     x.frameLength = buildFrame(row, nullptr, 0, x.frame, LqChecksum);
-    if (x.frameLength < 0) return -9;
+    if (x.frameLength < 0) return PJ_ERR_ARGUMENT;
     x.expected = expectedReply(row, x.frame);
     return x.awaitOnly(number, timeoutMs);
 }
@@ -353,11 +368,11 @@ int resolveTargets(int number, int* targets) {
             n = LqListDevices(targets);
         }
     }
-    if (n == -1) return -1;
-    if (n <= 0) return -2;
-    if (n > kMaxConnections) return -199;
+    if (n == kListFailed) return kListFailed;
+    if (n <= 0) return PJ_ERR_NO_CONNECTION;
+    if (n > kMaxConnections) return PJ_ERR_DEVICE_LIST;
     for (int i = 0; i < n; ++i)
-        if (!validNumber(targets[i])) return -199;
+        if (!validNumber(targets[i])) return PJ_ERR_DEVICE_LIST;
     if (number == -1) return n;
     for (int i = 0; i < n; ++i) {
         if (targets[i] == number) {
@@ -365,7 +380,7 @@ int resolveTargets(int number, int* targets) {
             return 1;
         }
     }
-    return -2;
+    return PJ_ERR_NO_CONNECTION;
 }
 
 int exchangeCommand(int number, int row, const uint8_t* data, int dataLength,
@@ -375,26 +390,26 @@ int exchangeCommand(int number, int row, const uint8_t* data, int dataLength,
     x.wantReply = options.wantReply;
     x.whileWaiting = options.whileWaiting;
     if (row == kRawFrame) {
-        if (data == nullptr || dataLength < 1 || dataLength > kMaxFrame) return -9;
+        if (data == nullptr || dataLength < 1 || dataLength > kMaxFrame) return PJ_ERR_ARGUMENT;
         std::memcpy(x.frame, data, size_t(dataLength));
         x.frameLength = dataLength;
         if (dataLength < 2) x.frame[1] = 0;  // the expected reply reads byte 1
     } else {
         x.frameLength = buildFrame(row, data, dataLength, x.frame, LqChecksum);
-        if (x.frameLength < 0) return -9;
+        if (x.frameLength < 0) return PJ_ERR_ARGUMENT;
     }
     x.expected = expectedReply(row, x.frame);
     return x.run(number, options.timeoutMs);
 }
 
 int exchangeRawOnce(int number, const uint8_t* frame, int length, int waitMs) {
-    if (frame == nullptr || length < 1 || length > kMaxFrame) return -9;
+    if (frame == nullptr || length < 1 || length > kMaxFrame) return PJ_ERR_ARGUMENT;
     Exchange x;
     std::memcpy(x.frame, frame, size_t(length));
     x.frameLength = length;
     x.framed = false;
     x.resend = false;
-    x.rawTimeoutMs = waitMs < 0 ? 50 : waitMs;
+    x.rawTimeoutMs = waitMs < 0 ? kDefaultRawWaitMs : waitMs;
     return x.run(number, -1);
 }
 

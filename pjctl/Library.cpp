@@ -1,6 +1,6 @@
 #include "pjctl/Library.h"
 
-#include <chrono>
+#include "pjctl/Clock.h"
 
 namespace lanterra::pjctl {
 
@@ -62,8 +62,7 @@ int kindOf(int number) {
 }
 
 uint32_t tickCount() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return uint32_t(clock().nowMs());
 }
 
 }  // namespace lanterra::pjctl

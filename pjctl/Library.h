@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "imgconv/include/convoria.h"
+#include "pjctl/Clock.h"
 
 namespace lanterra::pjctl {
 
@@ -74,6 +75,9 @@ struct ConnectRecord {
     int number = -99;  // -1 once that connection is closed
     char address[kMaxConnectAddress + 1] = {};
     uint16_t port = 0;
+    // Set at the open, for the waits of the connect dialog that follow.
+    Deadline connectBudget;  // when to give up on the connect
+    Deadline nextRetry;      // when a failed connect may be tried again
 };
 
 struct ErrorBoxSettings {
@@ -180,8 +184,9 @@ void setActivity(int number, uint32_t tick);
 // The device kind of a connection in the table, -1 when it is not there.
 int kindOf(int number);
 
-// Milliseconds of the monotonic clock modulo 2^32 (GetTickCount); the dialog
-// library measures with the same clock.
+// Milliseconds of the library's clock modulo 2^32 (GetTickCount); the dialog
+// library reads the same steady clock, so the two agree unless a test put in
+// a clock of its own.
 uint32_t tickCount();
 
 }  // namespace lanterra::pjctl

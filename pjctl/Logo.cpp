@@ -13,6 +13,7 @@
 #include "pjctl/Exchange.h"
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
+#include "pjctl/include/quorvex.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 
@@ -20,21 +21,11 @@ namespace lanterra::pjctl::logo {
 
 namespace {
 
-constexpr int kNoFileName = -10;
-constexpr int kCannotOpen = -11;
-constexpr int kUnsupportedFormat = -12;
-constexpr int kTooLarge = -13;
-constexpr int kNameTooLong = -14;
-constexpr int kReadFailed = -15;
-constexpr int kRefused = -16;
-constexpr int kLampCooling = -17;
-constexpr int kNotPrepared = -18;
-constexpr int kNoJpeg = -19;
-constexpr int kNoGif = -20;
-constexpr int kNoPng = -21;
-constexpr int kKindThree = -25;
-
 // A block is written to the projector's memory before it answers.
+// Error replies to a logo block: the projector asks to continue later, and an
+// error reply without its two error bytes.
+constexpr int kContinueLater = -151;
+constexpr int kBadLogoReply = -159;
 constexpr int kBlockWaitMs = 20000;
 constexpr int kStepPolls = 30;
 constexpr int kBusyPauseMs = 1000;
@@ -89,11 +80,11 @@ int awaitStored(bool lastBlock) {
         failure = 0;
         const uint8_t step = lastReply().data(0);
         if (step == 0) return 0;
-        if (step > 1) return lastBlock ? 0 : kRefused;
+        if (step > 1) return lastBlock ? 0 : PJ_ERR_LOGO_REFUSED;
         pauseWithMessages(kBusyPauseMs);
     }
     // Still busy after every poll: the block was not taken.
-    return failure != 0 ? failure : kRefused;
+    return failure != 0 ? failure : PJ_ERR_LOGO_REFUSED;
 }
 
 int sendBlock(std::vector<uint8_t>& block, int count) {
@@ -102,9 +93,10 @@ int sendBlock(std::vector<uint8_t>& block, int count) {
     put16(block, 2, uint32_t(count));
     int r = exchangeCommand(u.number, kLogoBlock, block.data(), int(block.size()),
                             ExchangeOptions{kBlockWaitMs, true});
-    if (r == -190) return lastReply().dataLength() == 2 ? -190 : -159;
+    if (r == PJ_ERR_MALFORMED_ERROR_REPLY)
+        return lastReply().dataLength() == 2 ? PJ_ERR_MALFORMED_ERROR_REPLY : kBadLogoReply;
     if (r != 0) return r;
-    if (lastReply().data(4) > 1) return kRefused;
+    if (lastReply().data(4) > 1) return PJ_ERR_LOGO_REFUSED;
     return 0;
 }
 
@@ -126,37 +118,37 @@ int formatOf(std::string_view path) {
 int initLogo(int number, const char* path) {
     LogoUpload& u = upload();
     u = LogoUpload{};
-    if (number == -1) return -2;
-    if (path == nullptr || *path == '\0') return kNoFileName;
+    if (number == -1) return PJ_ERR_NO_CONNECTION;
+    if (path == nullptr || *path == '\0') return PJ_ERR_NO_FILE;
     const size_t length = std::strlen(path);
-    if (length > size_t(kMaxLogoPath)) return kNameTooLong;
+    if (length > size_t(kMaxLogoPath)) return PJ_ERR_PATH_TOO_LONG;
     std::memcpy(u.path, path, length + 1);
     u.number = number;
 
     const auto host = hostPath(path);
     std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec)) return kNoFileName;
-    if (!std::ifstream(*host, std::ios::binary)) return kCannotOpen;
+    if (!host || !std::filesystem::is_regular_file(*host, ec)) return PJ_ERR_NO_FILE;
+    if (!std::ifstream(*host, std::ios::binary)) return PJ_ERR_FILE_OPEN;
     const int format = formatOf(path);
-    if (format < 0) return kUnsupportedFormat;
+    if (format < 0) return PJ_ERR_FILE_FORMAT;
 
     int v = 0, w = 0;
     if (int r = capability(number, v, w); r != 0) return r;
-    if (w == 1 && v == 0 && format == kJpeg) return kNoJpeg;
-    if (format == kGif && w < kGifPngCapability) return kNoGif;
-    if (format == kPng && w < kGifPngCapability) return kNoPng;
+    if (w == 1 && v == 0 && format == kJpeg) return PJ_ERR_NO_JPEG;
+    if (format == kGif && w < kGifPngCapability) return PJ_ERR_NO_GIF;
+    if (format == kPng && w < kGifPngCapability) return PJ_ERR_NO_PNG;
 
     const uintmax_t size = std::filesystem::file_size(*host, ec);
-    if (ec) return kCannotOpen;
+    if (ec) return PJ_ERR_FILE_OPEN;
     const uintmax_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
     // The block numbers are 16-bit: a larger file would wrap them.
-    if (blocks > kMaxBlocks) return kTooLarge;
+    if (blocks > kMaxBlocks) return PJ_ERR_FILE_TOO_LARGE;
     std::vector<uint8_t> start(6, 0);
     put32(start, 0, uint32_t(size));
     put16(start, 4, uint32_t(blocks));
     if (int r = exchangeCommand(number, kLogoStart, start.data(), int(start.size())); r != 0)
         return r;
-    if (lastReply().data(0) != 1) return kTooLarge;
+    if (lastReply().data(0) != 1) return PJ_ERR_FILE_TOO_LARGE;
     std::vector<uint8_t> header(5, 0);
     header[0] = uint8_t(format);
     put32(header, 1, uint32_t(size));
@@ -171,8 +163,8 @@ int initLogo(int number, const char* path) {
 
 int setLogo(int oneBlock) {
     LogoUpload& u = upload();
-    if (u.state != kLogoPrepared && u.state != kLogoSending) return kNotPrepared;
-    if (kindOf(u.number) == kOtherKind) return kKindThree;
+    if (u.state != kLogoPrepared && u.state != kLogoSending) return PJ_ERR_LOGO_NOT_PREPARED;
+    if (kindOf(u.number) == kOtherKind) return PJ_ERR_NOT_ON_KIND_3;
     u.state = kLogoSending;
     if (u.sent >= u.total) {
         u.state = kLogoNone;
@@ -181,22 +173,22 @@ int setLogo(int oneBlock) {
     const auto host = hostPath(u.path);
     std::ifstream in;
     if (host) in.open(*host, std::ios::binary);
-    if (!in) return kCannotOpen;
+    if (!in) return PJ_ERR_FILE_OPEN;
     in.seekg(std::streamoff(u.sent) * kBlockBytes);
-    if (!in) return kReadFailed;
+    if (!in) return PJ_ERR_FILE_READ;
 
     std::vector<uint8_t> block(4 + kBlockBytes, 0);
     while (u.sent < u.total) {
         if (int r = exchangeCommand(u.number, kRunningStatus, nullptr, 0); r != 0) return r;
-        if (lastReply().data(0) & kCoolingBit) return kLampCooling;
+        if (lastReply().data(0) & kCoolingBit) return PJ_ERR_LAMP_COOLING;
         std::fill(block.begin() + 4, block.end(), 0);
         in.read(reinterpret_cast<char*>(block.data() + 4), kBlockBytes);
         const int count = int(in.gcount());
-        if (count == 0) return kReadFailed;
+        if (count == 0) return PJ_ERR_FILE_READ;
         in.clear();
         if (int r = sendBlock(block, count); r != 0) {
             // The projector asks to continue later: what is left is the answer.
-            return r == -151 ? int(u.total) - int(u.sent) : r;
+            return r == kContinueLater ? int(u.total) - int(u.sent) : r;
         }
         if (int r = awaitStored(u.sent + 1 == u.total); r != 0) return r;
         for (int i = 0; i < count; ++i) u.sum = uint16_t(u.sum + block[size_t(4 + i)]);
@@ -205,7 +197,7 @@ int setLogo(int oneBlock) {
     }
     if (u.sent == u.total) {
         if (int r = exchangeCommand(u.number, kLogoSum, nullptr, 0); r != 0) return r;
-        if (lastReply().le16(0) != u.sum) return kRefused;
+        if (lastReply().le16(0) != u.sum) return PJ_ERR_LOGO_REFUSED;
         if (int r = exchangeCommand(u.number, kLogoFinish, nullptr, 0); r != 0) return r;
         u.state = kLogoNone;
     }

@@ -1,50 +1,53 @@
 #include "pjctl/TransportCode.h"
 
+#include "pjctl/include/quorvex.h"
+#include "transport/include/linqwire.h"
+
 namespace lanterra::pjctl {
 
 int mapTransportCode(int code) {
     switch (code) {
-        case 2009:
-        case -1:
-            return -1;  // still connecting
-        case 1001:
-            return -2;
-        case 1002:
-        case 3003:
-        case 4005:
-        case 5004:
-            return -3;
-        case 2001:
-            return -4;
-        case 2002:
-            return -5;
-        case 2003:
-            return -6;
-        case 2004:
-            return -7;
-        case 2006:
-            return -9;
-        case 5002:
-        case 5003:
-            return -10;
-        case -2:
-            return -12;
-        case 3001:
-            return -13;
-        case 3002:
-            return -14;
-        case 4001:
-            return -15;
-        case 4002:
-            return -16;
-        case 4003:
-            return -17;
-        case 4004:
-            return -18;
-        case 2010:
-            return -99;
+        case LQ_CONNECTING:
+        case LQ_STILL_OPENING:
+            return PJ_STILL_CONNECTING;
+        case LQ_PORT_NOT_SUPPORTED:
+            return PJ_ERR_PORT_NOT_SUPPORTED;
+        case LQ_PORT_IN_USE:
+        case LQ_DEVICE_BUSY:
+        case LQ_OTHER_LINK_BUSY:
+        case LQ_NUMBER_IN_USE:
+            return PJ_ERR_PORT_IN_USE;
+        case LQ_NETWORK_START_FAILED:
+            return PJ_ERR_NETWORK_START;
+        case LQ_SOCKET_FAILED:
+            return PJ_ERR_SOCKET;
+        case LQ_ADDRESS_FAILED:
+            return PJ_ERR_ADDRESS;
+        case LQ_HOST_NOT_FOUND:
+            return PJ_ERR_HOST_NOT_FOUND;
+        case LQ_IO_MODE_FAILED:
+            return PJ_ERR_IO_MODE;
+        case LQ_BAD_NUMBER:
+        case LQ_NOT_REGISTERED:
+            return PJ_ERR_DEVICE_ID;
+        case LQ_NAME_TOO_LONG:
+            return PJ_ERR_NAME_TOO_LONG;
+        case LQ_TOO_MANY_DEVICES:
+            return PJ_ERR_TOO_MANY_DEVICES;
+        case LQ_REGISTER_FAILED:
+            return PJ_ERR_REGISTER;
+        case LQ_OTHER_LINK_ERROR_1:
+            return PJ_ERR_OTHER_LINK_1;
+        case LQ_OTHER_LINK_ERROR_2:
+            return PJ_ERR_OTHER_LINK_2;
+        case LQ_OTHER_LINK_ERROR_3:
+            return PJ_ERR_OTHER_LINK_3;
+        case LQ_OTHER_LINK_ERROR_4:
+            return PJ_ERR_OTHER_LINK_4;
+        case LQ_CONNECT_ABORTED:
+            return PJ_CANCELLED;
         default:
-            return -8;  // 2005 and every code not listed
+            return PJ_ERR_CONNECT_FAILED;  // LQ_CONNECT_FAILED and every code not listed
     }
 }
 

@@ -14,6 +14,7 @@
 #include "pjctl/DialogLibrary.h"
 #include "pjctl/Exchange.h"
 #include "pjctl/Waits.h"
+#include "pjctl/include/quorvex.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 #include "platform/registry/Registry.h"
@@ -23,21 +24,6 @@ namespace lanterra::pjctl::viewer {
 
 namespace {
 
-constexpr int kNotSupportedReply = -100;
-constexpr int kOversizeReply = -161;
-constexpr int kEndHeaderRefused = -121;
-constexpr int kEndHeaderNotAccepted = -160;
-constexpr int kNoFileName = -10;
-constexpr int kCannotOpen = -11;
-constexpr int kNameTooLong = -14;
-constexpr int kReadFailed = -15;
-constexpr int kConversionFailed = -16;
-constexpr int kDialogFailed = -17;
-constexpr int kNoCacheRoom = -18;
-constexpr int kNoCache = -19;
-constexpr int kNoViewer = -20;
-constexpr int kKindThree = -25;
-constexpr int kCancelled = -99;
 constexpr uint16_t kAbortBlock = 0xFFFF;
 constexpr int kIndicatorPercent = 100;
 constexpr int kNetworkSettingWaitMs = 0;
@@ -80,7 +66,7 @@ int plainInformation(const std::string& path, ViewerFileInformation& info) {
     fs::FileSystem& files = fs::fileSystem();
     info = ViewerFileInformation{};
     auto size = files.fileSize(path);
-    if (!size) return kCannotOpen;
+    if (!size) return PJ_ERR_FILE_OPEN;
     info.fileSize = uint32_t(*size);
     const auto entry = files.entry(path);
     const time_t t = time_t(entry ? entry->modified : 0);
@@ -106,15 +92,15 @@ int sendHeader(int number, bool end) {
 int sendEndHeader(int number) {
     int r = sendHeader(number, true);
     if (r != 0) return r;
-    return lastReply().data(0) == 0 ? kEndHeaderNotAccepted : 0;
+    return lastReply().data(0) == 0 ? PJ_ERR_END_HEADER_NOT_ACCEPTED : 0;
 }
 
 int supportCheck(int number) {
     if (validNumber(number) && library().viewerSupported[size_t(number)]) return 0;
     int r = exchangeCommand(number, kViewerControl, {0x00});
-    if (r == kNotSupportedReply) return kNoViewer;
+    if (r == PJ_ERR_PROJECTOR_NOT_SUPPORTED) return PJ_ERR_NO_VIEWER;
     if (r != 0) return r;
-    if (lastReply().data(0) == 0) return kNoViewer;
+    if (lastReply().data(0) == 0) return PJ_ERR_NO_VIEWER;
     if (validNumber(number)) library().viewerSupported[size_t(number)] = true;
     return 0;
 }
@@ -123,17 +109,17 @@ int start(int number, int mode, int show, int images, bool convert) {
     ViewerTransfer& t = transfer();
     // 1. The indicator.
     if (images == kNoIndicator) {
-        if (closeIndicator()) return kCancelled;
+        if (closeIndicator()) return PJ_CANCELLED;
     } else {
         int answer = 0;
         if (indicatorOpen()) {
             answer = dialogs::updateStatusIndic(kShowConverting, 0, 0);
         } else {
             answer = dialogs::openIndic(t.path, kIndicatorPercent, 0);
-            if (answer == -2) return kDialogFailed;
+            if (answer == -2) return PJ_ERR_DIALOG;
             library().indicatorOpen = true;
         }
-        if (answer == 1) return kCancelled;
+        if (answer == 1) return PJ_CANCELLED;
     }
     // 2. The screen the picture is meant for.
     if (int r = exchangeCommand(number, kViewerInformation, nullptr, 0); r != 0) return r;
@@ -152,10 +138,10 @@ int start(int number, int mode, int show, int images, bool convert) {
     // 4. The start header; a picture larger than the screen is fitted and
     // announced again.
     int r = sendHeader(number, false);
-    if (r == kOversizeReply) {
+    if (r == PJ_ERR_TOO_LARGE_FOR_SCREEN) {
         if (indicatorOpen()) {
             int answer = dialogs::updateStatusIndic(kShowConverting, 0, 0);
-            if (answer == -1 || answer == 1) return kCancelled;
+            if (answer == -1 || answer == 1) return PJ_CANCELLED;
         }
         if (convert) {
             int w = 0, h = 0;
@@ -180,7 +166,7 @@ int start(int number, int mode, int show, int images, bool convert) {
     }
     const int cacheError = reply.data(1);
     if (cacheError != 0 && (mode == kAllBlocks || mode == kOneBlock)) {
-        return cacheError == 2 ? kNoCacheRoom : kNoCache;
+        return cacheError == 2 ? PJ_ERR_NO_CACHE_ROOM : PJ_ERR_NO_CACHE;
     }
     t.total = uint16_t(reply.le16(14));
     t.startTick = tickCount();
@@ -189,7 +175,7 @@ int start(int number, int mode, int show, int images, bool convert) {
         if (answer == -1 || answer == 1) {
             sendAbort(number);
             closeIndicator();
-            return kCancelled;
+            return PJ_CANCELLED;
         }
     }
     return 0;
@@ -207,11 +193,11 @@ int sendBlocks(int number, int mode) {
     std::vector<char> readBuffer(64 * 1024);
     in.rdbuf()->pubsetbuf(readBuffer.data(), std::streamsize(readBuffer.size()));
     if (host) in.open(*host, std::ios::binary);
-    if (!in) return kCannotOpen;
+    if (!in) return PJ_ERR_FILE_OPEN;
     in.seekg(std::streamoff(t.sent) * blockSize);
     if (!in) {
         LqFlush(number);
-        return kReadFailed;
+        return PJ_ERR_FILE_READ;
     }
     // Each block goes out in full, its tail past the file's end zero.
     auto readBlock = [&](std::vector<uint8_t>& into) {
@@ -236,7 +222,7 @@ int sendBlocks(int number, int mode) {
     while (t.sent < t.total) {
         if (count == 0) {
             LqFlush(number);
-            return kReadFailed;
+            return PJ_ERR_FILE_READ;
         }
         put16(block, 0, t.sent);
         put16(block, 2, count);
@@ -250,7 +236,7 @@ int sendBlocks(int number, int mode) {
         while (r == 0 && std::memcmp(replyBytes() + 5, block.data(), 4) != 0) {
             if (lastReply().dataLength() < 4) break;
             r = awaitFurtherReply(number, kViewerBlock);
-            if (r != 0 && r != kInputRefused) return -3;
+            if (r != 0 && r != kInputRefused) return PJ_ERR_NO_REPLY;
         }
         if (options.whileWaiting != nullptr && !nextRead) readNext();
         std::swap(block, next);
@@ -263,7 +249,7 @@ int sendBlocks(int number, int mode) {
                 // before the first block.
                 sendAbort(number);
                 closeIndicator();
-                return kCancelled;
+                return PJ_CANCELLED;
             }
         }
         if (oneBlock) break;
@@ -283,13 +269,13 @@ int finish(int number, int remaining, int show, int images) {
         int result = 0;
         if (show != 0) {
             int r = sendEndHeader(number);
-            if (r == kEndHeaderRefused) result = r;
+            if (r == PJ_ERR_END_HEADER_REFUSED) result = r;
         }
         if (images != kIndicatorKeep) closeIndicator();
         t.state = kViewerFinished;
         return result;
     }
-    t.state = remaining == kCancelled ? kViewerCancelled : kViewerFailed;
+    t.state = remaining == PJ_CANCELLED ? kViewerCancelled : kViewerFailed;
     closeIndicator();
     return remaining;
 }
@@ -321,13 +307,13 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
                 if (dialogs::openIndic(t.path, t.total, t.startTick) == -2) {
                     t.state = kViewerFailed;
                     sendAbort(number);
-                    return kDialogFailed;
+                    return PJ_ERR_DIALOG;
                 }
                 library().indicatorOpen = true;
             }
         } else if (closeIndicator()) {
             t.state = kViewerCancelled;
-            return kCancelled;
+            return PJ_CANCELLED;
         }
         return finish(number, sendBlocks(number, mode), show, images);
     }
@@ -347,7 +333,7 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
         return 0;
     }
     if (r < 0) {
-        t.state = r == kCancelled ? kViewerCancelled : kViewerFailed;
+        t.state = r == PJ_CANCELLED ? kViewerCancelled : kViewerFailed;
         // A start that failed after opening the indicator does not leave it behind.
         closeIndicator();
         return r;
@@ -428,20 +414,20 @@ std::vector<uint8_t> header(bool end, const ViewerFileInformation& file, const c
 
 int fitImage(int w, int h, int screenWidth, int screenHeight, int& outWidth, int& outHeight) {
     outWidth = w, outHeight = h;
-    if (screenWidth <= 0 || screenHeight <= 0 || w <= 0 || h <= 0) return kConversionFailed;
+    if (screenWidth <= 0 || screenHeight <= 0 || w <= 0 || h <= 0) return PJ_ERR_CONVERSION;
     const int64_t rx = screenWidth < w ? int64_t(w) * 1000 / screenWidth : 1;
     const int64_t ry = screenHeight < h ? int64_t(h) * 1000 / screenHeight : 1;
     if (rx == 1 && ry == 1) return 0;
     if (ry < rx) {
-        if (rx < 1000) return kConversionFailed;
+        if (rx < 1000) return PJ_ERR_CONVERSION;
         outWidth = screenWidth;
         outHeight = int(int64_t(screenWidth) * h / w);
     } else {
-        if (ry < 1000) return kConversionFailed;
+        if (ry < 1000) return PJ_ERR_CONVERSION;
         outWidth = int(int64_t(w) * screenHeight / h);
         outHeight = screenHeight;
     }
-    return outWidth > 0 && outHeight > 0 ? 0 : kConversionFailed;
+    return outWidth > 0 && outHeight > 0 ? 0 : PJ_ERR_CONVERSION;
 }
 
 bool flushesAfter(int code) {
@@ -460,21 +446,21 @@ bool flushesAfter(int code) {
 
 int setPcViewerFile(int number, const char* path, int mode, int show, int rotation, int images) {
     if (number == -1) {
-        setEveryStatus(-2);
-        return -2;
+        setEveryStatus(PJ_ERR_NO_CONNECTION);
+        return PJ_ERR_NO_CONNECTION;
     }
-    if (kindOf(number) == kOtherKind) return kKindThree;
-    if (rotation < 0 || rotation > 3 || mode < 0 || mode > 4) return -9;
-    if (path == nullptr || *path == '\0') return kNoFileName;
+    if (kindOf(number) == kOtherKind) return PJ_ERR_NOT_ON_KIND_3;
+    if (rotation < 0 || rotation > 3 || mode < 0 || mode > 4) return PJ_ERR_ARGUMENT;
+    if (path == nullptr || *path == '\0') return PJ_ERR_NO_FILE;
     const auto absolute = absolutePath(path);
-    if (!absolute || absolute->empty()) return -9;
-    if (absolute->size() > size_t(kMaxViewerPath)) return kNameTooLong;
+    if (!absolute || absolute->empty()) return PJ_ERR_ARGUMENT;
+    if (absolute->size() > size_t(kMaxViewerPath)) return PJ_ERR_PATH_TOO_LONG;
     return run(number, *absolute, mode, show, rotation, images, true);
 }
 
 int getPcViewerInformation(int number, int* out1, int* out2, int* out3, int* out4) {
     int support = supportCheck(number);
-    if (support != 0 && support != kNoViewer) return support;
+    if (support != 0 && support != PJ_ERR_NO_VIEWER) return support;
     if (int r = exchangeCommand(number, kViewerInformation, nullptr, 0); r != 0) return r;
     const ReplyView reply = lastReply();
     if (out1) *out1 = int(reply.le16(0));
@@ -491,17 +477,17 @@ int clearPcViewerCacheFile(int number) {
 
 int setPcViewerBlockSize(int size) {
     const int low = size & 0xFFFF;
-    if (low < 1 || low > kDefaultViewerBlockSize) return -1;
+    if (low < 1 || low > kDefaultViewerBlockSize) return PJ_ERR_BAD_VALUE;
     library().viewerBlockSize = uint16_t(low);
     return 0;
 }
 
 int setImageFile(int setting, const char* path, int mode) {
-    if (setting < 1 || mode < 0 || mode > 2) return -9;
-    if (path == nullptr || *path == '\0') return kNoFileName;
+    if (setting < 1 || mode < 0 || mode > 2) return PJ_ERR_ARGUMENT;
+    if (path == nullptr || *path == '\0') return PJ_ERR_NO_FILE;
     const auto absolute = absolutePath(path);
-    if (!absolute) return -9;
-    if (absolute->size() > size_t(kMaxViewerPath)) return kNameTooLong;
+    if (!absolute) return PJ_ERR_ARGUMENT;
+    if (absolute->size() > size_t(kMaxViewerPath)) return PJ_ERR_PATH_TOO_LONG;
 
     ImageFileConnection& kept = library().imageFileConnection;
     const ViewerTransfer& t = transfer();
@@ -526,7 +512,7 @@ int setImageFile(int setting, const char* path, int mode) {
             settings ? settings->value(std::string("LanName") + suffix) : nullptr;
         const reg::Value* port =
             settings ? settings->value(std::string("LanPort") + suffix) : nullptr;
-        if (address == nullptr || port == nullptr) return -9;
+        if (address == nullptr || port == nullptr) return PJ_ERR_ARGUMENT;
         std::string host = address->asString().substr(0, kMaxSettingText);
         char dword[16];
         std::snprintf(dword, sizeof dword, "%u", port->asDword());
@@ -538,7 +524,7 @@ int setImageFile(int setting, const char* path, int mode) {
         if (number < 0) return number;
         kept.number = number;
         int status = checkOpenStatus(number);
-        while (status == -1) {
+        while (status == PJ_STILL_CONNECTING) {
             pauseWhileConnecting(number, kOpenPollMs);
             status = checkOpenStatus(number);
         }
@@ -561,12 +547,12 @@ int setImageFile(int setting, const char* path, int mode) {
 
 namespace {
 
-// A text made absolute for the indicator: -9 when it cannot be, -14 when it
-// is 256 characters or more.
+// A text made absolute for the indicator: PJ_ERR_ARGUMENT when it cannot be,
+// PJ_ERR_PATH_TOO_LONG when it is 256 characters or more.
 int absoluteText(const char* text, std::string& out) {
     const auto absolute = absolutePath(text);
-    if (!absolute) return -9;
-    if (absolute->size() >= 256) return kNameTooLong;
+    if (!absolute) return PJ_ERR_ARGUMENT;
+    if (absolute->size() >= 256) return PJ_ERR_PATH_TOO_LONG;
     out = *absolute;
     return 0;
 }
@@ -596,14 +582,14 @@ int closePcViewerDialog() {
 
 int setPcViewerDialogProcessMessage(int type) {
     if (!dialogs::indicatorAvailable()) return kDialogLibraryMissing;
-    if (type < 0 || type > 3) return -9;
+    if (type < 0 || type > 3) return PJ_ERR_ARGUMENT;
     if (!indicatorOpen()) return -1;
     if (type == 3) {
         dialogs::updateBlockIndic(0xFFFF);
         return 0;
     }
     const int answer = dialogs::updateStatusIndic(4 + type, 0, 0);
-    return answer == -1 ? -1 : answer == 1 ? kCancelled : 0;
+    return answer == -1 ? -1 : answer == 1 ? PJ_CANCELLED : 0;
 }
 
 int checkPcViewerDialog(int* out) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pjctl/Clock.h"
 #include "platform/ui/Ui.h"
 #include "transport/include/linqwire.h"
 
@@ -18,31 +19,33 @@ void pumpMessages() {
 }
 
 void sleepMs(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) return;
+    clock().waitFor(ms, [](int left) {
+        if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        return false;
+    });
 }
 
 void pauseWithMessages(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    const Deadline end = Deadline::in(ms);
     for (;;) {
         pumpMessages();
-        auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                .count();
+        const int left = end.remainingMs();
         if (left <= 0) return;
-        sleepMs(int(std::min<long long>(left, kPumpSliceMs)));
+        sleepMs(std::min(left, kPumpSliceMs));
     }
 }
 
 void pauseWhileConnecting(int number, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    const Deadline end = Deadline::in(ms);
     for (;;) {
         pumpMessages();
-        auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                .count();
+        const int left = end.remainingMs();
         if (left <= 0) return;
-        const int slice = int(std::min<long long>(left, kPumpSliceMs));
-        if (LqWaitOpen(number, slice) == 0) continue;  // still connecting
+        const int slice = std::min(left, kPumpSliceMs);
+        bool finished =
+            clock().waitFor(slice, [number](int t) { return LqWaitOpen(number, t) != 0; });
+        if (!finished) continue;  // still connecting
         if (LqOpenStatus(number) == 0) return;
         // A connect that failed (or none at all) ends nothing early: a caller
         // that reconnects at once would otherwise do so without pause.

@@ -1,5 +1,6 @@
 // The exported entries of libnoticor.so. The library keeps one indicator and
-// one connect dialog; windows are Qt views unless the UI port is headless.
+// one connect dialog; windows are Qt views, from the Qt module, unless the UI
+// port is headless.
 #include "pjdisp/include/noticor.h"
 
 #include <algorithm>
@@ -12,31 +13,37 @@
 #include "pjdisp/IndicDialog.h"
 #include "pjdisp/StringTable.h"
 #include "pjdisp/views/DialogViews.h"
+#include "platform/ui/QtEntry.h"
 
 using namespace lanterra;
 using namespace lanterra::pjdisp;
 
 namespace {
 
+// Without windows, or when the Qt module lacks the view, the dialog runs
+// with a plain view that records instead of showing.
+template <typename View, typename Plain, typename Entry, typename... Args>
+std::unique_ptr<View> makeView(const char* entryName, Args&&... args) {
+    std::unique_ptr<View> view;
+    if (!ui::ui().headless()) {
+        if (auto* make = ui::qtEntry<Entry>(entryName)) view.reset(make(args...));
+    }
+    if (!view) view = std::make_unique<Plain>();
+    return view;
+}
+
 struct Library {
     Strings strings;
-    Indicator indicator{strings, defaultHost(), [this](Indicator& i) {
-                            std::unique_ptr<IndicatorView> view;
-                            if (ui::ui().headless())
-                                view = std::make_unique<PlainIndicatorView>();
-                            else
-                                view =
-                                    views::makeIndicatorWindow(i, strings, ui::userDefaultLangId());
-                            return view;
-                        }};
-    ConnectDialog connect{strings, defaultHost(), [this](ConnectDialog& d) {
-                              std::unique_ptr<ConnectView> view;
-                              if (ui::ui().headless())
-                                  view = std::make_unique<PlainConnectView>();
-                              else
-                                  view = views::makeConnectWindow(d, strings);
-                              return view;
-                          }};
+    Indicator indicator{
+        strings, defaultHost(), [this](Indicator& i) {
+            return makeView<IndicatorView, PlainIndicatorView, views::IndicatorWindowEntry>(
+                views::kIndicatorWindowEntry, i, strings, ui::userDefaultLangId());
+        }};
+    ConnectDialog connect{
+        strings, defaultHost(), [this](ConnectDialog& d) {
+            return makeView<ConnectView, PlainConnectView, views::ConnectWindowEntry>(
+                views::kConnectWindowEntry, d, strings);
+        }};
 };
 
 Library& library() {

@@ -16,7 +16,8 @@
  *
  * The library keeps process-wide state and is meant to be called from one
  * thread. While it waits for a projector it lets the caller's window messages
- * run, so a message handler may call back into it. */
+ * run, so a message handler may call back into it; each call keeps its own
+ * time limits. */
 #ifndef QUORVEX_H
 #define QUORVEX_H
 
@@ -31,6 +32,90 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Results. 0 or a positive value is success (PJCommDevOpen: the connection
+ * number). A failure number can mean different things in different
+ * operations, so each has a name per meaning; the operation tells which. */
+enum {
+    PJ_OK = 0,
+
+    /* Connections and the command exchange. */
+    PJ_STILL_CONNECTING = -1,   /* open checks: the link is not up yet */
+    PJ_ERR_LINK_CLOSED = -1,    /* the projector closed or lost the link during the exchange */
+    PJ_ERR_BAD_VALUE = -1,      /* the simple setters: value out of range */
+    PJ_ERR_NO_CONNECTION = -2,  /* no such connection, or not open; a query sent to -1 */
+    PJ_ERR_NO_REPLY = -3,       /* no reply within the ack timeout and its resends */
+    PJ_ERR_SEND = -4,           /* the frame could not be sent */
+    PJ_ERR_RECEIVE = -5,        /* the reply could not be read */
+    PJ_ERR_ARGUMENT = -9,       /* an argument out of range */
+    PJ_ERR_DEVICE_ID = -10,     /* a device kind outside 0..3, or a number the transport refused */
+    PJ_ERR_LINE_CONTROL = -10,  /* the line refused a DTR or RTS change */
+    PJ_ERR_NOT_ON_KIND_3 = -25, /* the command is not available on device kind 3 */
+    PJ_ERR_NOT_OPENED = -1,     /* the device has not been opened (DTR, RTS) */
+    PJ_ERR_NOT_REGISTERED = -1, /* PJCommDevClose: no such device */
+    PJ_ERR_ALREADY_CLOSED = -2, /* PJCommDevClose */
+    PJ_ERR_CLOSE = -3,          /* PJCommDevClose: the device could not be closed */
+    PJ_ERR_DEVICE_LIST = -199,  /* the transport's device list is invalid */
+
+    /* Opening a device (PJCommDevOpen and its status checks). */
+    PJ_ERR_PORT_NOT_SUPPORTED = -2, /* no such port, or a bit rate it does not take */
+    PJ_ERR_PORT_IN_USE = -3,        /* another application holds the port */
+    PJ_ERR_NETWORK_START = -4,      /* the network layer could not start */
+    PJ_ERR_SOCKET = -5,             /* no socket could be made */
+    PJ_ERR_ADDRESS = -6,            /* the port number cannot be used */
+    PJ_ERR_HOST_NOT_FOUND = -7,     /* the host name does not resolve */
+    PJ_ERR_CONNECT_FAILED = -8,     /* refused, reset or unreachable (PJCommDevGetLastError) */
+    PJ_ERR_IO_MODE = -9,            /* the link's input/output mode could not be set */
+    PJ_ERR_NAME_TOO_LONG = -12,     /* the device name is too long */
+    PJ_ERR_TOO_MANY_DEVICES = -13,  /* every connection number is in use */
+    PJ_ERR_REGISTER = -14,          /* the device could not be registered */
+    PJ_ERR_OTHER_LINK_1 = -15,      /* -15 .. -18: failures of the further link kind */
+    PJ_ERR_OTHER_LINK_2 = -16,
+    PJ_ERR_OTHER_LINK_3 = -17,
+    PJ_ERR_OTHER_LINK_4 = -18,
+
+    /* Files: viewer transfer, logo, capture, folder listing. */
+    PJ_ERR_NOTHING_OPEN = -2,   /* libconvoria.so has no file open */
+    PJ_ERR_NO_FILE = -10,       /* the file does not exist */
+    PJ_ERR_FILE_OPEN = -11,     /* the file cannot be opened */
+    PJ_ERR_OUT_OF_MEMORY = -11, /* SearchFolderFiles */
+    PJ_ERR_FILE_FORMAT = -12,   /* the image format is not supported */
+    PJ_ERR_FILE_TOO_LARGE = -13,
+    PJ_ERR_PATH_TOO_LONG = -14,     /* more than 255 characters */
+    PJ_ERR_FILE_READ = -15,         /* the file could not be read */
+    PJ_ERR_CONVERSION = -16,        /* libconvoria.so could not convert the file */
+    PJ_ERR_LOGO_REFUSED = -16,      /* the projector did not keep the logo */
+    PJ_ERR_DIALOG = -17,            /* the indicator or connect dialog cannot be shown */
+    PJ_ERR_LAMP_COOLING = -17,      /* the projector went to lamp cooling */
+    PJ_ERR_NO_CACHE_ROOM = -18,     /* no more cache files can be made */
+    PJ_ERR_LOGO_NOT_PREPARED = -18, /* PJSetLogo without PJInitLogo */
+    PJ_ERR_NO_CACHE = -19,          /* the projector has no image cache */
+    PJ_ERR_NO_JPEG = -19,           /* the projector takes no JPEG logo */
+    PJ_ERR_NO_VIEWER = -20,         /* the projector has no viewer */
+    PJ_ERR_NO_GIF = -20,            /* the projector takes no GIF logo */
+    PJ_ERR_NO_PNG = -21,            /* the projector takes no PNG logo */
+    PJ_ERR_NO_DIALOG_LIBRARY = -21, /* libnoticor.so or one of its entries is missing */
+    PJ_ERR_NO_CONVERTER = -22,      /* libconvoria.so or one of its entries is missing */
+
+    /* Single commands. */
+    PJ_ERR_WRONG_PASSCODE = -9,           /* PJGetLogoAuthority */
+    PJ_ERR_PROJECTOR_NAME_TOO_LONG = -10, /* PJSetProjectorName: more than 48 characters */
+    PJ_ERR_NO_VIEWER_CONTROL = -10,       /* PJSetViewerControl: the projector has none */
+    PJ_ERR_NAME_REFUSED = -11,            /* PJSetProjectorName: the projector kept none */
+    PJ_ERR_USAGE_NOT_ANSWERED = -101,     /* the projector does not answer usage queries */
+    PJ_ERR_GAIN_REFUSED = -149,           /* a gain command or query the projector refused */
+
+    /* The user and the projector. */
+    PJ_CANCELLED = -99,            /* cancelled in the connect dialog or the indicator */
+    PJ_ERR_PROJECTOR_FIRST = -100, /* -100 .. -190: error replies of the projector */
+    PJ_ERR_PROJECTOR_NOT_SUPPORTED = -100,
+    PJ_ERR_INPUT_REFUSED = -111, /* the projector did not switch the input */
+    PJ_ERR_END_HEADER_REFUSED = -121,
+    PJ_ERR_END_HEADER_NOT_ACCEPTED = -160,
+    PJ_ERR_TOO_LARGE_FOR_SCREEN = -161,
+    PJ_ERR_MALFORMED_ERROR_REPLY = -190, /* an error reply without its two error bytes */
+    PJ_ERR_PROJECTOR_LAST = -190,
+};
 
 /* Device kinds of PJCommDevOpen. */
 enum {
@@ -297,8 +382,7 @@ QUORVEX_API int PJSetLogo(int oneBlock);
 /* Window capture and image quality, done by libconvoria.so (-22 when it is
  * missing): a window of the X display (0 the whole screen) into an image
  * file; see convoria.h for the arguments. */
-QUORVEX_API int PJCaptureWindow(uint32_t window, const char* path, int width, int height,
-                                int mode);
+QUORVEX_API int PJCaptureWindow(uint32_t window, const char* path, int width, int height, int mode);
 QUORVEX_API int PJCheckCaptureStatus(int action);
 /* 0 high quality, 1 normal, 2 high compression. */
 QUORVEX_API int PJSetImageQuality(int quality);
@@ -327,7 +411,7 @@ typedef struct PJSearchFolderRecord {
     char name[263]; /* zero-terminated */
     uint32_t sizeLow;
     uint32_t sizeHigh;
-    char time[20]; /* local last write, "yy/mm/dd hh:mm:ss" */
+    char time[20];         /* local last write, "yy/mm/dd hh:mm:ss" */
     uint32_t writeTimeLow; /* last write, 100 ns units since 1601-01-01 UTC */
     uint32_t writeTimeHigh;
 } PJSearchFolderRecord;

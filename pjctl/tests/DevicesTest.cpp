@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "pjctl/Library.h"
@@ -97,6 +98,34 @@ TEST_F(Devices, SerialPortOpensAndUnknownPortIsNotSupported) {
     EXPECT_EQ(PJSetPower(n, 1), 0);
     EXPECT_LT(PJCommDevOpen(PJ_DEVICE_SERIAL, "COM9", "38400", 0), 0);
     EXPECT_EQ(PJCommDevOpen(PJ_DEVICE_SERIAL, "COM3", "12345", 0), -2);
+}
+
+// What went wrong in the transport reaches the caller as the library's own
+// result for it.
+TEST_F(Devices, TransportFailuresBecomeTheirResults) {
+    openSerial(1);  // holds COM1
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a serial port another connection holds",
+         [] { return PJCommDevOpen(PJ_DEVICE_SERIAL, "COM1", "38400", 0); }, PJ_ERR_PORT_IN_USE},
+        {"a bit rate the port does not take",
+         [] { return PJCommDevOpen(PJ_DEVICE_SERIAL, "COM1", "12345", 0); },
+         PJ_ERR_PORT_NOT_SUPPORTED},
+        {"a serial port that is not there",
+         [] { return PJCommDevOpen(PJ_DEVICE_SERIAL, "COM9", "38400", 0); },
+         PJ_ERR_PORT_NOT_SUPPORTED},
+        {"a network port out of range",
+         [] { return PJCommDevOpen(PJ_DEVICE_NETWORK, "127.0.0.1", "70000", 0); }, PJ_ERR_ADDRESS},
+        {"no host at all", [] { return PJCommDevOpen(PJ_DEVICE_NETWORK, "", "7142", 0); },
+         PJ_ERR_HOST_NOT_FOUND},
+        {"a number nobody registered", [] { return PJCommDevCheckOpenStatus(1999); },
+         PJ_ERR_DEVICE_ID},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
 }
 
 TEST_F(Devices, CloseReleasesAndASecondCloseFails) {

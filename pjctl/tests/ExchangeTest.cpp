@@ -5,11 +5,15 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "pjctl/CommandTable.h"
 #include "pjctl/Exchange.h"
 #include "pjctl/Library.h"
+#include "pjctl/Waits.h"
+#include "pjctl/tests/ManualClock.h"
 #include "pjctl/tests/SimulatorFixture.h"
+#include "platform/ui/ForwardingUi.h"
 
 namespace lanterra::pjctl::testing {
 namespace {
@@ -25,23 +29,86 @@ long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The simulator reads on a thread of its own, so what it received is there
+// only a little after the library sent it: waits for count frames of code
+// (or a generous time) and says whether exactly that many arrived.
+bool received(Simulator& sim, int code, int count) {
+    for (int i = 0; i < 500 && sim.countCommands(code) < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return sim.countCommands(code) == count;
+}
+
 TEST_F(Exchange, SilentSerialProjectorGetsTheFrameThreeTimes) {
+    ManualClock clock;
     int n = openSerial();
     PJCommDevSetAckTimeout(150);
     sim_.addFault(fault(Action::Silence, kPowerOn));
-    auto start = Clock::now();
-    EXPECT_EQ(PJSetPower(n, 1), -3);
-    EXPECT_GE(msSince(start), 3 * 150 - 20);
-    EXPECT_EQ(sim_.countCommands(kPowerOn), 3);
-    EXPECT_EQ(PJGetFunctionResult(n), -3);
+    const int64_t start = clock.nowMs();
+    EXPECT_EQ(PJSetPower(n, 1), PJ_ERR_NO_REPLY);
+    EXPECT_GE(clock.nowMs() - start, 3 * 150);
+    EXPECT_TRUE(received(sim_, kPowerOn, 3));
+    EXPECT_EQ(PJGetFunctionResult(n), PJ_ERR_NO_REPLY);
+}
+
+// Runs a handler once, from the first pump of messages: the caller's window
+// message that calls into the library while it waits.
+class ReentrantUi final : public ui::ForwardingUi {
+  public:
+    explicit ReentrantUi(std::function<void()> handler)
+        : ForwardingUi(ui::makeHeadlessUi()), handler_(std::move(handler)) {}
+    void pumpMessages() override {
+        ForwardingUi::pumpMessages();
+        if (!handler_) return;
+        std::function<void()> handler = std::move(handler_);
+        handler_ = nullptr;
+        handler();
+    }
+
+  private:
+    std::function<void()> handler_;
+};
+
+// A nested exchange with a shorter time limit, started during the outer
+// call's reply wait, ends first; the outer call still waits out its own.
+TEST_F(Exchange, NestedCallDuringAReplyWaitLeavesTheOuterTimeLimit) {
+    constexpr int kOuterMs = 1000, kNestedMs = 100;
+    ManualClock clock;
+    const int outer = openSerial(1);
+    Simulator& other = addSimulator();
+    ASSERT_FALSE(other.startPty(0, 1).empty());
+    const int nested = track(PJCommDevOpen(PJ_DEVICE_USB, "USB1", "38400", 0));
+    ASSERT_EQ(PJCommDevCheckOpenStatus(nested), 0);
+    PJCommDevSetAckTimeoutAndReSendCount(PJ_DEVICE_SERIAL, kOuterMs, 0);
+    PJCommDevSetAckTimeoutAndReSendCount(PJ_DEVICE_USB, kNestedMs, 0);
+    sim_.addFault(fault(Action::Silence, kPowerOn));
+    other.addFault(fault(Action::Silence, kPowerOn));
+
+    int nestedResult = 0;
+    int64_t nestedTook = 0;
+    auto previous = ui::setUi(std::make_shared<ReentrantUi>([&] {
+        const int64_t begun = clock.nowMs();
+        nestedResult = PJSetPower(nested, 1);
+        nestedTook = clock.nowMs() - begun;
+    }));
+    const int64_t start = clock.nowMs();
+    EXPECT_EQ(PJSetPower(outer, 1), PJ_ERR_NO_REPLY);
+    const int64_t took = clock.nowMs() - start;
+    ui::setUi(previous);
+
+    EXPECT_EQ(nestedResult, PJ_ERR_NO_REPLY);
+    EXPECT_GE(nestedTook, kNestedMs);
+    EXPECT_LT(nestedTook, kOuterMs);
+    EXPECT_GE(took, kOuterMs);
+    EXPECT_LT(took, kOuterMs + kPumpSliceMs);
 }
 
 TEST_F(Exchange, ResendCountOfTheKindIsUsed) {
+    ManualClock clock;
     int n = openSerial();
     PJCommDevSetAckTimeoutAndReSendCount(0, 100, 0);
     sim_.addFault(fault(Action::Silence, kPowerOn));
-    EXPECT_EQ(PJSetPower(n, 1), -3);
-    EXPECT_EQ(sim_.countCommands(kPowerOn), 1);
+    EXPECT_EQ(PJSetPower(n, 1), PJ_ERR_NO_REPLY);
+    EXPECT_TRUE(received(sim_, kPowerOn, 1));
 }
 
 TEST_F(Exchange, AnswerAfterOneSilenceIsTakenOnTheResend) {

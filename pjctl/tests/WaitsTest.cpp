@@ -1,22 +1,18 @@
 // The library's pauses while a network link is being made.
-#include "pjctl/Waits.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
+#include "pjctl/Waits.h"
+#include "pjctl/tests/ManualClock.h"
 #include "pjctl/tests/SimulatorFixture.h"
 #include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl::testing {
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // A loopback port nothing listens on: connects to it are refused at once.
 int closedPort() {
@@ -38,16 +34,17 @@ using PauseWhileConnectingTest = SimulatorTest;
 // recovery with a recovery wait of 0) would retry without any pause.
 TEST_F(PauseWhileConnectingTest, EndsOnceTheLinkIsUpButNotWhenTheConnectFailed) {
     const int open = openTcp();
-    auto start = Clock::now();
+    ManualClock clock;
+    int64_t start = clock.nowMs();
     pauseWhileConnecting(open, 5000);
-    EXPECT_LT(Clock::now() - start, 1000ms);
+    EXPECT_EQ(clock.nowMs() - start, 0);
 
     const int refused = LqCreateDevice(1, "127.0.0.1", std::to_string(closedPort()).c_str());
     ASSERT_GE(refused, 0);
     LqConnect(refused, 0);
-    start = Clock::now();
+    start = clock.nowMs();
     pauseWhileConnecting(refused, 60);
-    EXPECT_GE(Clock::now() - start, 55ms);
+    EXPECT_GE(clock.nowMs() - start, 60);
     LqDisconnect(refused);
     LqReleaseDevice(refused);
 }

@@ -11,9 +11,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <cstdlib>
 #include <functional>
+#include <type_traits>
+
+#include "platform/ui/QtEntry.h"
 
 namespace lanterra::pjdisp::views {
 
@@ -33,7 +35,7 @@ QFont dialogFont(const Strings& strings) {
 
 // A dialog whose window close counts as Cancel.
 class CancelDialog : public QDialog {
-public:
+  public:
     explicit CancelDialog(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         setModal(false);
@@ -46,7 +48,7 @@ public:
         if (onCancel_) onCancel_();
     }
 
-private:
+  private:
     std::function<void()> onCancel_;
 };
 
@@ -63,7 +65,7 @@ QProgressBar* animation(QWidget* parent) {
 // inside the window's own click handler) only hides it and defers deletion.
 template <typename Base>
 class WindowView : public Base {
-public:
+  public:
     ~WindowView() override {
         if (window_) {
             window_->hide();
@@ -71,12 +73,12 @@ public:
         }
     }
 
-protected:
+  protected:
     QPointer<CancelDialog> window_;
 };
 
 class IndicatorWindow : public WindowView<IndicatorView> {
-public:
+  public:
     IndicatorWindow(Indicator& indicator, const Strings& strings, uint16_t language) {
         window_ = new CancelDialog([&indicator] { indicator.cancel(); });
         window_->setObjectName("IndicDialog");
@@ -135,7 +137,7 @@ public:
         return QFontMetrics(path_->font()).horizontalAdvance(QString::fromStdString(text));
     }
 
-private:
+  private:
     QLabel* path_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* remaining_ = nullptr;
@@ -144,7 +146,7 @@ private:
 };
 
 class ConnectWindow : public WindowView<ConnectView> {
-public:
+  public:
     ConnectWindow(ConnectDialog& dialog, const Strings& strings) {
         window_ = new CancelDialog([&dialog] { dialog.cancel(); });
         window_->setObjectName("ConnectDialog");
@@ -189,7 +191,7 @@ public:
         window_->repaint();
     }
 
-private:
+  private:
     QLabel *hostLabel_ = nullptr, *host_ = nullptr, *portLabel_ = nullptr, *port_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };
@@ -208,3 +210,20 @@ std::unique_ptr<ConnectView> makeConnectWindow(ConnectDialog& dialog, const Stri
 }
 
 }  // namespace lanterra::pjdisp::views
+
+namespace views = lanterra::pjdisp::views;
+
+LANTERRA_QT_ENTRY lanterra::pjdisp::IndicatorView* pjdisp_make_indicator_window(
+    lanterra::pjdisp::Indicator& indicator, const lanterra::pjdisp::Strings& strings,
+    uint16_t userLanguageId) {
+    return views::makeIndicatorWindow(indicator, strings, userLanguageId).release();
+}
+
+LANTERRA_QT_ENTRY lanterra::pjdisp::ConnectView* pjdisp_make_connect_window(
+    lanterra::pjdisp::ConnectDialog& dialog, const lanterra::pjdisp::Strings& strings) {
+    return views::makeConnectWindow(dialog, strings).release();
+}
+
+// The entries must keep the types the library calls them by.
+static_assert(std::is_same_v<decltype(pjdisp_make_indicator_window), views::IndicatorWindowEntry>);
+static_assert(std::is_same_v<decltype(pjdisp_make_connect_window), views::ConnectWindowEntry>);

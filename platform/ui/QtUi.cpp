@@ -1,5 +1,6 @@
-// The UI with Qt 6 Widgets windows. It records the same events as the headless
-// one when $LANTERRA_UI_LOG is set, so a windowed run can be checked too.
+// The UI with Qt 6 Widgets windows, built into the Qt module. It records the
+// same events as the headless one when $LANTERRA_UI_LOG is set, so a windowed
+// run can be checked too.
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/ui/QtEntry.h"
 #include "platform/ui/UiCommon.h"
 
 namespace lanterra::ui {
@@ -192,10 +194,9 @@ class QtUi final : public UiCommon {
 };
 
 }  // namespace
-
-
-std::shared_ptr<Ui> makeQtUi() {
-    return std::make_shared<QtUi>();
-}
-
 }  // namespace lanterra::ui
+
+// Looked up by makeQtUi() of the UI core.
+LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_qt_make_ui() {
+    return new lanterra::ui::QtUi;
+}

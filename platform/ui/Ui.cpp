@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace lanterra::ui {
@@ -69,10 +70,17 @@ std::shared_ptr<Ui> chooseUi() {
     bool display = hasText(std::getenv("DISPLAY")) || hasText(std::getenv("WAYLAND_DISPLAY"));
     if (choice.empty()) choice = display ? "qt" : "headless";
     if (choice == "qt") {
-        if (display || windowless) return makeQtUi();
         // Qt would abort the process without a display; a run that cannot show
         // windows still records what it would have shown.
-        std::fprintf(stderr, "lanterra: no display for LANTERRA_UI=qt, running headless\n");
+        if (!display && !windowless) {
+            std::fprintf(stderr, "lanterra: no display for LANTERRA_UI=qt, running headless\n");
+        } else {
+            try {
+                return makeQtUi();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "lanterra: %s, running headless\n", error.what());
+            }
+        }
     } else if (choice != "headless") {
         std::fprintf(stderr, "lanterra: unknown LANTERRA_UI=%s, running headless\n",
                      choice.c_str());

@@ -1,8 +1,10 @@
 // The UI port: message boxes, the wait pointer, the message pump, timers,
 // fonts, the user language and single instance by window title. Two
-// implementations: Qt 6 Widgets, and a headless one that records every box and
+// implementations: a headless one in this core, which records every box and
 // dialog event as a JSON line in $LANTERRA_UI_LOG and takes answers, one button
-// caption a line, from $LANTERRA_UI_ANSWERS.
+// caption a line, from $LANTERRA_UI_ANSWERS; and Qt 6 Widgets, in the Qt module
+// that is loaded only when windows are chosen (QtEntry.h), so the core and
+// everything linking it stay free of Qt.
 //
 // Dialog logic lives in plain classes; a dialog reports what it shows through
 // record() and, headless, asks takeAnswer() for what the user does.
@@ -22,7 +24,15 @@ enum class Icon { None, Stop, Question, Exclamation, Information };
 // In the order of the MB_ button set numbers 0..5.
 enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 // Windows dialog result ids.
-enum Answer : int { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+enum Answer : int {
+    IdOk = 1,
+    IdCancel = 2,
+    IdAbort = 3,
+    IdRetry = 4,
+    IdIgnore = 5,
+    IdYes = 6,
+    IdNo = 7
+};
 
 struct MessageBox {
     std::string caption;
@@ -33,9 +43,9 @@ struct MessageBox {
     bool topmost = false;
 };
 
-const char* iconName(Icon icon);                         // "stop", "exclamation", ...
-std::vector<std::string> buttonCaptions(Buttons set);    // {"Abort", "Retry", "Ignore"}
-int answerFromCaption(std::string_view caption);         // "Retry" -> IdRetry, 0 if unknown
+const char* iconName(Icon icon);                       // "stop", "exclamation", ...
+std::vector<std::string> buttonCaptions(Buttons set);  // {"Abort", "Retry", "Ignore"}
+int answerFromCaption(std::string_view caption);       // "Retry" -> IdRetry, 0 if unknown
 std::string captionFromAnswer(int answer);
 
 struct Font {
@@ -59,7 +69,7 @@ struct Event {
 };
 
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
 
     virtual bool headless() const = 0;
@@ -99,7 +109,9 @@ public:
 Ui& ui();
 std::shared_ptr<Ui> setUi(std::shared_ptr<Ui> ui);  // tests; returns the previous one
 std::shared_ptr<Ui> makeHeadlessUi();
-std::shared_ptr<Ui> makeQtUi();  // creates the QApplication when none exists
+// Loads the Qt module and creates the QApplication when none exists; throws
+// std::runtime_error when the module cannot be loaded.
+std::shared_ptr<Ui> makeQtUi();
 
 // GetUserDefaultLangID: $LANTERRA_LANGID, else from LC_ALL/LC_MESSAGES/LANG.
 uint16_t userDefaultLangId();

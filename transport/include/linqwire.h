@@ -49,6 +49,23 @@ enum {
     LQ_NOT_REGISTERED = 5003,     /* no device under that number */
 };
 
+/* Results a transport for other links may give, which this one never does;
+ * callers map them all the same. */
+enum {
+    LQ_STILL_OPENING = -1,          /* the device is not up yet */
+    LQ_NAME_TOO_LONG = -2,          /* the device name is too long */
+    LQ_NETWORK_START_FAILED = 2001, /* the network layer could not start */
+    LQ_IO_MODE_FAILED = 2006,       /* the link's input/output mode could not be set */
+    LQ_REGISTER_FAILED = 3002,      /* the device could not be registered */
+    LQ_DEVICE_BUSY = 3003,          /* the device is held by another registration */
+    LQ_OTHER_LINK_ERROR_1 = 4001,   /* 4001 .. 4004: failures of the further link kind */
+    LQ_OTHER_LINK_ERROR_2 = 4002,
+    LQ_OTHER_LINK_ERROR_3 = 4003,
+    LQ_OTHER_LINK_ERROR_4 = 4004,
+    LQ_OTHER_LINK_BUSY = 4005, /* the further link is held by another application */
+    LQ_NUMBER_IN_USE = 5004,   /* the number is held by another registration */
+};
+
 /* Receive results (negative): link lost, not open. */
 enum {
     LQ_RX_CLOSED = -1,       /* the peer closed the link */
