@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "pjctl/Library.h"
 #include "pjctl/Waits.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/fs/PathMap.h"
 
 namespace lanterra::pjctl::logo {
 
@@ -45,12 +42,6 @@ constexpr uint32_t kMaxBlocks = 0xFFFF;
 
 LogoUpload& upload() {
     return library().logo;
-}
-
-// Drive paths go through the sandbox; anything else is a host path.
-std::optional<std::filesystem::path> hostPath(const char* path) {
-    if (fs::driveLetterOf(path)) return fs::fileSystem().toHost(path);
-    return std::filesystem::path(path);
 }
 
 void put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
@@ -133,10 +124,11 @@ int initLogo(int number, const char* path) {
     std::memcpy(u.path, path, length + 1);
     u.number = number;
 
-    const auto host = hostPath(path);
-    std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec)) return kNoFileName;
-    if (!std::ifstream(*host, std::ios::binary)) return kCannotOpen;
+    // A host path is taken as well as a drive path.
+    const std::string file = fs::windowsFormOf(path);
+    fs::FileSystem& files = fs::fileSystem();
+    if (!files.fileExists(file)) return kNoFileName;
+    if (!files.openRead(file)) return kCannotOpen;
     const int format = formatOf(path);
     if (format < 0) return kUnsupportedFormat;
 
@@ -146,9 +138,10 @@ int initLogo(int number, const char* path) {
     if (format == kGif && w < kGifPngCapability) return kNoGif;
     if (format == kPng && w < kGifPngCapability) return kNoPng;
 
-    const uintmax_t size = std::filesystem::file_size(*host, ec);
-    if (ec) return kCannotOpen;
-    const uintmax_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    const auto fileSize = files.fileSize(file);
+    if (!fileSize) return kCannotOpen;
+    const uint64_t size = *fileSize;
+    const uint64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
     // The block numbers are 16-bit: a larger file would wrap them.
     if (blocks > kMaxBlocks) return kTooLarge;
     std::vector<uint8_t> start(6, 0);
@@ -178,22 +171,18 @@ int setLogo(int oneBlock) {
         u.state = kLogoNone;
         return 0;
     }
-    const auto host = hostPath(u.path);
-    std::ifstream in;
-    if (host) in.open(*host, std::ios::binary);
+    const auto in = fs::fileSystem().openRead(fs::windowsFormOf(u.path));
     if (!in) return kCannotOpen;
-    in.seekg(std::streamoff(u.sent) * kBlockBytes);
-    if (!in) return kReadFailed;
+    if (!in->seek(uint64_t(u.sent) * kBlockBytes)) return kReadFailed;
 
     std::vector<uint8_t> block(4 + kBlockBytes, 0);
     while (u.sent < u.total) {
         if (int r = exchangeCommand(u.number, kRunningStatus, nullptr, 0); r != 0) return r;
         if (lastReply().data(0) & kCoolingBit) return kLampCooling;
         std::fill(block.begin() + 4, block.end(), 0);
-        in.read(reinterpret_cast<char*>(block.data() + 4), kBlockBytes);
-        const int count = int(in.gcount());
+        const int count =
+            int(in->read(reinterpret_cast<char*>(block.data() + 4), kBlockBytes).value_or(0));
         if (count == 0) return kReadFailed;
-        in.clear();
         if (int r = sendBlock(block, count); r != 0) {
             // The projector asks to continue later: what is left is the answer.
             return r == -151 ? int(u.total) - int(u.sent) : r;

@@ -93,15 +93,7 @@ class ScriptedPresentation : public Presentation {
         if (upper != "BMP") return Status::NotSupported;
         if (width < 1 || height < 1 || width > 16384 || height > 16384)
             return Status::InvalidArgument;
-        std::optional<std::filesystem::path> target;
-        if (file.size() >= 2 && file[1] == ':') {
-            target = fs::fileSystem().toHost(file);
-        } else if (!file.empty()) {
-            target = std::filesystem::path(std::string(file));
-        }
-        if (!target) return Status::FileNotFound;
-        return writeBmp24(*target, renderSyntheticSlide(slide, width, height)) ? Status::Ok
-                                                                               : Status::Failed;
+        return exportBmp24(file, renderSyntheticSlide(slide, width, height));
     }
 
     Status copySlide(int32_t slide) override {
