@@ -14,6 +14,7 @@
 #include "office/PdfDocument.h"
 #include "office/RenderAhead.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::office {
 
@@ -36,17 +37,6 @@ std::mutex g_sofficeMutex;
 std::string fileNamePart(std::string_view path) {
     auto cut = path.find_last_of("\\/");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::optional<std::vector<char>> readWhole(const std::string& file) {
@@ -157,7 +147,7 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
     stdfs::path pdfFile;
     for (const auto& entry : stdfs::directory_iterator(outDir, ec)) {
         if (entry.is_regular_file(ec) &&
-            equalsIgnoreCase(entry.path().extension().string(), ".pdf")) {
+            fs::equalsNoCase(entry.path().extension().string(), ".pdf")) {
             pdfFile = entry.path();
         }
     }
@@ -196,7 +186,7 @@ class LoPresentation : public Presentation {
         try {
             if (!pdf_) return Status::ObjectGone;
             if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
-            if (!equalsIgnoreCase(filter, "BMP")) return Status::NotSupported;
+            if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
             if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
                 int64_t{width} * height > kMaxExportPixels) {
                 return Status::InvalidArgument;

@@ -6,6 +6,7 @@
 #include "office/OfficeFactory.h"
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::office::testing {
 
@@ -88,9 +89,7 @@ class ScriptedPresentation : public Presentation {
                                      std::to_string(height)});
         if (Status s = check("Slides.Export", slide, args); s != Status::Ok) return s;
         if (slide < 1 || slide > state_->script.slideCount) return Status::InvalidArgument;
-        std::string upper(filter);
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper != "BMP") return Status::NotSupported;
+        if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
         if (width < 1 || height < 1 || width > 16384 || height > 16384)
             return Status::InvalidArgument;
         return exportBmp24(file, renderSyntheticSlide(slide, width, height));
