@@ -8,6 +8,7 @@
 #include "pjdisp/IndicDialog.h"
 #include "pjdisp/StringTable.h"
 #include "pjdisp/views/DialogViews.h"
+#include "platform/Guarded.h"
 
 using namespace lanterra;
 using namespace lanterra::pjdisp;
@@ -40,14 +41,7 @@ Library& library() {
     return *lib;
 }
 
-template <typename F>
-int guarded(int onFailure, F&& f) noexcept {
-    try {
-        return f();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using lanterra::guarded;
 
 }  // namespace
 
