@@ -41,9 +41,19 @@ bool namesOneEntry(std::string_view path) {
 std::string windowsFormOf(std::string_view path) {
     if (path.empty() || driveLetterOf(path) != 0) return std::string(path);
     std::error_code ec;
-    const auto host = std::filesystem::absolute(std::filesystem::path(path), ec);
+    const auto host = std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal();
     if (ec) return {};
-    return fileSystem().toWindows(host.lexically_normal());
+    FileSystem& files = fileSystem();
+    std::string windows = files.toWindows(host);
+    // With C: a folder of the sandbox, a host path outside every drive would
+    // come back as another file; it has no drive form.
+    const auto back = files.toHost(windows);
+    if (!back) return {};
+    const auto same = [&ec](const std::filesystem::path& p) {
+        return std::filesystem::weakly_canonical(p, ec).string();
+    };
+    if (!equalsNoCase(same(*back), same(host))) return {};
+    return windows;
 }
 
 std::optional<DirEntry> FileSystem::entry(std::string_view path) const {

@@ -138,7 +138,8 @@ std::filesystem::path portsFolder();
 
 // A path a caller may give either way, in the form the port takes: a Windows
 // path stays as it is, a host path (relative ones from the working folder)
-// becomes its drive form. Empty for an empty path.
+// becomes its drive form. Empty for an empty path and for a host path that
+// has no drive form (outside every drive when C: is a folder of the sandbox).
 std::string windowsFormOf(std::string_view path);
 
 // A path whose last component is a plain name (no wildcard, not a drive or a

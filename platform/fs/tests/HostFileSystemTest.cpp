@@ -380,6 +380,14 @@ TEST_F(HostFsTest, WindowsFormKeepsDrivePathsAndMapsHostPaths) {
     ASSERT_EQ(::chdir(drive().c_str()), 0);
     EXPECT_EQ(windowsFormOf("b.ppt"), "E:\\b.ppt");
     ASSERT_EQ(::chdir("/"), 0);
+
+    // Once C: is a folder of the sandbox, a host path outside every drive is
+    // no file on any of them, rather than the same name under C:.
+    put(root_ / "outside" / "x.ppt", "x");
+    EXPECT_NE(windowsFormOf((root_ / "outside" / "x.ppt").string()), "");
+    stdfs::create_directories(drive('c'));
+    EXPECT_EQ(windowsFormOf((root_ / "outside" / "x.ppt").string()), "");
+    EXPECT_EQ(windowsFormOf((drive() / "a.ppt").string()), "E:\\a.ppt");
     setFileSystem(previous);
 }
 
