@@ -20,6 +20,7 @@
 #include "converter/frmIndexOwrite.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/FolderDrive.h"
 #include "platform/fs/PathMap.h"
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/Ui.h"
@@ -31,91 +32,6 @@ namespace ui = lanterra::ui;
 namespace img = lanterra::imaging;
 
 namespace {
-
-// ---- a folder standing for a drive ------------------------------------------
-
-// Lends a free drive letter to a host folder: "Z:\X" is the folder's "\X".
-// Everything else goes to the port underneath.
-class FolderDrive final : public fsys::FileSystem {
-  public:
-    FolderDrive(std::shared_ptr<fsys::FileSystem> inner, char letter, std::string base)
-        : inner_(std::move(inner)), letter_(letter), base_(std::move(base)) {
-        while (!base_.empty() && base_.back() == '\\') base_.pop_back();
-    }
-
-    std::string map(std::string_view path) const {
-        if (fsys::driveLetterOf(path) != letter_) return std::string(path);
-        std::string rest(path.substr(2));
-        if (rest.empty()) rest = "\\";
-        return base_ + rest;
-    }
-    std::string unmap(std::string path) const {
-        const size_t n = base_.size();
-        if (path.size() >= n && fsys::equalsNoCase(path.substr(0, n), base_) &&
-            (path.size() == n || path[n] == '\\'))
-            return std::string(1, letter_) + ":" + (path.size() == n ? "\\" : path.substr(n));
-        return path;
-    }
-
-    std::optional<std::filesystem::path> toHost(std::string_view p) const override {
-        return inner_->toHost(map(p));
-    }
-    std::string toWindows(const std::filesystem::path& host) const override {
-        return unmap(inner_->toWindows(host));
-    }
-    std::vector<std::string> drives() const override {
-        auto all = inner_->drives();
-        all.push_back(std::string(1, letter_) + ":");
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    bool fileExists(std::string_view p) const override { return inner_->fileExists(map(p)); }
-    bool folderExists(std::string_view p) const override { return inner_->folderExists(map(p)); }
-    std::optional<uint32_t> attributes(std::string_view p) const override {
-        return inner_->attributes(map(p));
-    }
-    bool setReadOnly(std::string_view p, bool ro) override {
-        return inner_->setReadOnly(map(p), ro);
-    }
-    std::optional<uint64_t> fileSize(std::string_view p) const override {
-        return inner_->fileSize(map(p));
-    }
-    std::vector<fsys::DirEntry> list(std::string_view pattern) const override {
-        return inner_->list(map(pattern));
-    }
-    bool copyFile(std::string_view from, std::string_view to, bool failIfExists) override {
-        return inner_->copyFile(map(from), map(to), failIfExists);
-    }
-    bool moveFile(std::string_view from, std::string_view to) override {
-        return inner_->moveFile(map(from), map(to));
-    }
-    bool deleteFile(std::string_view p) override { return inner_->deleteFile(map(p)); }
-    bool createFolder(std::string_view p) override { return inner_->createFolder(map(p)); }
-    bool removeFolder(std::string_view p) override { return inner_->removeFolder(map(p)); }
-    std::optional<std::string> readFile(std::string_view p) const override {
-        return inner_->readFile(map(p));
-    }
-    bool writeFile(std::string_view p, std::string_view bytes, bool append) override {
-        return inner_->writeFile(map(p), bytes, append);
-    }
-    std::optional<uint64_t> freeSpace(std::string_view p) const override {
-        return inner_->freeSpace(map(p));
-    }
-    std::string tempPath() const override { return unmap(inner_->tempPath()); }
-    uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
-                          std::string& out) override {
-        const uint32_t n = inner_->tempFileName(map(folder), prefix, unique, out);
-        out = unmap(out);
-        return n;
-    }
-    std::string shellFolder(fsys::ShellFolder f) const override { return inner_->shellFolder(f); }
-    int shellOpen(std::string_view p) override { return inner_->shellOpen(map(p)); }
-
-  private:
-    std::shared_ptr<fsys::FileSystem> inner_;
-    char letter_;
-    std::string base_;
-};
 
 // The drive letter for --drive: "E", "E:", "E:\" or a folder. A folder that is
 // not a drive root borrows a free letter for the length of the command.
@@ -141,7 +57,7 @@ class DriveChoice {
             const std::string name = std::string(1, letter) + ":";
             if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
             previous_ = fsys::setFileSystem(nullptr);
-            fsys::setFileSystem(std::make_shared<FolderDrive>(
+            fsys::setFileSystem(std::make_shared<fsys::FolderDrive>(
                 previous_ ? previous_ : fsys::makeHostFileSystem(), letter, windows));
             installed_ = true;
             return letter;

@@ -1,8 +1,7 @@
 #include "converter/IniFile.h"
 
-#include <fstream>
 #include <optional>
-#include <unistd.h>
+#include <sstream>
 
 #include "converter/AppState.h"
 #include "converter/Resource.h"
@@ -132,18 +131,13 @@ std::string withBackslash(std::string path) {
     return path;
 }
 
-std::string hostProgramFolder() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "C:\\";
-    std::filesystem::path exe(std::string(buf, static_cast<size_t>(n)));
-    return withBackslash(fsys::fileSystem().toWindows(exe.parent_path()));
-}
-
 }  // namespace
 
 std::string ProgramFolder() {
-    if (app().programFolder.empty()) app().programFolder = hostProgramFolder();
+    if (app().programFolder.empty()) {
+        const std::string folder = fsys::fileSystem().programFolder();
+        app().programFolder = folder.empty() ? "C:\\" : withBackslash(folder);
+    }
     return app().programFolder;
 }
 
@@ -378,9 +372,9 @@ bool LoadSettings() {
         return true;
     }
     bool ok = false;
-    if (auto host = fs.toHost(file)) {
-        std::ifstream in(*host, std::ios::binary);
-        ok = in && LoadSettingsFrom(in);
+    if (auto text = fs.readFile(file)) {
+        std::istringstream in(std::move(*text));
+        ok = LoadSettingsFrom(in);
     }
     ApplyDefaults();
     return ok;

@@ -1,9 +1,6 @@
 #include "converter/PptConvert.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -30,29 +27,16 @@ constexpr auto kRenderPause = std::chrono::milliseconds(200);
 
 using DrawWmfToHdc = int (*)(const char*, int, int, uintptr_t);
 
-// The metafile drawing library is loaded by file name at its first use, from
-// beside the program or its ../lib (the program's own run path, which a
-// dlopen intercepted by a sanitizer runtime would not search), else by the
-// loader's search.
+// The metafile drawing library is loaded by file name at its first use and
+// stays loaded until the process ends.
 DrawWmfToHdc metaplot() {
     static std::once_flag once;
     static DrawWmfToHdc draw = nullptr;
     std::call_once(once, [] {
-        constexpr const char* kName = "libmetaplot.so";
-        std::vector<std::string> candidates;
-        std::error_code ec;
-        const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
-            candidates.push_back((program.parent_path() / kName).string());
-            candidates.push_back((program.parent_path() / ".." / "lib" / kName).string());
-        }
-        candidates.emplace_back(kName);
-        for (const auto& candidate : candidates) {
-            void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!library) continue;
-            draw = reinterpret_cast<DrawWmfToHdc>(::dlsym(library, "DrawWMFtoHDC"));
-            if (draw) break;
-        }
+        auto library = fsys::fileSystem().loadLibrary("libmetaplot.so");
+        if (!library) return;
+        draw = reinterpret_cast<DrawWmfToHdc>(library->entry("DrawWMFtoHDC"));
+        if (draw) library.release();
     });
     return draw;
 }

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/fs/NoCase.h"
+
 namespace lanterra::devset {
 
 namespace {
@@ -37,13 +39,6 @@ reg::Value wholeField(std::string name, const char (&field)[N]) {
     v.data.assign(reinterpret_cast<const uint8_t*>(field),
                   reinterpret_cast<const uint8_t*>(field) + N);
     return v;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -110,10 +105,7 @@ void writeSetting(reg::Key& key, const DeviceSetting& s) {
 }
 
 std::optional<long long> settingKeyNumber(std::string_view name) {
-    if (name.size() < kSettingPrefix.size() ||
-        !equalsIgnoreCase(name.substr(0, kSettingPrefix.size()), kSettingPrefix)) {
-        return std::nullopt;
-    }
+    if (!fs::startsWithNoCase(name, kSettingPrefix)) return std::nullopt;
     // The number is read the way atoi reads it: blanks, a sign, digits, and
     // whatever follows ignored; no digits at all is 0.
     std::string_view rest = name.substr(kSettingPrefix.size());

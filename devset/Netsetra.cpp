@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "devset/DevSettingStore.h"
+#include "platform/Guarded.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -24,15 +25,7 @@ reg::Registry currentUser() {
     return reg::Registry::forRoot(reg::Root::CurrentUser);
 }
 
-// Runs an export body; nothing may leave the library as an exception.
-template <typename Body>
-int32_t guarded(int32_t failure, Body body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
-    }
-}
+using lanterra::guarded;
 
 bool readHive(reg::Hive& hive) {
     return currentUser().read(hive) == reg::Status::Ok;

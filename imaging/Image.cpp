@@ -1,9 +1,6 @@
 #include "imaging/Image.h"
 
-#include <cstdio>
-#include <fstream>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "imaging/BmpCodec.h"
@@ -11,6 +8,7 @@
 #include "imaging/GifCodec.h"
 #include "imaging/PngCodec.h"
 #include "imaging/Quantizer.h"
+#include "platform/fs/FileSystem.h"
 
 namespace lanterra::imaging {
 
@@ -30,31 +28,25 @@ int guarded(F&& f) noexcept {
     }
 }
 
+// The port takes drive paths and host paths alike, and its faults reach here.
 int readWholeFile(const std::filesystem::path& file, std::string& data) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return kErrFileRead;
-    if (size > kMaxFileBytes) return kErrTooLarge;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return kErrFileRead;
-    data.resize(static_cast<size_t>(size));
-    in.read(data.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) return kErrFileRead;
+    auto& files = fs::fileSystem();
+    const std::string path = fs::windowsFormOf(file.string());
+    const auto size = files.fileSize(path);
+    if (!size) return kErrFileRead;
+    if (*size > kMaxFileBytes) return kErrTooLarge;
+    auto bytes = files.readFile(path);
+    if (!bytes) return kErrFileRead;
+    data = std::move(*bytes);
     return kOk;
 }
 
+// The port writes a temporary file beside the target and renames it over, so
+// a card that fills on the way leaves the file as it was, never a part of it.
 int writeWholeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return kErrFileWrite;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-        return kErrFileWrite;
-    }
-    return kOk;
+    return fs::fileSystem().writeFile(fs::windowsFormOf(file.string()), bytes, false)
+               ? kOk
+               : kErrFileWrite;
 }
 
 // Reduces the picture's colours to a palette of 2^bits entries in place.

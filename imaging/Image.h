@@ -74,8 +74,8 @@ class Image {
     // for BMP, 8 (grey) or 24 for JPEG, 8 (palette) or 24 for PNG, 8 for GIF,
     // 0 for the picture's own depth where the format has it; quality: the
     // quality factor 2..255 (JPEG, see JpegCodec.h; the lossless formats ignore
-    // it). multiPage must be false. The file is written whole or not at all (a
-    // partial file is removed).
+    // it). multiPage must be false. The file is replaced whole or not at all:
+    // when the write fails, what was there before stays.
     int Save(const std::filesystem::path& file, int format, int bits, int quality,
              bool multiPage = false) const;
     int SaveMemory(std::string& out, int format, int bits, int quality) const;

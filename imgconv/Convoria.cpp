@@ -7,6 +7,7 @@
 
 #include "imgconv/Conversion.h"
 #include "imgconv/WindowCapture.h"
+#include "platform/Guarded.h"
 
 using lanterra::imgconv::ImageConversion;
 using lanterra::imgconv::WindowCapture;
@@ -34,14 +35,7 @@ WindowCapture& windowCapture() {
     return w;
 }
 
-template <typename F>
-int guarded(int onFailure, F&& f) noexcept {
-    try {
-        return f();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using lanterra::guarded;
 
 }  // namespace
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "office/OfficePort.h"
 
 namespace lanterra::office {
 
@@ -24,11 +27,18 @@ struct BgrImage {
     }
 };
 
+// Files go through the file-system port; `file` is a drive path or a host path.
+
 // Writes a BITMAPFILEHEADER + BITMAPINFOHEADER file, bottom-up rows padded to
-// four bytes. False when the image is inconsistent or the file cannot be written.
-bool writeBmp24(const std::filesystem::path& file, const BgrImage& image);
+// four bytes, whole or not at all. False when the image is inconsistent or
+// the file cannot be written.
+bool writeBmp24(const std::string& file, const BgrImage& image);
 
 // Reads a BMP file of any depth the codec reads, as 24-bit pixels.
-std::optional<BgrImage> readBmp24(const std::filesystem::path& file);
+std::optional<BgrImage> readBmp24(const std::string& file);
+
+// Slides.Export's answer for writing the image to `file`: FileNotFound when
+// the path names no drive, Failed when the file cannot be written.
+Status exportBmp24(std::string_view file, const BgrImage& image);
 
 }  // namespace lanterra::office

@@ -6,8 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "office/PdfDocument.h"
 #include "office/RenderAhead.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::office {
 
@@ -35,49 +34,27 @@ constexpr int64_t kMaxExportPixels = int64_t{64} * 1024 * 1024;
 // the first and return before the PDF exists.
 std::mutex g_sofficeMutex;
 
-bool isWindowsPath(std::string_view p) {
-    return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
-}
-
-std::optional<stdfs::path> hostPath(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    if (isWindowsPath(path)) return fs::fileSystem().toHost(path);
-    return stdfs::path(std::string(path));
-}
-
 std::string fileNamePart(std::string_view path) {
     auto cut = path.find_last_of("\\/");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::optional<std::vector<char>> readWhole(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+std::optional<std::vector<char>> readWhole(const std::string& file) {
+    auto bytes = fs::fileSystem().readFile(file);
+    if (!bytes) return std::nullopt;
+    return std::vector<char>(bytes->begin(), bytes->end());
 }
 
 // By content, not by name: a PDF is read as it is whatever it is called.
 // The header may follow a little junk; PDF readers look in the first kilobyte.
-std::optional<bool> looksLikePdf(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+std::optional<bool> looksLikePdf(const std::string& file) {
+    constexpr size_t kHeadBytes = 1024;
+    auto in = fs::fileSystem().openRead(file);
     if (!in) return std::nullopt;
-    std::string head(1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return std::nullopt;
-    head.resize(static_cast<size_t>(in.gcount()));
+    std::string head(kHeadBytes, '\0');
+    const auto n = in->read(head.data(), head.size());
+    if (!n) return std::nullopt;
+    head.resize(*n);
     return head.find("%PDF-") != std::string::npos;
 }
 
@@ -170,7 +147,7 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
     stdfs::path pdfFile;
     for (const auto& entry : stdfs::directory_iterator(outDir, ec)) {
         if (entry.is_regular_file(ec) &&
-            equalsIgnoreCase(entry.path().extension().string(), ".pdf")) {
+            fs::equalsNoCase(entry.path().extension().string(), ".pdf")) {
             pdfFile = entry.path();
         }
     }
@@ -178,7 +155,7 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
         result.error = run.code != 0 ? run.error : "LibreOffice could not open " + source.string();
         return result;
     }
-    auto bytes = readWhole(pdfFile);
+    auto bytes = readWhole(fs::fileSystem().toWindows(pdfFile));
     if (!bytes) {
         result.error = "cannot read the PDF LibreOffice wrote";
         return result;
@@ -209,17 +186,17 @@ class LoPresentation : public Presentation {
         try {
             if (!pdf_) return Status::ObjectGone;
             if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
-            if (!equalsIgnoreCase(filter, "BMP")) return Status::NotSupported;
+            if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
             if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
                 int64_t{width} * height > kMaxExportPixels) {
                 return Status::InvalidArgument;
             }
-            auto target = hostPath(file);
-            if (!target) return Status::FileNotFound;
+            // A path that names no drive is answered before the slide is drawn.
+            if (!fs::fileSystem().toHost(fs::windowsFormOf(file))) return Status::FileNotFound;
             auto image = renderer_ ? renderer_->render(slide - 1, width, height)
                                    : pdf_->render(slide - 1, width, height);
             if (!image) return Status::Failed;
-            return writeBmp24(*target, *image) ? Status::Ok : Status::Failed;
+            return exportBmp24(file, *image);
         } catch (...) {
             return Status::Failed;
         }
@@ -292,21 +269,24 @@ class LoApplication : public Application {
         using R = Result<std::shared_ptr<Presentation>>;
         try {
             if (quit_) return R::failure(Status::ObjectGone);
-            auto source = hostPath(path);
-            std::error_code ec;
-            if (!source || !stdfs::is_regular_file(*source, ec)) {
+            const std::string file = fs::windowsFormOf(path);
+            if (file.empty() || !fs::fileSystem().fileExists(file)) {
                 return fail<R>(Status::FileNotFound, "no such file: " + std::string(path));
             }
-            auto isPdf = looksLikePdf(*source);
+            auto isPdf = looksLikePdf(file);
             if (!isPdf) return fail<R>(Status::Failed, "cannot read " + std::string(path));
             std::unique_ptr<PdfDocument> pdf;
             if (*isPdf) {
-                auto bytes = readWhole(*source);
+                auto bytes = readWhole(file);
                 if (!bytes) return fail<R>(Status::Failed, "cannot read " + std::string(path));
                 std::string error;
                 pdf = PdfDocument::load(std::move(*bytes), &error);
                 if (!pdf) return fail<R>(Status::Failed, error);
             } else {
+                // LibreOffice is another program: it gets the host path.
+                const auto source = fs::fileSystem().toHost(file);
+                if (!source)
+                    return fail<R>(Status::FileNotFound, "no such file: " + std::string(path));
                 auto loaded = convertWithSoffice(*source);
                 if (!loaded.pdf) return fail<R>(loaded.status, loaded.error);
                 pdf = std::move(loaded.pdf);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +13,6 @@
 #include "pjctl/Waits.h"
 #include "pjctl/include/quorvex.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/fs/PathMap.h"
 
 namespace lanterra::pjctl::logo {
 
@@ -36,12 +33,6 @@ constexpr uint32_t kMaxBlocks = 0xFFFF;
 
 LogoUpload& upload() {
     return library().logo;
-}
-
-// Drive paths go through the sandbox; anything else is a host path.
-std::optional<std::filesystem::path> hostPath(const char* path) {
-    if (fs::driveLetterOf(path)) return fs::fileSystem().toHost(path);
-    return std::filesystem::path(path);
 }
 
 void put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
@@ -125,10 +116,11 @@ int initLogo(int number, const char* path) {
     std::memcpy(u.path, path, length + 1);
     u.number = number;
 
-    const auto host = hostPath(path);
-    std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec)) return PJ_ERR_NO_FILE;
-    if (!std::ifstream(*host, std::ios::binary)) return PJ_ERR_FILE_OPEN;
+    // A host path is taken as well as a drive path.
+    const std::string file = fs::windowsFormOf(path);
+    fs::FileSystem& files = fs::fileSystem();
+    if (!files.fileExists(file)) return PJ_ERR_NO_FILE;
+    if (!files.openRead(file)) return PJ_ERR_FILE_OPEN;
     const int format = formatOf(path);
     if (format < 0) return PJ_ERR_FILE_FORMAT;
 
@@ -138,9 +130,10 @@ int initLogo(int number, const char* path) {
     if (format == kGif && w < kGifPngCapability) return PJ_ERR_NO_GIF;
     if (format == kPng && w < kGifPngCapability) return PJ_ERR_NO_PNG;
 
-    const uintmax_t size = std::filesystem::file_size(*host, ec);
-    if (ec) return PJ_ERR_FILE_OPEN;
-    const uintmax_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    const auto fileSize = files.fileSize(file);
+    if (!fileSize) return PJ_ERR_FILE_OPEN;
+    const uint64_t size = *fileSize;
+    const uint64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
     // The block numbers are 16-bit: a larger file would wrap them.
     if (blocks > kMaxBlocks) return PJ_ERR_FILE_TOO_LARGE;
     std::vector<uint8_t> start(6, 0);
@@ -170,22 +163,18 @@ int setLogo(int oneBlock) {
         u.state = kLogoNone;
         return 0;
     }
-    const auto host = hostPath(u.path);
-    std::ifstream in;
-    if (host) in.open(*host, std::ios::binary);
+    const auto in = fs::fileSystem().openRead(fs::windowsFormOf(u.path));
     if (!in) return PJ_ERR_FILE_OPEN;
-    in.seekg(std::streamoff(u.sent) * kBlockBytes);
-    if (!in) return PJ_ERR_FILE_READ;
+    if (!in->seek(uint64_t(u.sent) * kBlockBytes)) return PJ_ERR_FILE_READ;
 
     std::vector<uint8_t> block(4 + kBlockBytes, 0);
     while (u.sent < u.total) {
         if (int r = exchangeCommand(u.number, kRunningStatus, nullptr, 0); r != 0) return r;
         if (lastReply().data(0) & kCoolingBit) return PJ_ERR_LAMP_COOLING;
         std::fill(block.begin() + 4, block.end(), 0);
-        in.read(reinterpret_cast<char*>(block.data() + 4), kBlockBytes);
-        const int count = int(in.gcount());
+        const int count =
+            int(in->read(reinterpret_cast<char*>(block.data() + 4), kBlockBytes).value_or(0));
         if (count == 0) return PJ_ERR_FILE_READ;
-        in.clear();
         if (int r = sendBlock(block, count); r != 0) {
             // The projector asks to continue later: what is left is the answer.
             return r == kContinueLater ? int(u.total) - int(u.sent) : r;

@@ -20,6 +20,7 @@
 #include "pjctl/Waits.h"
 #include "pjctl/watch/FileSearch.h"
 #include "pjctl/watch/FolderWatch.h"
+#include "platform/Guarded.h"
 #include "platform/fs/FileSystem.h"
 #include "transport/include/linqwire.h"
 
@@ -56,14 +57,7 @@ namespace {
 
 constexpr int kIndicatorCloseWaitMs = 500;
 
-template <typename F>
-int guarded(int onFailure, F&& f) noexcept {
-    try {
-        return f();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using lanterra::guarded;
 
 void setNetworkFlag(bool network) {
     library().errorBox.networkFlag = network;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "pjctl/CommandTable.h"
@@ -186,26 +185,18 @@ int sendBlocks(int number, int mode) {
     if (t.total < t.sent) return 0;
     const uint16_t blockSize = library().viewerBlockSize;
     const std::string source = t.file.converted ? t.file.convertedPath : t.path;
-    const auto host = fs::fileSystem().toHost(source);
-    std::ifstream in;
-    // Sixteen blocks to a read rather than two: a read is a system call,
-    // and the stop-and-wait loop feels each one.
-    std::vector<char> readBuffer(64 * 1024);
-    in.rdbuf()->pubsetbuf(readBuffer.data(), std::streamsize(readBuffer.size()));
-    if (host) in.open(*host, std::ios::binary);
+    const auto in = fs::fileSystem().openRead(source);
     if (!in) return PJ_ERR_FILE_OPEN;
-    in.seekg(std::streamoff(t.sent) * blockSize);
-    if (!in) {
+    if (!in->seek(uint64_t(t.sent) * blockSize)) {
         LqFlush(number);
         return PJ_ERR_FILE_READ;
     }
-    // Each block goes out in full, its tail past the file's end zero.
+    // Each block goes out in full, its tail past the file's end zero. A read
+    // that fails counts as nothing read: the loop stops before sending it.
     auto readBlock = [&](std::vector<uint8_t>& into) {
         std::fill(into.begin() + 4, into.end(), 0);
-        in.read(reinterpret_cast<char*>(into.data() + 4), blockSize);
-        const auto count = uint16_t(in.gcount());
-        in.clear();
-        return count;
+        const auto count = in->read(reinterpret_cast<char*>(into.data() + 4), blockSize);
+        return uint16_t(count.value_or(0));
     };
     std::vector<uint8_t> block(size_t(blockSize) + 4, 0), next(block.size(), 0);
     const bool oneBlock = mode == kOneBlock || mode == kOneBlockNoCache;

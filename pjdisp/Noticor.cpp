@@ -14,6 +14,7 @@
 #include "pjdisp/StringTable.h"
 #include "pjdisp/views/DialogViews.h"
 #include "platform/ui/QtEntry.h"
+#include "platform/Guarded.h"
 
 using namespace lanterra;
 using namespace lanterra::pjdisp;
@@ -51,14 +52,7 @@ Library& library() {
     return *lib;
 }
 
-template <typename F>
-int guarded(int onFailure, F&& f) noexcept {
-    try {
-        return f();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using lanterra::guarded;
 
 // Cuts a UTF-8 text to the room given without splitting a character.
 void copyText(const std::string& text, char* out, size_t room) {

@@ -1,5 +1,7 @@
 // The exported entries of liblinqwire.so. Each one catches everything: no
 // exception may cross into a caller that is not C++.
+#include "transport/include/linqwire.h"
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -7,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Guarded.h"
 #include "platform/fs/FileSystem.h"
 #include "transport/Transport.h"
-#include "transport/include/linqwire.h"
 
 using lanterra::transport::Transport;
 
 namespace {
 
-template <typename F>
-int guarded(int onFailure, F&& f) noexcept {
-    try {
-        return f();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using lanterra::guarded;
 
 std::atomic<int> g_ddcWaitTime{50};
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::transport {
 
@@ -45,10 +46,7 @@ std::string trimmed(const char* text) {
 std::optional<std::string> serialDevicePath(int kind, const std::string& address) {
     if (!address.empty() && address[0] == '/') return address;
     const char* prefix = kind == 2 ? "usb" : "com";
-    if (address.size() < 4) return std::nullopt;
-    for (int i = 0; i < 3; ++i)
-        if (std::tolower(static_cast<unsigned char>(address[size_t(i)])) != prefix[i])
-            return std::nullopt;
+    if (address.size() < 4 || !fs::startsWithNoCase(address, prefix)) return std::nullopt;
     std::string digits = address.substr(3);
     if (!digits.empty() && digits.back() == ':') digits.pop_back();  // "COM1:"
     unsigned long n = 0;

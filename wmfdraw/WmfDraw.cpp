@@ -1,7 +1,6 @@
 #include "wmfdraw/WmfDraw.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -49,15 +48,6 @@ void showMessage(const std::string& text) {
 }
 
 void showMessage(int id) { showMessage(messageText(id, ui::userDefaultLangId())); }
-
-std::string hostPathOf(const char* path) {
-    if (auto host = fs::fileSystem().toHost(path)) return host->string();
-    return path;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 std::uint16_t param(const std::vector<std::uint8_t>& record, std::size_t i) {
     return std::uint16_t(record[6 + 2 * i] | (record[7 + 2 * i] << 8));
@@ -109,32 +99,25 @@ std::string defaultCaption(std::uint16_t langId) { return japanese(langId) ? "ã‚
 
 gdi::HMETAFILE loadPlaceableMetafile(const char* path, BoundingBox* box) {
     if (!path) return 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(hostPathOf(path).c_str(), "rb"));
-    if (!file) return 0;
-    std::uint8_t key[4];
-    if (std::fread(key, 1, 4, file.get()) != 4) return 0;
-    const std::uint32_t keyValue = key[0] | (key[1] << 8) | (key[2] << 16) | (std::uint32_t(key[3]) << 24);
-    if (keyValue != kPlaceableKey) return 0;
-
-    std::uint8_t header[kPlaceableHeaderSize];
-    std::uint8_t standard[kStandardHeaderSize];
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-        std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    auto& files = fs::fileSystem();
+    const std::string file = fs::windowsFormOf(path);
+    // The size is asked first so that nothing too large is read at all.
+    const auto size = files.fileSize(file);
+    if (!size || *size < kPlaceableHeaderSize + kStandardHeaderSize || *size > kMaxFileSize)
         return 0;
-    if (std::fread(standard, 1, sizeof standard, file.get()) != sizeof standard) return 0;
-
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
-    const long size = std::ftell(file.get());
-    if (size < long(kPlaceableHeaderSize + kStandardHeaderSize) ||
-        std::uint64_t(size) > kMaxFileSize)
+    const auto bytes = files.readFile(file);
+    if (!bytes || bytes->size() < kPlaceableHeaderSize + kStandardHeaderSize ||
+        bytes->size() > kMaxFileSize)
         return 0;
-    std::vector<std::uint8_t> bytes(std::size_t(size) - kPlaceableHeaderSize);
-    if (std::fseek(file.get(), long(kPlaceableHeaderSize), SEEK_SET) != 0 ||
-        std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return 0;
-    auto s16 = [&](std::size_t at) { return std::int16_t(header[at] | (header[at + 1] << 8)); };
+    auto byte = [&](std::size_t at) { return std::uint8_t((*bytes)[at]); };
+    const std::uint32_t key =
+        byte(0) | (byte(1) << 8) | (byte(2) << 16) | (std::uint32_t(byte(3)) << 24);
+    if (key != kPlaceableKey) return 0;
+    auto s16 = [&](std::size_t at) { return std::int16_t(byte(at) | (byte(at + 1) << 8)); };
     if (box) *box = {s16(6), s16(8), s16(10), s16(12)};
-    return gdi::SetMetaFileBitsEx(bytes.size(), bytes.data());
+    const auto* records =
+        reinterpret_cast<const std::uint8_t*>(bytes->data()) + kPlaceableHeaderSize;
+    return gdi::SetMetaFileBitsEx(bytes->size() - kPlaceableHeaderSize, records);
 }
 
 bool playFilteredRecord(gdi::HDC hdc, gdi::Playback& playback, gdi::MetaRecord record) {

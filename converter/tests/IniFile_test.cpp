@@ -49,6 +49,24 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndSucceeds) {
     EXPECT_FALSE(settings().read[kSlotAspectMode]);
 }
 
+// A file that is there but cannot be read is a failure, not an empty file:
+// the caller learns of it, and the values come from the defaults.
+TEST_F(IniFileTest, UnreadableFileFailsAndGivesDefaults) {
+    writeIni("AutoTimer=20\r\nAspectMode=0\r\n");
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    faulty->failReadsMatching("pictavo3.ini");
+    auto previous = lanterra::fs::setFileSystem(faulty);
+    settings() = Settings{};
+    EXPECT_FALSE(LoadSettings());
+    lanterra::fs::setFileSystem(previous);
+    EXPECT_EQ(settings().autoTimer, -1);
+    EXPECT_EQ(settings().aspectMode, 1);
+    EXPECT_FALSE(settings().read[kSlotAutoTimer]);
+    EXPECT_TRUE(LoadSettings());  // readable again
+    EXPECT_EQ(settings().autoTimer, 20);
+}
+
 struct NumberCase {
     const char* record;
     int16_t Settings::*field;

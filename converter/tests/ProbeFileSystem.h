@@ -5,70 +5,46 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/fs/FileSystem.h"
+#include "platform/fs/ForwardingFileSystem.h"
 
 namespace pictavo {
 
-class ProbeFileSystem final : public lanterra::fs::FileSystem {
+class ProbeFileSystem final : public lanterra::fs::ForwardingFileSystem {
   public:
-    explicit ProbeFileSystem(std::shared_ptr<lanterra::fs::FileSystem> inner)
-        : inner_(std::move(inner)) {}
+    using ForwardingFileSystem::ForwardingFileSystem;
 
     int queries() const { return queries_; }
 
-    std::optional<std::filesystem::path> toHost(std::string_view p) const override {
-        return inner_->toHost(p);
-    }
-    std::string toWindows(const std::filesystem::path& p) const override {
-        return inner_->toWindows(p);
-    }
-    std::vector<std::string> drives() const override { return count(), inner_->drives(); }
-    bool fileExists(std::string_view p) const override { return count(), inner_->fileExists(p); }
+    std::vector<std::string> drives() const override { return count(), inner().drives(); }
+    bool fileExists(std::string_view p) const override { return count(), inner().fileExists(p); }
     bool folderExists(std::string_view p) const override {
-        return count(), inner_->folderExists(p);
+        return count(), inner().folderExists(p);
     }
     std::optional<uint32_t> attributes(std::string_view p) const override {
-        return count(), inner_->attributes(p);
+        return count(), inner().attributes(p);
     }
-    bool setReadOnly(std::string_view p, bool r) override { return inner_->setReadOnly(p, r); }
     std::optional<uint64_t> fileSize(std::string_view p) const override {
-        return count(), inner_->fileSize(p);
+        return count(), inner().fileSize(p);
     }
     std::vector<lanterra::fs::DirEntry> list(std::string_view p) const override {
-        return count(), inner_->list(p);
+        return count(), inner().list(p);
     }
-    bool copyFile(std::string_view f, std::string_view t, bool x) override {
-        return inner_->copyFile(f, t, x);
+    std::optional<lanterra::fs::DirEntry> entry(std::string_view p) const override {
+        return count(), inner().entry(p);
     }
-    bool moveFile(std::string_view f, std::string_view t) override {
-        return inner_->moveFile(f, t);
-    }
-    bool deleteFile(std::string_view p) override { return inner_->deleteFile(p); }
-    bool createFolder(std::string_view p) override { return inner_->createFolder(p); }
-    bool removeFolder(std::string_view p) override { return inner_->removeFolder(p); }
     std::optional<std::string> readFile(std::string_view p) const override {
-        return count(), inner_->readFile(p);
+        return count(), inner().readFile(p);
     }
-    bool writeFile(std::string_view p, std::string_view b, bool a) override {
-        return inner_->writeFile(p, b, a);
+    std::unique_ptr<lanterra::fs::FileReader> openRead(std::string_view p) const override {
+        return count(), inner().openRead(p);
     }
     std::optional<uint64_t> freeSpace(std::string_view p) const override {
-        return count(), inner_->freeSpace(p);
+        return count(), inner().freeSpace(p);
     }
-    std::string tempPath() const override { return inner_->tempPath(); }
-    uint32_t tempFileName(std::string_view f, std::string_view p, uint32_t u,
-                          std::string& out) override {
-        return inner_->tempFileName(f, p, u, out);
-    }
-    std::string shellFolder(lanterra::fs::ShellFolder f) const override {
-        return inner_->shellFolder(f);
-    }
-    int shellOpen(std::string_view p) override { return inner_->shellOpen(p); }
 
   private:
     void count() const { ++queries_; }
 
-    std::shared_ptr<lanterra::fs::FileSystem> inner_;
     mutable std::atomic<int> queries_{0};
 };
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/fs/NoCase.h"
+
 namespace lanterra::devset {
 
 const char* const kUsage =
@@ -55,15 +57,6 @@ std::optional<uint32_t> numberIn(const std::string& text, uint32_t low, uint32_t
         return std::nullopt;
     }
     return static_cast<uint32_t>(*value);
-}
-
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
 }
 
 std::optional<std::string> checkText(const std::string& text, const std::string& what,
@@ -138,7 +131,7 @@ std::optional<uint32_t> parseLanPort(const std::string& text, std::string& error
 }
 
 std::optional<uint8_t> parseSerialPort(const std::string& text, std::string& error) {
-    const std::string number = startsWithNoCase(text, "com") ? text.substr(3) : text;
+    const std::string number = fs::startsWithNoCase(text, "com") ? text.substr(3) : text;
     const auto port = numberIn(number, 1, 256, "the serial port number", error);
     if (!port) {
         error = "the serial port must be COM1 to COM256, not \"" + text + "\"";
@@ -158,7 +151,7 @@ std::optional<uint32_t> parseSpeed(const std::string& text, std::string& error) 
 }
 
 std::optional<uint32_t> parseUsbNumber(const std::string& text, std::string& error) {
-    const std::string number = startsWithNoCase(text, "usb") ? text.substr(3) : text;
+    const std::string number = fs::startsWithNoCase(text, "usb") ? text.substr(3) : text;
     const auto usb = numberIn(number, 1, 127, "the USB number", error);
     if (!usb) error = "the USB number must be 1 to 127, not \"" + text + "\"";
     return usb;

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "imaging/tests/TestImages.h"
+#include "platform/fs/FaultyFileSystem.h"
+#include "platform/fs/tests/SandboxFixture.h"
 
 namespace lanterra::imaging {
 namespace {
@@ -61,6 +63,50 @@ TEST_F(ImageFiles, FailedSaveLeavesNoFile) {
         EXPECT_EQ(img.Save(file, kFormatBmp, 24, 2), kErrFileWrite);
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     }
+}
+
+// Pictures go to the card through the file-system port, so a card that fills
+// on the way is seen as one: the file there before stays whole, a new file is
+// not left half written, and no temporary file is left behind.
+class ImageOnACard : public fs::testing::SandboxTest {
+  protected:
+    void SetUp() override {
+        SandboxTest::SetUp();
+        faulty_ = std::make_shared<fs::FaultyFileSystem>(fs::makeHostFileSystem());
+        previous_ = fs::setFileSystem(faulty_);
+    }
+    void TearDown() override {
+        fs::setFileSystem(previous_);
+        SandboxTest::TearDown();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(drive()))
+            out.push_back(e.path().filename().string());
+        return out;
+    }
+    std::shared_ptr<fs::FaultyFileSystem> faulty_;
+    std::shared_ptr<fs::FileSystem> previous_;
+};
+
+TEST_F(ImageOnACard, AFullCardLeavesTheOldFileWholeAndNoPart) {
+    const Image small = gradientImage(8, 8), large = gradientImage(256, 256);
+    ASSERT_EQ(small.Save("E:\\SLIDE.JPG", kFormatJpeg, 24, 2), kOk);
+    const std::string before = get(drive() / "SLIDE.JPG");
+    faulty_->setCardBudget('E', 512);
+
+    EXPECT_EQ(large.Save("E:\\SLIDE.JPG", kFormatJpeg, 24, 2), kErrFileWrite);
+    EXPECT_EQ(large.SaveWithStamp(drive() / "SLIDE.JPG", kFormatJpeg, 24, 2, 24, 32, 24),
+              kErrFileWrite);  // a host path on the card is the card too
+    EXPECT_EQ(get(drive() / "SLIDE.JPG"), before);
+    EXPECT_EQ(large.Save("E:\\NEW.BMP", kFormatBmp, 24, 2), kErrFileWrite);
+    EXPECT_EQ(names(), std::vector<std::string>{"SLIDE.JPG"});
+
+    Image loaded;
+    faulty_->failReadsMatching("SLIDE.JPG");
+    EXPECT_EQ(loaded.Load("E:\\SLIDE.JPG"), kErrFileRead);
+    ImageInfo info;
+    EXPECT_EQ(GetFileInfo(std::filesystem::path("E:\\SLIDE.JPG"), info), kErrFileRead);
 }
 
 TEST(ImageControl, LoadArguments) {

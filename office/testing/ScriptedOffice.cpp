@@ -6,6 +6,7 @@
 #include "office/OfficeFactory.h"
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::office::testing {
 
@@ -88,20 +89,10 @@ class ScriptedPresentation : public Presentation {
                                      std::to_string(height)});
         if (Status s = check("Slides.Export", slide, args); s != Status::Ok) return s;
         if (slide < 1 || slide > state_->script.slideCount) return Status::InvalidArgument;
-        std::string upper(filter);
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper != "BMP") return Status::NotSupported;
+        if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
         if (width < 1 || height < 1 || width > 16384 || height > 16384)
             return Status::InvalidArgument;
-        std::optional<std::filesystem::path> target;
-        if (file.size() >= 2 && file[1] == ':') {
-            target = fs::fileSystem().toHost(file);
-        } else if (!file.empty()) {
-            target = std::filesystem::path(std::string(file));
-        }
-        if (!target) return Status::FileNotFound;
-        return writeBmp24(*target, renderSyntheticSlide(slide, width, height)) ? Status::Ok
-                                                                               : Status::Failed;
+        return exportBmp24(file, renderSyntheticSlide(slide, width, height));
     }
 
     Status copySlide(int32_t slide) override {

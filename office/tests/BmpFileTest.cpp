@@ -2,6 +2,7 @@
 
 #include "office/BmpFile.h"
 #include "office/tests/OfficeSandbox.h"
+#include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::office {
 namespace {
@@ -61,6 +62,24 @@ TEST_F(BmpFileTest, InconsistentImagesAreNotWritten) {
     EXPECT_FALSE(writeBmp24(root_ / "a.bmp", shortPixels));
     EXPECT_FALSE(writeBmp24(root_ / "b.bmp", BgrImage{0, 4, {}}));
     EXPECT_FALSE(writeBmp24(root_ / "no-such-folder" / "c.bmp", gradient(2, 2)));
+}
+
+// The slide export writes through the file-system port: a card that fills
+// leaves the file that was there whole, and a path with no drive is no file.
+TEST_F(BmpFileTest, AFullCardKeepsTheFileThatWasThere) {
+    const std::string file = "E:\\PVP.TMP";
+    ASSERT_EQ(exportBmp24(file, gradient(2, 2)), Status::Ok);
+    const std::string before = get(driveE() / "PVP.TMP");
+    auto faulty = std::make_shared<fs::FaultyFileSystem>(fs::makeHostFileSystem());
+    auto previous = fs::setFileSystem(faulty);
+    faulty->setCardBudget('E', 100);
+    EXPECT_EQ(exportBmp24(file, gradient(64, 64)), Status::Failed);
+    EXPECT_EQ(exportBmp24("Q:\\PVP.TMP", gradient(2, 2)), Status::FileNotFound);
+    faulty->failReadsMatching("PVP.TMP");
+    EXPECT_FALSE(readBmp24(file));
+    fs::setFileSystem(previous);
+    EXPECT_EQ(get(driveE() / "PVP.TMP"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(driveE()), {}), 1);
 }
 
 TEST_F(BmpFileTest, TruncatedFileIsNotRead) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pjctl/include/quorvex.h"
+#include "pjctl/watch/tests/ThreadCount.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace {
@@ -85,6 +86,7 @@ TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
     EXPECT_EQ(search(nullptr), -9);
 
     int32_t counter = 0;
+    const int threads = lanterra::pjctl::testing::threadCount();
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_NOT_RUNNING);
     ASSERT_EQ(notice(PJ_WATCH_START, dir.c_str(), 0, &counter), 0);
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_RUNNING);
@@ -95,9 +97,9 @@ TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
     // Unloading with the watcher running stops its thread before the code goes.
     dlclose(handle_);
     handle_ = nullptr;
+    ASSERT_TRUE(lanterra::pjctl::testing::threadsDropTo(threads));
     const int32_t atUnload = std::atomic_ref<int32_t>(counter).load();
     std::ofstream(dir / "after.jpg") << "x";
-    usleep(200000);
     EXPECT_EQ(std::atomic_ref<int32_t>(counter).load(), atUnload);
     fs::remove_all(dir);
 }

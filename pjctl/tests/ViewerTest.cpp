@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "imaging/Bitmap.h"
@@ -12,6 +13,7 @@
 #include "pjctl/Library.h"
 #include "pjctl/Viewer.h"
 #include "pjctl/tests/SimulatorFixture.h"
+#include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
@@ -230,6 +232,86 @@ TEST_F(ViewerTest, OneBlockPerCallContinuesTheSameFileAndRestartsForAnother) {
     EXPECT_EQ(PJSetPcViewerFile(n, other.c_str(), 2, 1, 0, 0), 0);
     EXPECT_TRUE(abortSent());
     EXPECT_EQ(sent().state, kViewerFinished);
+}
+
+// A faulty port in place of the host's for one test, whatever way it ends.
+class FaultyPort {
+  public:
+    FaultyPort()
+        : faulty_(std::make_shared<fs::FaultyFileSystem>(fs::makeHostFileSystem())),
+          previous_(fs::setFileSystem(faulty_)) {}
+    ~FaultyPort() { fs::setFileSystem(previous_); }
+    fs::FaultyFileSystem* operator->() { return faulty_.get(); }
+
+  private:
+    std::shared_ptr<fs::FaultyFileSystem> faulty_;
+    std::shared_ptr<fs::FileSystem> previous_;
+};
+
+constexpr int kCannotOpen = -11;
+constexpr int kReadFailed = -15;
+
+// The file is read while it goes out, so it can fail between two blocks:
+// the transfer stops with the read error instead of sending what it has not
+// read, and the projector is never told to show a part.
+TEST_F(ViewerTest, AFileThatFailsBetweenTwoCallsStopsTheTransfer) {
+    const int n = openTcp();
+    const std::string path = picture("three.png", 160, 120);
+    ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 0, 0, 0, 0), 0);  // learn the converted size
+    const int blockSize = blockSizeFor(3);
+    ASSERT_EQ(PJSetPcViewerBlockSize(blockSize), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void(FaultyPort&, const stdfs::path&)> fault;
+        int result;
+    };
+    const Case cases[] = {
+        {"vanishes", [](FaultyPort&, const stdfs::path& file) { stdfs::remove(file); },
+         kCannotOpen},
+        {"is cut short",
+         [&](FaultyPort&, const stdfs::path& file) { stdfs::resize_file(file, size_t(blockSize)); },
+         kReadFailed},
+        {"cannot be read on",
+         [&](FaultyPort& port, const stdfs::path&) {
+             port->failReadsMatching(sent().file.convertedPath, uint64_t(blockSize) * 3 / 2);
+         },
+         kReadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 2, 1, 0, 0), 0);  // no transfer to go on
+        ASSERT_EQ(PJClearPcViewerCacheFile(n), 0);
+        const size_t shownBefore = sim_.viewerFiles().size();
+        FaultyPort port;
+        ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 1, 1, 0, 0), 2);
+        const auto converted = fs::fileSystem().toHost(sent().file.convertedPath);
+        ASSERT_TRUE(converted);
+        c.fault(port, *converted);
+        EXPECT_EQ(PJSetPcViewerFile(n, path.c_str(), 1, 1, 0, 0), c.result);
+        EXPECT_EQ(sent().state, kViewerFailed);
+        EXPECT_EQ(sim_.viewerFiles().size(), shownBefore);
+    }
+}
+
+// Within one call the next block is read while the projector answers the
+// last one; a read that fails there stops the loop before anything unread goes.
+TEST_F(ViewerTest, AReadFailingWhileABlockIsAnsweredStopsTheTransfer) {
+    const int n = openTcp();
+    const std::string path = picture("three.png", 160, 120);
+    ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 0, 0, 0, 0), 0);
+    const int blockSize = blockSizeFor(3);
+    ASSERT_EQ(PJSetPcViewerBlockSize(blockSize), 0);
+    ASSERT_EQ(PJClearPcViewerCacheFile(n), 0);
+    const int blocksBefore = sim_.countCommands(kViewerBlock);
+    {
+        FaultyPort port;
+        port->failReadsMatching("pjc*.tmp", uint64_t(blockSize) * 2);
+        EXPECT_EQ(PJSetPcViewerFile(n, path.c_str(), 0, 1, 0, 0), kReadFailed);
+    }
+    EXPECT_EQ(sent().state, kViewerFailed);
+    EXPECT_EQ(sim_.countCommands(kViewerBlock), blocksBefore + 2) << "the two blocks read";
+    EXPECT_EQ(sim_.viewerFiles().size(), 1u) << "only the first, whole transfer";
 }
 
 TEST_F(ViewerTest, APictureLargerThanTheScreenIsFittedAndAnnouncedAgain) {

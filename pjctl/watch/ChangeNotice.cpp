@@ -93,6 +93,7 @@ bool ChangeNotice::drain(bool& changed) {
 }
 
 ChangeNotice::Wake ChangeNotice::wait() {
+    if (stopped_) return Wake::Stop;
     if (failed_) return Wake::Failed;
     for (;;) {
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
@@ -104,7 +105,13 @@ ChangeNotice::Wake ChangeNotice::wait() {
         if (fds[0].revents) {
             uint64_t value;
             [[maybe_unused]] ssize_t n = read(stopFd_, &value, sizeof value);
-            return Wake::Stop;
+            // Changes made before the stop still count, whether or not this
+            // thread woke for them before the stop came.
+            bool changed = false;
+            failed_ = !drain(changed);
+            if (!changed) return Wake::Stop;
+            stopped_ = true;
+            return Wake::Change;
         }
         if (fds[1].revents) {
             bool changed = false;

@@ -21,7 +21,8 @@ class ChangeNotice {
 
     enum class Wake { Stop, Change, Failed };
     // Blocks until stop() is called or changes arrive. Changes that arrived
-    // together make one Change. Failed: the watch cannot go on (the folder
+    // together make one Change; changes made before stop() make one more
+    // Change before the Stop. Failed: the watch cannot go on (the folder
     // itself went away, or reading the notifications failed).
     Wake wait();
     // From any thread; the next or current wait() returns Stop.
@@ -38,6 +39,7 @@ class ChangeNotice {
     bool subtree_;
     int rootWatch_ = -1;
     bool failed_ = false;
+    bool stopped_ = false;
     std::map<int, std::filesystem::path> folders_;  // watch descriptor -> folder
 };
 

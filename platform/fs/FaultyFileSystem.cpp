@@ -21,9 +21,34 @@ char upperDrive(char drive) {
     return foldCase(drive);
 }
 
+// Gives the first `left` bytes of the file, then fails every read.
+class FailingReader final : public FileReader {
+  public:
+    FailingReader(std::unique_ptr<FileReader> inner, uint64_t readable)
+        : inner_(std::move(inner)), readable_(readable) {}
+
+    std::optional<size_t> read(char* into, size_t size) override {
+        if (position_ + size > readable_) return std::nullopt;
+        auto n = inner_->read(into, size);
+        if (n) position_ += *n;
+        return n;
+    }
+    bool seek(uint64_t offset) override {
+        if (!inner_->seek(offset)) return false;
+        position_ = offset;
+        return true;
+    }
+
+  private:
+    std::unique_ptr<FileReader> inner_;
+    uint64_t readable_;
+    uint64_t position_ = 0;
+};
+
 }  // namespace
 
-FaultyFileSystem::FaultyFileSystem(std::shared_ptr<FileSystem> inner) : inner_(std::move(inner)) {}
+FaultyFileSystem::FaultyFileSystem(std::shared_ptr<FileSystem> inner)
+    : ForwardingFileSystem(std::move(inner)) {}
 
 void FaultyFileSystem::setCardBudget(char drive, uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -57,9 +82,10 @@ void FaultyFileSystem::failCopiesMatching(std::string pattern) {
     failingCopyPattern_ = std::move(pattern);
 }
 
-void FaultyFileSystem::failReadsMatching(std::string pattern) {
+void FaultyFileSystem::failReadsMatching(std::string pattern, uint64_t readableBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     unreadablePattern_ = std::move(pattern);
+    readableBytes_ = readableBytes;
 }
 
 void FaultyFileSystem::clearFaults() {
@@ -69,6 +95,7 @@ void FaultyFileSystem::clearFaults() {
     failingCopy_ = 0;
     failingCopyPattern_.clear();
     unreadablePattern_.clear();
+    readableBytes_ = 0;
 }
 
 int FaultyFileSystem::copiesSeen() const {
@@ -100,42 +127,10 @@ void FaultyFileSystem::chargeLocked(std::string_view path, int64_t delta) {
     }
 }
 
-std::optional<std::filesystem::path> FaultyFileSystem::toHost(std::string_view windowsPath) const {
-    return inner_->toHost(windowsPath);
-}
-
-std::string FaultyFileSystem::toWindows(const std::filesystem::path& hostPath) const {
-    return inner_->toWindows(hostPath);
-}
-
-std::vector<std::string> FaultyFileSystem::drives() const {
-    return inner_->drives();
-}
-
-bool FaultyFileSystem::fileExists(std::string_view path) const {
-    return inner_->fileExists(path);
-}
-
-bool FaultyFileSystem::folderExists(std::string_view path) const {
-    return inner_->folderExists(path);
-}
-
-std::optional<uint32_t> FaultyFileSystem::attributes(std::string_view path) const {
-    return inner_->attributes(path);
-}
-
 bool FaultyFileSystem::setReadOnly(std::string_view path, bool readOnly) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readOnlyLocked(path)) return false;
-    return inner_->setReadOnly(path, readOnly);
-}
-
-std::optional<uint64_t> FaultyFileSystem::fileSize(std::string_view path) const {
-    return inner_->fileSize(path);
-}
-
-std::vector<DirEntry> FaultyFileSystem::list(std::string_view pattern) const {
-    return inner_->list(pattern);
+    return inner().setReadOnly(path, readOnly);
 }
 
 bool FaultyFileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists) {
@@ -146,11 +141,11 @@ bool FaultyFileSystem::copyFile(std::string_view from, std::string_view to, bool
         return false;
     }
     if (unreadableLocked(from) || readOnlyLocked(to)) return false;
-    const int64_t size = static_cast<int64_t>(inner_->fileSize(from).value_or(0));
-    const int64_t replaced = static_cast<int64_t>(inner_->fileSize(to).value_or(0));
+    const int64_t size = static_cast<int64_t>(inner().fileSize(from).value_or(0));
+    const int64_t replaced = static_cast<int64_t>(inner().fileSize(to).value_or(0));
     const int64_t growth = size - replaced;
     if (growth > 0 && !fitsLocked(to, static_cast<uint64_t>(growth))) return false;
-    if (!inner_->copyFile(from, to, failIfExists)) return false;
+    if (!inner().copyFile(from, to, failIfExists)) return false;
     chargeLocked(to, growth);
     return true;
 }
@@ -159,11 +154,11 @@ bool FaultyFileSystem::moveFile(std::string_view from, std::string_view to) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readOnlyLocked(from) || readOnlyLocked(to)) return false;
     const bool acrossDrives = driveLetterOf(from) != driveLetterOf(to);
-    if (!acrossDrives) return inner_->moveFile(from, to);
+    if (!acrossDrives) return inner().moveFile(from, to);
     if (unreadableLocked(from)) return false;
-    const int64_t size = static_cast<int64_t>(inner_->fileSize(from).value_or(0));
+    const int64_t size = static_cast<int64_t>(inner().fileSize(from).value_or(0));
     if (!fitsLocked(to, static_cast<uint64_t>(size))) return false;
-    if (!inner_->moveFile(from, to)) return false;
+    if (!inner().moveFile(from, to)) return false;
     chargeLocked(to, size);
     chargeLocked(from, -size);
     return true;
@@ -172,8 +167,8 @@ bool FaultyFileSystem::moveFile(std::string_view from, std::string_view to) {
 bool FaultyFileSystem::deleteFile(std::string_view path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readOnlyLocked(path)) return false;
-    const int64_t size = static_cast<int64_t>(inner_->fileSize(path).value_or(0));
-    if (!inner_->deleteFile(path)) return false;
+    const int64_t size = static_cast<int64_t>(inner().fileSize(path).value_or(0));
+    if (!inner().deleteFile(path)) return false;
     chargeLocked(path, -size);
     return true;
 }
@@ -181,13 +176,13 @@ bool FaultyFileSystem::deleteFile(std::string_view path) {
 bool FaultyFileSystem::createFolder(std::string_view path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readOnlyLocked(path)) return false;
-    return inner_->createFolder(path);
+    return inner().createFolder(path);
 }
 
 bool FaultyFileSystem::removeFolder(std::string_view path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readOnlyLocked(path)) return false;
-    return inner_->removeFolder(path);
+    return inner().removeFolder(path);
 }
 
 std::optional<std::string> FaultyFileSystem::readFile(std::string_view path) const {
@@ -195,7 +190,20 @@ std::optional<std::string> FaultyFileSystem::readFile(std::string_view path) con
         std::lock_guard<std::mutex> lock(mutex_);
         if (unreadableLocked(path)) return std::nullopt;
     }
-    return inner_->readFile(path);
+    return inner().readFile(path);
+}
+
+std::unique_ptr<FileReader> FaultyFileSystem::openRead(std::string_view path) const {
+    uint64_t readable = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!unreadableLocked(path)) return inner().openRead(path);
+        readable = readableBytes_;
+    }
+    if (readable == 0) return nullptr;
+    auto reader = inner().openRead(path);
+    if (!reader) return nullptr;
+    return std::make_unique<FailingReader>(std::move(reader), readable);
 }
 
 bool FaultyFileSystem::writeFile(std::string_view path, std::string_view bytes, bool append) {
@@ -203,38 +211,26 @@ bool FaultyFileSystem::writeFile(std::string_view path, std::string_view bytes, 
     if (readOnlyLocked(path)) return false;
     const int64_t written = static_cast<int64_t>(bytes.size());
     const int64_t growth =
-        append ? written : written - static_cast<int64_t>(inner_->fileSize(path).value_or(0));
+        append ? written : written - static_cast<int64_t>(inner().fileSize(path).value_or(0));
     if (growth > 0 && !fitsLocked(path, static_cast<uint64_t>(growth))) return false;
-    if (!inner_->writeFile(path, bytes, append)) return false;
+    if (!inner().writeFile(path, bytes, append)) return false;
     chargeLocked(path, growth);
     return true;
 }
 
 std::optional<uint64_t> FaultyFileSystem::freeSpace(std::string_view path) const {
-    auto real = inner_->freeSpace(path);
+    auto real = inner().freeSpace(path);
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = budgets_.find(driveLetterOf(path));
     if (it == budgets_.end() || !real) return real;
     return std::min(*real, it->second);
 }
 
-std::string FaultyFileSystem::tempPath() const {
-    return inner_->tempPath();
-}
-
 uint32_t FaultyFileSystem::tempFileName(std::string_view folder, std::string_view prefix,
                                         uint32_t unique, std::string& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unique == 0 && readOnlyLocked(folder)) return 0;
-    return inner_->tempFileName(folder, prefix, unique, out);
-}
-
-std::string FaultyFileSystem::shellFolder(ShellFolder folder) const {
-    return inner_->shellFolder(folder);
-}
-
-int FaultyFileSystem::shellOpen(std::string_view path) {
-    return inner_->shellOpen(path);
+    return inner().tempFileName(folder, prefix, unique, out);
 }
 
 }  // namespace lanterra::fs

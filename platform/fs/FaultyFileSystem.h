@@ -28,7 +28,9 @@
 //    source or destination matches. A failed copy leaves the destination as it
 //    was.
 //  - Unreadable files: readFile and copyFile (and a moveFile across drives)
-//    from a path matching the pattern fail.
+//    from a path matching the pattern fail. A reader from openRead fails
+//    once it has given the first `readableBytes` bytes (0: it does not open),
+//    as a card pulled or a sector gone bad in the middle of a transfer.
 // Patterns use the Windows wildcard rules of wildcardMatch. A pattern with a
 // "\" is matched against the whole path (separators as "\"), else against
 // the file name alone. All setters and calls are thread-safe.
@@ -37,11 +39,11 @@
 #include <map>
 #include <mutex>
 
-#include "platform/fs/FileSystem.h"
+#include "platform/fs/ForwardingFileSystem.h"
 
 namespace lanterra::fs {
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
   public:
     explicit FaultyFileSystem(std::shared_ptr<FileSystem> inner);
 
@@ -51,21 +53,11 @@ class FaultyFileSystem final : public FileSystem {
     void setReadOnlyDrive(char drive, bool readOnly);
     void failNthCopy(int n);                       // 0 clears
     void failCopiesMatching(std::string pattern);  // empty clears
-    void failReadsMatching(std::string pattern);   // empty clears
+    void failReadsMatching(std::string pattern, uint64_t readableBytes = 0);  // empty clears
     void clearFaults();
     int copiesSeen() const;  // copyFile calls since construction
 
-    std::optional<std::filesystem::path> toHost(std::string_view windowsPath) const override;
-    std::string toWindows(const std::filesystem::path& hostPath) const override;
-    std::vector<std::string> drives() const override;
-
-    bool fileExists(std::string_view path) const override;
-    bool folderExists(std::string_view path) const override;
-    std::optional<uint32_t> attributes(std::string_view path) const override;
     bool setReadOnly(std::string_view path, bool readOnly) override;
-    std::optional<uint64_t> fileSize(std::string_view path) const override;
-    std::vector<DirEntry> list(std::string_view pattern) const override;
-
     bool copyFile(std::string_view from, std::string_view to, bool failIfExists) override;
     bool moveFile(std::string_view from, std::string_view to) override;
     bool deleteFile(std::string_view path) override;
@@ -74,13 +66,11 @@ class FaultyFileSystem final : public FileSystem {
 
     std::optional<std::string> readFile(std::string_view path) const override;
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override;
+    std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
 
-    std::string tempPath() const override;
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
                           std::string& out) override;
-    std::string shellFolder(ShellFolder folder) const override;
-    int shellOpen(std::string_view path) override;
 
   private:
     bool readOnlyLocked(std::string_view path) const;
@@ -90,7 +80,6 @@ class FaultyFileSystem final : public FileSystem {
     bool fitsLocked(std::string_view path, uint64_t growth) const;
     void chargeLocked(std::string_view path, int64_t delta);
 
-    std::shared_ptr<FileSystem> inner_;
     mutable std::mutex mutex_;
     std::map<char, uint64_t> budgets_;
     std::map<char, bool> readOnlyDrives_;
@@ -98,6 +87,7 @@ class FaultyFileSystem final : public FileSystem {
     int failingCopy_ = 0;  // absolute call number that fails, 0 = none
     std::string failingCopyPattern_;
     std::string unreadablePattern_;
+    uint64_t readableBytes_ = 0;
 };
 
 }  // namespace lanterra::fs

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/fs/HostFileSystem.h"
+#include "platform/fs/PathMap.h"
 
 namespace lanterra::fs {
 
@@ -35,6 +36,24 @@ bool namesOneEntry(std::string_view path) {
         split = path.size() >= 2 && path[1] == ':' ? 1 : std::string_view::npos;
     const std::string_view name = split == std::string_view::npos ? path : path.substr(split + 1);
     return !name.empty() && name.find_first_of("*?") == std::string_view::npos;
+}
+
+std::string windowsFormOf(std::string_view path) {
+    if (path.empty() || driveLetterOf(path) != 0) return std::string(path);
+    std::error_code ec;
+    const auto host = std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal();
+    if (ec) return {};
+    FileSystem& files = fileSystem();
+    std::string windows = files.toWindows(host);
+    // With C: a folder of the sandbox, a host path outside every drive would
+    // come back as another file; it has no drive form.
+    const auto back = files.toHost(windows);
+    if (!back) return {};
+    const auto same = [&ec](const std::filesystem::path& p) {
+        return std::filesystem::weakly_canonical(p, ec).string();
+    };
+    if (!equalsNoCase(same(*back), same(host))) return {};
+    return windows;
 }
 
 std::optional<DirEntry> FileSystem::entry(std::string_view path) const {

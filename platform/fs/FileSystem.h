@@ -32,6 +32,26 @@ struct DirEntry {
 // Shell folders the system asks for (SHGetSpecialFolderPathA).
 enum class ShellFolder { Documents = 5, AppData = 26 };
 
+// A file open for reading, a piece at a time: a file sent block by block is
+// not held whole, and a fault may strike between two pieces.
+class FileReader {
+  public:
+    virtual ~FileReader() = default;
+    // Fills into[0, size) from the file; fewer bytes only at its end.
+    // nullopt: the file could not be read.
+    virtual std::optional<size_t> read(char* into, size_t size) = 0;
+    // The next read starts `offset` bytes from the start (past the end reads nothing).
+    virtual bool seek(uint64_t offset) = 0;
+};
+
+// A shared library loaded at run time; unloaded when this is destroyed.
+class LoadedLibrary {
+  public:
+    virtual ~LoadedLibrary() = default;
+    // The export's address, nullptr when the library has none of that name.
+    virtual void* entry(const char* name) const = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -71,6 +91,8 @@ public:
     // (temporary file, fsync, rename) unless append is set.
     virtual std::optional<std::string> readFile(std::string_view path) const = 0;
     virtual bool writeFile(std::string_view path, std::string_view bytes, bool append = false) = 0;
+    // The file for reading piece by piece; nullptr when it cannot be opened.
+    virtual std::unique_ptr<FileReader> openRead(std::string_view path) const = 0;
 
     // Free bytes for the caller on the drive that holds path (64-bit).
     virtual std::optional<uint64_t> freeSpace(std::string_view path) const = 0;
@@ -88,6 +110,15 @@ public:
     virtual std::string shellFolder(ShellFolder folder) const = 0;
     // ShellExecuteA(verb "open"): above 32 on success, 32 or less on failure.
     virtual int shellOpen(std::string_view path) = 0;
+
+    // The folder that holds the running program, without a trailing "";
+    // empty when it cannot be told.
+    virtual std::string programFolder() const = 0;
+    // A library the system loads by file name ("libnoticor.so"): from beside
+    // the library or program this port is linked into, then from the lib/
+    // folder beside its bin/ (the build's layout), then by the loader's
+    // search. nullptr when none loads.
+    virtual std::unique_ptr<LoadedLibrary> loadLibrary(std::string_view fileName) = 0;
 };
 
 // The process-wide port. Defaults to the host implementation.
@@ -104,6 +135,12 @@ std::optional<std::filesystem::path> sandboxRoot();
 std::filesystem::path registryFolder();
 // Folder that holds the COMn / USBn links: <root>/ports or /dev.
 std::filesystem::path portsFolder();
+
+// A path a caller may give either way, in the form the port takes: a Windows
+// path stays as it is, a host path (relative ones from the working folder)
+// becomes its drive form. Empty for an empty path and for a host path that
+// has no drive form (outside every drive when C: is a folder of the sandbox).
+std::string windowsFormOf(std::string_view path);
 
 // A path whose last component is a plain name (no wildcard, not a drive or a
 // folder given with its trailing separator).

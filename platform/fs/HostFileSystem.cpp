@@ -13,6 +13,9 @@
 #include <memory>
 
 #include "platform/fs/Drives.h"
+#include "platform/fs/Fd.h"
+#include "platform/fs/HostReader.h"
+#include "platform/fs/Libraries.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/ShellOpen.h"
 #include "platform/fs/TempNames.h"
@@ -22,29 +25,6 @@ namespace lanterra::fs {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // close() reports the last write errors of some file systems, so it is checked.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 std::optional<struct stat> statOf(const stdfs::path& p) {
     struct stat st {};
@@ -387,6 +367,11 @@ std::optional<std::string> HostFileSystem::readFile(std::string_view path) const
     }
 }
 
+std::unique_ptr<FileReader> HostFileSystem::openRead(std::string_view path) const {
+    auto p = windowsToHost(path);
+    return p ? openHostReader(*p) : nullptr;
+}
+
 bool HostFileSystem::writeFile(std::string_view path, std::string_view bytes, bool append) {
     auto p = windowsToHost(path);
     if (!p || namesDriveRoot(path)) return false;
@@ -443,6 +428,15 @@ std::string HostFileSystem::shellFolder(ShellFolder folder) const {
 
 int HostFileSystem::shellOpen(std::string_view path) {
     return openWithShell(path);
+}
+
+std::string HostFileSystem::programFolder() const {
+    const auto folder = hostProgramFolder();
+    return folder.empty() ? std::string() : toWindows(folder);
+}
+
+std::unique_ptr<LoadedLibrary> HostFileSystem::loadLibrary(std::string_view fileName) {
+    return loadHostLibrary(fileName);
 }
 
 }  // namespace lanterra::fs

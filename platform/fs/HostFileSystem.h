@@ -30,6 +30,7 @@ class HostFileSystem final : public FileSystem {
 
     std::optional<std::string> readFile(std::string_view path) const override;
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override;
+    std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
 
     std::string tempPath() const override;
@@ -37,6 +38,9 @@ class HostFileSystem final : public FileSystem {
                           std::string& out) override;
     std::string shellFolder(ShellFolder folder) const override;
     int shellOpen(std::string_view path) override;
+
+    std::string programFolder() const override;
+    std::unique_ptr<LoadedLibrary> loadLibrary(std::string_view fileName) override;
 };
 
 }  // namespace lanterra::fs

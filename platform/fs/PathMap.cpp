@@ -80,14 +80,6 @@ stdfs::path normalAbsolute(const stdfs::path& p) {
 
 }  // namespace
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    }
-    return true;
-}
-
 char driveLetterOf(std::string_view windowsPath) {
     if (windowsPath.size() < 2 || windowsPath[1] != ':') return 0;
     const char letter = foldCase(windowsPath[0]);

@@ -6,13 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace lanterra::fs {
+#include "platform/fs/NoCase.h"
 
-// ASCII case folding, the way a FAT card compares names.
-inline char foldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-bool equalsNoCase(std::string_view a, std::string_view b);
+namespace lanterra::fs {
 
 // Upper-case drive letter of "X:..." paths, 0 when the path has none.
 char driveLetterOf(std::string_view windowsPath);

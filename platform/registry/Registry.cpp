@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fs/Fd.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/HiveText.h"
 
@@ -19,24 +20,7 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
+using fs::Fd;
 
 bool lockFd(int fd, int operation) {
     while (::flock(fd, operation) != 0)
@@ -204,7 +188,7 @@ Status Registry::update(const std::function<bool(Hive&)>& change) {
         ::unlink(tempName.c_str());
         return fail(Status::IoError, message);
     }
-    if (::close(temp.release()) != 0 || ::rename(tempName.c_str(), file_.c_str()) != 0) {
+    if (!temp.close() || ::rename(tempName.c_str(), file_.c_str()) != 0) {
         std::string message = systemError("cannot replace", file_);
         ::unlink(tempName.c_str());
         return fail(Status::IoError, message);

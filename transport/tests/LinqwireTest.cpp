@@ -26,6 +26,10 @@ using lanterra::pjsim::Simulator;
 using lanterra::transport::buildFrame;
 using namespace std::chrono_literals;
 
+// How long bytes written to the far end of a line may take to arrive; the
+// tests wait for them, never for a set time.
+constexpr int kArrivalLimitMs = 5000;
+
 class Sandbox : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -351,7 +355,7 @@ TEST_F(PtyLink, CommandsReachTheLineAndRawRepliesAreTaken) {
     // Raw: the head of a frame is held back until the rest arrives.
     Bytes frame = buildFrame(0x20, 0xC0, Bytes{9, 9});
     writeMaster(Bytes(frame.begin(), frame.begin() + 3));
-    std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(LqWaitReceive(number_, kArrivalLimitMs), 1);  // the head is there to be read
     EXPECT_EQ(ReceiveData2(number_, 1, buffer, 1000), 0);
     writeMaster(Bytes(frame.begin() + 3, frame.end()));
     r = 0;
@@ -368,7 +372,7 @@ TEST_F(PtyLink, LinesAndFlushAndSecondOpener) {
     EXPECT_EQ(LqSetLine(number_, 9), -5);
 
     writeMaster(buildFrame(0x22, 0x00));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(LqWaitReceive(number_, kArrivalLimitMs), 1);  // a reply to flush
     EXPECT_EQ(LqFlush(number_), 0);
     unsigned char buffer[LQ_MAX_FRAME];
     EXPECT_EQ(LqReceiveReply(number_, 1, buffer), 0);

@@ -1,5 +1,3 @@
-#include "wmfdraw/WmfDraw.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,8 +6,10 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/fs/FaultyFileSystem.h"
 #include "platform/gdi/tests/WmfWriter.h"
 #include "platform/ui/Ui.h"
+#include "wmfdraw/WmfDraw.h"
 
 namespace lanterra::metaplot {
 namespace {
@@ -139,6 +139,21 @@ TEST_F(Metaplot, WindowsPathsAreTranslatedThroughTheFileSystemPort) {
                std::streamsize(emptyPlaceable().size()));
     EXPECT_EQ(drawWmfToHdc("E:\\SLIDES\\ONE.WMF", 10, 10, canvas(10, 10)), kDrawn);
     EXPECT_TRUE(recorder->boxes.empty());
+}
+
+// A metafile that is there but cannot be read (a card pulled, a bad sector)
+// is a load failure like a damaged one, not a blank drawing.
+TEST_F(Metaplot, AFileThatCannotBeReadGivesLoadFail) {
+    const std::string path = write("slide.wmf", emptyPlaceable());
+    auto faulty = std::make_shared<fs::FaultyFileSystem>(fs::makeHostFileSystem());
+    auto previousFs = fs::setFileSystem(faulty);
+    faulty->failReadsMatching("SLIDE.WMF");
+    EXPECT_EQ(drawWmfToHdc(path.c_str(), 10, 10, canvas(10, 10)), kLoadFailed);
+    ASSERT_EQ(recorder->boxes.size(), 1u);
+    EXPECT_EQ(recorder->boxes[0].text, "WMF load fail. " + path);
+    faulty->clearFaults();
+    EXPECT_EQ(drawWmfToHdc(path.c_str(), 10, 10, canvas(10, 10)), kDrawn);
+    fs::setFileSystem(previousFs);
 }
 
 TEST_F(Metaplot, MessagesFollowTheUserLanguage) {

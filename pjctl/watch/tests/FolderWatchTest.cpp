@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pjctl/watch/FolderWatch.h"
+#include "pjctl/watch/tests/ThreadCount.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pjctl::watch {
@@ -15,6 +16,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::threadCount;
+using testing::threadsDropTo;
 
 class FolderWatchTest : public ::testing::Test {
   protected:
@@ -26,6 +29,7 @@ class FolderWatchTest : public ::testing::Test {
         stdfs::create_directories(root_ / "watched" / "inner" / "deeper");
         stdfs::create_directories(root_ / "other");
         ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
+        threads_ = threadCount();
     }
     void TearDown() override {
         watch_.stop(kStopLimit);
@@ -46,13 +50,12 @@ class FolderWatchTest : public ::testing::Test {
         }
         return counted() >= at;
     }
-    // Nothing more arrives for a while (a change the watcher should not see).
-    bool countStaysAt(int32_t at) const {
-        std::this_thread::sleep_for(200ms);
-        return counted() == at;
-    }
+    // A stop counts every change made before it, so after one the count is
+    // final: a change that should not count can be shown not to have.
+    void stopWatching() { ASSERT_EQ(watch_.notice(kWatchStop, nullptr, 0, nullptr), 0); }
 
     stdfs::path root_;
+    int threads_ = 0;  // before any watcher
     FolderWatch watch_;
     mutable int32_t counter_ = 0;
 };
@@ -109,32 +112,36 @@ TEST_F(FolderWatchTest, CountsChangesUntilStopped) {
     touch(root_ / "watched" / "b");
     touch(root_ / "watched" / "c");
     ASSERT_TRUE(countReaches(before + 1));
-    std::this_thread::sleep_for(100ms);
+    stopWatching();
     EXPECT_LE(counted(), before + 3 * 2) << "a write and its creation may count apart";
 
-    ASSERT_EQ(watch_.notice(kWatchStop, nullptr, 0, nullptr), 0);
+    // The watcher's thread is gone: nothing is left to count a later change.
+    ASSERT_TRUE(threadsDropTo(threads_));
     const int32_t stopped = counted();
     touch(root_ / "watched" / "after-stop");
-    EXPECT_TRUE(countStaysAt(stopped));
+    EXPECT_EQ(counted(), stopped);
 }
 
 TEST_F(FolderWatchTest, SubtreeDecidesWhetherDeeperChangesCount) {
     const std::string folder = drivePath(root_ / "watched");
     ASSERT_EQ(watch_.notice(kWatchStart, folder.c_str(), 0, &counter_), 0);
     touch(root_ / "watched" / "inner" / "deeper" / "flat.txt");
-    EXPECT_TRUE(countStaysAt(0)) << "without the subtree only the folder itself counts";
+    stopWatching();
+    EXPECT_EQ(counted(), 0) << "without the subtree only the folder itself counts";
 
     ASSERT_EQ(watch_.notice(kWatchStart, folder.c_str(), 1, &counter_), 0);
     touch(root_ / "watched" / "inner" / "deeper" / "tree.txt");
     ASSERT_TRUE(countReaches(1));
+    stopWatching();
 
-    // A folder made after the start is watched as well.
-    stdfs::create_directories(root_ / "watched" / "inner" / "fresh");
-    ASSERT_TRUE(countReaches(2));
+    // A folder made after the start is watched as well: it is added while
+    // its creation, the one change since the start, is counted.
+    ASSERT_EQ(watch_.notice(kWatchStart, folder.c_str(), 1, &counter_), 0);
     const int32_t before = counted();
-    std::this_thread::sleep_for(50ms);
+    stdfs::create_directories(root_ / "watched" / "inner" / "fresh");
+    ASSERT_TRUE(countReaches(before + 1));
     touch(root_ / "watched" / "inner" / "fresh" / "late.txt");
-    EXPECT_TRUE(countReaches(before + 1));
+    EXPECT_TRUE(countReaches(before + 2));
 }
 
 TEST_F(FolderWatchTest, ANewStartReplacesTheRunningWatcher) {
@@ -148,7 +155,9 @@ TEST_F(FolderWatchTest, ANewStartReplacesTheRunningWatcher) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_GE(std::atomic_ref<int32_t>(second).load(), 1);
-    EXPECT_TRUE(countStaysAt(0));
+    // One watcher thread is left, so none counts old.txt for the first.
+    EXPECT_TRUE(threadsDropTo(threads_ + 1));
+    EXPECT_EQ(counted(), 0);
 }
 
 TEST_F(FolderWatchTest, TheWatchEndsWhenItsFolderGoes) {
@@ -169,8 +178,9 @@ TEST_F(FolderWatchTest, DestroyingARunningWatcherStopsItsThread) {
     auto watch = std::make_unique<FolderWatch>();
     ASSERT_EQ(watch->notice(kWatchStart, (root_ / "watched").c_str(), 1, &counter_), 0);
     watch.reset();
+    ASSERT_TRUE(threadsDropTo(threads_));
     touch(root_ / "watched" / "gone.txt");
-    EXPECT_TRUE(countStaysAt(0));
+    EXPECT_EQ(counted(), 0);
 }
 
 }  // namespace

@@ -115,5 +115,30 @@ TEST_F(FaultyFsTest, ServesAsTheProcessWidePort) {
     EXPECT_TRUE(fileSystem().deleteFile("E:\\photo.jpg"));
 }
 
+TEST_F(FaultyFsTest, ReaderFailsPastTheReadableBytes) {
+    struct Case {
+        uint64_t readable;
+        bool opens;
+        int goodReads;  // 100-byte reads that succeed before the first failure
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{100, true, 1}, Case{350, true, 3}}) {
+        SCOPED_TRACE(c.readable);
+        faulty_->failReadsMatching("*.JPG", c.readable);
+        auto reader = faulty_->openRead("E:\\photo.jpg");
+        ASSERT_EQ(bool(reader), c.opens);
+        EXPECT_FALSE(faulty_->readFile("E:\\photo.jpg"));
+        EXPECT_TRUE(faulty_->openRead("E:\\index.idx"));  // other files read on
+        if (!reader) continue;
+        char piece[100];
+        for (int i = 0; i < c.goodReads; ++i) EXPECT_EQ(reader->read(piece, sizeof piece), 100u);
+        EXPECT_FALSE(reader->read(piece, sizeof piece));
+        // Going back to what could be read reads again.
+        ASSERT_TRUE(reader->seek(0));
+        EXPECT_EQ(reader->read(piece, sizeof piece), 100u);
+    }
+    faulty_->clearFaults();
+    EXPECT_TRUE(faulty_->readFile("E:\\photo.jpg"));
+}
+
 }  // namespace
 }  // namespace lanterra::fs

@@ -323,6 +323,74 @@ TEST_F(HostFsTest, ShellOpenStartsTheOpenerWithTheHostPath) {
     EXPECT_EQ(fs_->shellOpen("E:\\DEMO"), 42);
 }
 
+// Reads cross the reader's own buffer in both directions: pieces smaller
+// than it, one larger than it, and a seek that drops what it held.
+TEST_F(HostFsTest, ReaderGivesTheFileInPiecesAndSeeks) {
+    std::string bytes(200 * 1024 + 7, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 % 251);
+    put(drive() / "Photo.jpg", bytes);
+
+    auto reader = fs_->openRead("E:\\PHOTO.JPG");
+    ASSERT_TRUE(reader);
+    std::string got;
+    for (size_t piece : {size_t{4000}, size_t{4000}, size_t{100 * 1024}, size_t{1}}) {
+        std::string part(piece, '\0');
+        ASSERT_EQ(reader->read(part.data(), piece), piece);
+        got += part;
+    }
+    std::string rest(bytes.size(), '\0');
+    const auto tail = reader->read(rest.data(), rest.size());
+    ASSERT_TRUE(tail);
+    got += rest.substr(0, *tail);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(reader->read(rest.data(), 10), 0u);  // at the end
+
+    ASSERT_TRUE(reader->seek(3 * 4000));
+    std::string block(4000, '\0');
+    ASSERT_EQ(reader->read(block.data(), block.size()), block.size());
+    EXPECT_EQ(block, bytes.substr(3 * 4000, 4000));
+    ASSERT_TRUE(reader->seek(bytes.size() + 10));
+    EXPECT_EQ(reader->read(block.data(), block.size()), 0u);
+
+    EXPECT_FALSE(fs_->openRead("E:\\missing.jpg"));
+    EXPECT_FALSE(fs_->openRead("E:\\"));  // a folder
+    EXPECT_FALSE(fs_->openRead("Q:\\photo.jpg"));
+}
+
+TEST_F(HostFsTest, ProgramFolderIsTheDriveFormOfTheRunningProgram) {
+    const auto program = stdfs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(fs_->toHost(fs_->programFolder()), program.parent_path());
+}
+
+TEST_F(HostFsTest, LibrariesLoadByNameAndBindByExport) {
+    auto library = fs_->loadLibrary("libm.so.6");
+    ASSERT_TRUE(library);
+    EXPECT_NE(library->entry("cos"), nullptr);
+    EXPECT_EQ(library->entry("no_such_export"), nullptr);
+    EXPECT_FALSE(fs_->loadLibrary("libno-such-library.so"));
+    EXPECT_FALSE(fs_->loadLibrary((root_ / "libm.so.6").string()));  // that file only
+}
+
+// Host paths and Windows paths are both taken where callers accept either.
+TEST_F(HostFsTest, WindowsFormKeepsDrivePathsAndMapsHostPaths) {
+    auto previous = setFileSystem(fs_);
+    EXPECT_EQ(windowsFormOf("E:\\Deck\\a.ppt"), "E:\\Deck\\a.ppt");
+    EXPECT_EQ(windowsFormOf((drive() / "deck" / ".." / "a.ppt").string()), "E:\\a.ppt");
+    EXPECT_EQ(windowsFormOf(""), "");
+    ASSERT_EQ(::chdir(drive().c_str()), 0);
+    EXPECT_EQ(windowsFormOf("b.ppt"), "E:\\b.ppt");
+    ASSERT_EQ(::chdir("/"), 0);
+
+    // Once C: is a folder of the sandbox, a host path outside every drive is
+    // no file on any of them, rather than the same name under C:.
+    put(root_ / "outside" / "x.ppt", "x");
+    EXPECT_NE(windowsFormOf((root_ / "outside" / "x.ppt").string()), "");
+    stdfs::create_directories(drive('c'));
+    EXPECT_EQ(windowsFormOf((root_ / "outside" / "x.ppt").string()), "");
+    EXPECT_EQ(windowsFormOf((drive() / "a.ppt").string()), "E:\\a.ppt");
+    setFileSystem(previous);
+}
+
 TEST(ProcessFileSystem, SetFileSystemSwapsAndRestores) {
     auto mine = makeHostFileSystem();
     auto previous = setFileSystem(mine);

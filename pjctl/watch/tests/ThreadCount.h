@@ -1,0 +1,30 @@
+// The threads of this process, for tests that show a thread has ended: they
+// wait for the count to come back down instead of sleeping and hoping.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace lanterra::pjctl::testing {
+
+inline int threadCount() {
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task");
+         it != std::filesystem::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+// True once the process runs `count` threads or fewer. A joined thread may
+// stay listed for a moment, so this waits, for at most `limit`.
+inline bool threadsDropTo(int count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (threadCount() > count) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace lanterra::pjctl::testing
