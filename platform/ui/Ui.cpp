@@ -60,7 +60,9 @@ bool hasText(const char* value) {
 std::mutex gUiMutex;
 std::shared_ptr<Ui> gUi;
 
-std::shared_ptr<Ui> chooseUi() {
+}  // namespace
+
+std::shared_ptr<Ui> makeUiFromEnvironment() {
     const char* wanted = std::getenv("LANTERRA_UI");
     std::string choice = hasText(wanted) ? wanted : "";
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -79,6 +81,8 @@ std::shared_ptr<Ui> chooseUi() {
     }
     return makeHeadlessUi();
 }
+
+namespace {
 
 uint16_t langIdFromLocale(std::string_view locale) {
     size_t end = locale.find_first_of(".@");
@@ -117,7 +121,7 @@ std::string captionFromAnswer(int answer) {
 
 Ui& ui() {
     std::lock_guard lock(gUiMutex);
-    if (!gUi) gUi = chooseUi();
+    if (!gUi) gUi = makeUiFromEnvironment();
     return *gUi;
 }
 

@@ -22,7 +22,15 @@ enum class Icon { None, Stop, Question, Exclamation, Information };
 // In the order of the MB_ button set numbers 0..5.
 enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 // Windows dialog result ids.
-enum Answer : int { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+enum Answer : int {
+    IdOk = 1,
+    IdCancel = 2,
+    IdAbort = 3,
+    IdRetry = 4,
+    IdIgnore = 5,
+    IdYes = 6,
+    IdNo = 7
+};
 
 struct MessageBox {
     std::string caption;
@@ -33,9 +41,9 @@ struct MessageBox {
     bool topmost = false;
 };
 
-const char* iconName(Icon icon);                         // "stop", "exclamation", ...
-std::vector<std::string> buttonCaptions(Buttons set);    // {"Abort", "Retry", "Ignore"}
-int answerFromCaption(std::string_view caption);         // "Retry" -> IdRetry, 0 if unknown
+const char* iconName(Icon icon);                       // "stop", "exclamation", ...
+std::vector<std::string> buttonCaptions(Buttons set);  // {"Abort", "Retry", "Ignore"}
+int answerFromCaption(std::string_view caption);       // "Retry" -> IdRetry, 0 if unknown
 std::string captionFromAnswer(int answer);
 
 struct Font {
@@ -59,7 +67,7 @@ struct Event {
 };
 
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
 
     virtual bool headless() const = 0;
@@ -97,6 +105,8 @@ public:
 // The process-wide port: chosen on first use from $LANTERRA_UI ("headless",
 // "qt"), headless when unset and there is no display.
 Ui& ui();
+// The choice ui() makes on first use.
+std::shared_ptr<Ui> makeUiFromEnvironment();
 std::shared_ptr<Ui> setUi(std::shared_ptr<Ui> ui);  // tests; returns the previous one
 std::shared_ptr<Ui> makeHeadlessUi();
 std::shared_ptr<Ui> makeQtUi();  // creates the QApplication when none exists
