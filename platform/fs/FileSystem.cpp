@@ -37,6 +37,10 @@ bool namesOneEntry(std::string_view path) {
     return !name.empty() && name.find_first_of("*?") == std::string_view::npos;
 }
 
+bool FileSystem::writable(std::string_view) const {
+    return true;
+}
+
 std::optional<DirEntry> FileSystem::entry(std::string_view path) const {
     if (!namesOneEntry(path)) return std::nullopt;
     const auto host = toHost(path);
