@@ -19,8 +19,10 @@
 #include "converter/Resource.h"
 #include "converter/frmIndexOwrite.h"
 #include "imaging/Image.h"
+#include "office/StopSignal.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
+#include "platform/ui/CommandLineUi.h"
 #include "platform/ui/Ui.h"
 
 namespace pictavo {
@@ -30,6 +32,11 @@ namespace ui = lanterra::ui;
 namespace img = lanterra::imaging;
 
 namespace {
+
+constexpr const char* kIndexUsage =
+    "usage: pictavo-cli index IMAGES... --drive X: --name NAME [--overwrite ask|all|auto|skip]\n";
+constexpr const char* kDeleteUsage = "usage: pictavo-cli delete --drive X: --name NAME\n";
+constexpr const char* kListUsage = "usage: pictavo-cli list --drive X: [--json]\n";
 
 // ---- a folder standing for a drive ------------------------------------------
 
@@ -100,6 +107,7 @@ class FolderDrive final : public fsys::FileSystem {
     std::optional<uint64_t> freeSpace(std::string_view p) const override {
         return inner_->freeSpace(map(p));
     }
+    bool writable(std::string_view p) const override { return inner_->writable(map(p)); }
     std::string tempPath() const override { return unmap(inner_->tempPath()); }
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
                           std::string& out) override {
@@ -159,52 +167,17 @@ class DriveChoice {
 
 // ---- message boxes echoed to the terminal ------------------------------------
 
-// Forwards to the UI in place and writes message box texts to stderr, so that
-// a batch run shows why it stopped.
-class EchoingUi final : public ui::Ui {
-  public:
-    EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err)
-        : inner_(std::move(inner)), err_(err) {}
-    bool headless() const override { return inner_->headless(); }
-    int messageBox(const ui::MessageBox& box) override {
-        // The command prints its own line for success.
-        if (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) {
-            std::string text = box.text;
-            std::replace(text.begin(), text.end(), '\r', '\n');
-            err_ << text << "\n";
-        }
-        return inner_->messageBox(box);
-    }
-    void setWaitCursor(bool wait) override { inner_->setWaitCursor(wait); }
-    void pumpMessages() override { inner_->pumpMessages(); }
-    TimerId startTimer(int ms, bool repeating, std::function<void()> onTick) override {
-        return inner_->startTimer(ms, repeating, std::move(onTick));
-    }
-    void stopTimer(TimerId id) override { inner_->stopTimer(id); }
-    int runLoop() override { return inner_->runLoop(); }
-    void quit(int code) override { inner_->quit(code); }
-    void registerWindow(std::string_view t, std::function<void()> a) override {
-        inner_->registerWindow(t, std::move(a));
-    }
-    void unregisterWindow(std::string_view t) override { inner_->unregisterWindow(t); }
-    bool findWindow(std::string_view t) override { return inner_->findWindow(t); }
-    bool bringToFront(std::string_view t) override { return inner_->bringToFront(t); }
-    void record(const ui::Event& e) override { inner_->record(e); }
-    std::string takeAnswer(std::string_view d, bool* defaulted) override {
-        return inner_->takeAnswer(d, defaulted);
-    }
-
-  private:
-    std::shared_ptr<ui::Ui> inner_;
-    std::ostream& err_;
-};
-
 class EchoScope {
   public:
     explicit EchoScope(std::ostream& err) {
         ui::ui();  // the port is chosen on first use
         previous_ = ui::setUi(nullptr);
-        ui::setUi(std::make_shared<EchoingUi>(previous_, err));
+        // The command prints its own line for success; after a stop was asked
+        // for, the failures it causes are no news.
+        ui::setUi(ui::makeEchoingUi(previous_, err, [](const ui::MessageBox& box) {
+            return (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) &&
+                   lanterra::office::stopSignal() == 0;
+        }));
     }
     ~EchoScope() { ui::setUi(previous_); }
 
@@ -348,38 +321,38 @@ IndexNameCheck CheckIndexName(char drive, const std::string& name) {
 
 int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "index", {"drive", "name", "overwrite"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kIndexUsage;
+        return kExitDone;
+    }
     if (options->positional.empty() || !options->named.count("drive") ||
         !options->named.count("name")) {
-        err << "usage: pictavo-cli index IMAGES... --drive X: --name NAME "
-               "[--overwrite ask|all|auto|skip]\n";
-        return 2;
+        err << kIndexUsage;
+        return kExitUsage;
     }
     const auto overwrite = OverwriteArgument(*options, "index", err);
-    if (!overwrite) return 2;
+    if (!overwrite) return kExitUsage;
     const OverwriteState start = *overwrite;
 
     EchoScope echo(err);
     LoadSettings();
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
         err << GetText(3000) << " (" << KitFolder() << ")\n";
-        return 1;
+        return kExitFailed;
     }
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     const auto name = CheckIndexName(*letter, options->named["name"]);
     if (!name.error.empty()) {
         err << name.error << "\n";
-        return 2;
+        return kExitUsage;
     }
-    if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
-        err << GetText(2000) << "\n";
-        return 1;
-    }
+    if (!CheckDriveForWriting(*letter, "index", err)) return kExitFailed;
     if (FolderExists(name.path)) {
         err << GetText(1016) << "\n";
-        return 1;
+        return kExitFailed;
     }
 
     std::vector<std::string> staged;
@@ -390,7 +363,7 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
         auto file = stageImage(image, err);
         if (!file) {
             cleanUp();
-            return 1;
+            return kExitFailed;
         }
         staged.push_back(*file);
     }
@@ -409,10 +382,10 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     cleanUp();  // what was not moved
     if (!created) {
         err << "pictavo-cli index: " << Lower(name.path) << " was not created\n";
-        return 1;
+        return kExitFailed;
     }
     out << Lower(name.path) << ": " << staged.size() << " slides\n";
-    return 0;
+    return kExitDone;
 }
 
 std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
@@ -421,6 +394,21 @@ std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
     auto letter = choice->open(arg, err);
     guard = choice;
     return letter;
+}
+
+bool CheckDriveForWriting(char letter, const char* command, std::ostream& err) {
+    auto& fs = fsys::fileSystem();
+    const std::string root = std::string(1, letter) + ":\\";
+    if (!fs.folderExists(root)) {
+        err << GetText(2000) << "\n";
+        return false;
+    }
+    if (!fs.writable(root)) {
+        err << GetText(2000) << "\n"
+            << "pictavo-cli " << command << ": " << root << " is write-protected\n";
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<void> EchoMessagesTo(std::ostream& err) {
@@ -435,46 +423,54 @@ std::shared_ptr<void> AskOverwriteOnTerminal() {
 
 int RunDeleteCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "delete", {"drive", "name"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kDeleteUsage;
+        return kExitDone;
+    }
     if (!options->positional.empty() || !options->named.count("drive") ||
         !options->named.count("name")) {
-        err << "usage: pictavo-cli delete --drive X: --name NAME\n";
-        return 2;
+        err << kDeleteUsage;
+        return kExitUsage;
     }
     EchoScope echo(err);
     LoadSettings();
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     std::string typed = options->named["name"];
     if (typed.empty()) {
         err << GetText(2006) << "\n";
-        return 2;
+        return kExitUsage;
     }
     if (typed.find('.') == std::string::npos) typed += ".idx";
     const std::string path = Upper(std::string(1, *letter) + ":\\" + typed);
     if (typed.find_first_of("\\/:*?") != std::string::npos || !FileExists(path)) {
         err << Lower(path) << GetText(2007) << "\n";
-        return 1;
+        return kExitFailed;
     }
-    if (!DeleteIndex(path)) return 1;
+    if (!DeleteIndex(path)) return kExitFailed;
     out << Lower(path) << ": deleted\n";
-    return 0;
+    return kExitDone;
 }
 
 int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "list", {"drive"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kListUsage;
+        return kExitDone;
+    }
     if (!options->positional.empty() || !options->named.count("drive")) {
-        err << "usage: pictavo-cli list --drive X: [--json]\n";
-        return 2;
+        err << kListUsage;
+        return kExitUsage;
     }
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
         err << GetText(2000) << "\n";
-        return 1;
+        return kExitFailed;
     }
     const auto entries = indexesOf(*letter);
     if (options->json) {
@@ -487,7 +483,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
             list.push_back(j);
         }
         out << list.dump(2) << "\n";
-        return 0;
+        return kExitDone;
     }
     for (const auto& e : entries) {
         out << e.name << "\t";
@@ -498,7 +494,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!e.listed) out << "\t(not in _master)";
         out << "\n";
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace pictavo
