@@ -1,13 +1,25 @@
 #include "converter/CliArgs.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace pictavo {
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    return std::find_if(args.begin(), args.end(), [](const std::string& a) {
+               return a == "--help" || a == "-h";
+           }) != args.end();
+}
 
 std::optional<CliArgs> ParseCliArgs(const std::vector<std::string>& args, const char* command,
                                     const std::function<bool(const std::string&)>& known,
                                     std::ostream& err) {
     CliArgs parsed;
+    // Help wins wherever it stands, whatever else is on the line.
+    if (WantsHelp(args)) {
+        parsed.help = true;
+        return parsed;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--json") {

@@ -13,11 +13,19 @@
 
 namespace pictavo {
 
+// How a pictavo-cli command ends, for the scripts that run it. A run stopped
+// by a signal ends with 128 + the signal's number, as a shell reports it.
+enum ExitStatus : int { kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitSignalBase = 128 };
+
 struct CliArgs {
+    bool help = false;  // --help or -h: print the usage and do nothing else
     std::vector<std::string> positional;
     std::map<std::string, std::string> named;
     bool json = false;
 };
+
+// "--help" or "-h" anywhere among the arguments.
+bool WantsHelp(const std::vector<std::string>& args);
 
 // nullopt after printing why (an unknown option, an option without a value).
 std::optional<CliArgs> ParseCliArgs(const std::vector<std::string>& args, const char* command,

@@ -19,6 +19,8 @@
 #include "converter/frmBar.h"
 #include "converter/frmConvDialog.h"
 #include "converter/frmIndexOwrite.h"
+#include "converter/frmPptDialog.h"
+#include "office/StopSignal.h"
 #include "platform/fs/FileSystem.h"
 
 namespace pictavo {
@@ -74,8 +76,18 @@ class TerminalProgress {
 
 class ConversionProgress : public frmConvDialog::View {
   public:
-    explicit ConversionProgress(TerminalProgress& terminal) : terminal_(terminal) {}
+    ConversionProgress(TerminalProgress& terminal, frmConvDialog& dialog)
+        : terminal_(terminal), dialog_(dialog) {}
     void refresh(const frmConvDialog& dialog) override {
+        // A stop asked for by a signal: the slide in hand is saved whole,
+        // then the dialog stops as Escape and closes as Cancel would.
+        if (lanterra::office::stopSignal() != 0 && !dialog_.closed()) {
+            if (dialog_.running())
+                dialog_.Escape();
+            else
+                dialog_.Cancel();
+            return;
+        }
         if (dialog.slideCount() <= 0 || dialog.label().empty()) return;
         terminal_.show("slide " + std::to_string(dialog.currentSlide()) + " of " +
                        std::to_string(dialog.slideCount()) + " (" +
@@ -84,6 +96,7 @@ class ConversionProgress : public frmConvDialog::View {
 
   private:
     TerminalProgress& terminal_;
+    frmConvDialog& dialog_;
 };
 
 class CreationProgress : public frmBar::View {
@@ -116,31 +129,54 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     auto parsed = ParseCliArgs(args, "convert", known, err);
     if (!parsed) {
         err << kUsage;
-        return 2;
+        return kExitUsage;
+    }
+    if (parsed->help) {
+        out << kUsage;
+        return kExitDone;
     }
     auto& positional = parsed->positional;
     auto& named = parsed->named;
     if (positional.size() != 1 || !named.count("drive") || !named.count("name")) {
         err << kUsage;
-        return 2;
+        return kExitUsage;
     }
     const auto overwrite = OverwriteArgument(*parsed, "convert", err);
-    if (!overwrite) return 2;
+    if (!overwrite) return kExitUsage;
     const OverwriteState start = *overwrite;
 
+    TerminalProgress terminal(err);
+    // Ctrl-C and SIGTERM stop the run where it can be left in order.
+    lanterra::office::StopOnSignals stopOnSignals;
+    const auto interrupted = [&]() -> int {
+        const int signal = lanterra::office::stopSignal();
+        if (signal == 0) return kExitDone;
+        DeleteTemporaryFiles();
+        terminal.finish();
+        err << "pictavo-cli convert: interrupted by signal " << signal << "\n";
+        return kExitSignalBase + signal;
+    };
     auto echo = EchoMessagesTo(err);
-    if (!CheckInstalled()) return 1;
+    if (!CheckInstalled()) return kExitFailed;
+    // Before the presentation program starts, as the presentation dialog checks
+    // it, so that a mistyped name gets the dialog's own message.
+    const std::string presentation = windowsPathOf(positional[0]);
+    {
+        frmPptDialog check;
+        check.SetPath(presentation);
+        if (!check.CheckPath()) return kExitFailed;
+    }
     LoadSettings();
     for (const auto& [flag, key] : settingFlags()) {
         if (!named.count(flag)) continue;
         if (!ApplySettingRecord(key + "=" + named[flag])) {
             err << "pictavo-cli convert: --" << flag << " " << named[flag] << " is not a number\n";
-            return 2;
+            return kExitUsage;
         }
     }
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
         err << GetText(3000) << " (" << KitFolder() << ")\n";
-        return 1;
+        return kExitFailed;
     }
     ResetIndexItems();
     StoredAutoFlag() = 0;
@@ -148,40 +184,37 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
 
     std::shared_ptr<void> driveGuard;
     const auto letter = OpenDriveArgument(named["drive"], err, driveGuard);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     const auto name = CheckIndexName(*letter, named["name"]);
     if (!name.error.empty()) {
         err << name.error << "\n";
-        return 2;
+        return kExitUsage;
     }
-    auto& fs = fsys::fileSystem();
-    if (!fs.folderExists(std::string(1, *letter) + ":\\")) {
-        err << GetText(2000) << "\n";
-        return 1;
-    }
+    if (!CheckDriveForWriting(*letter, "convert", err)) return kExitFailed;
     if (FolderExists(name.path)) {
         err << GetText(1016) << "\n";
-        return 1;
+        return kExitFailed;
     }
 
     const std::string outputPath = FreeConversionOutputPath();
-    ConvertParams params = ParamsFromSettings(windowsPathOf(positional[0]), outputPath);
+    ConvertParams params = ParamsFromSettings(presentation, outputPath);
     params.autoFlag = true;
 
-    TerminalProgress terminal(err);
     std::string result;
     {
         frmConvDialog dialog;
-        dialog.setView(std::make_shared<ConversionProgress>(terminal));
+        dialog.setView(std::make_shared<ConversionProgress>(terminal, dialog));
         result = dialog.GetImageFileList(params);
         terminal.finish();
-        if (result.empty() && !dialog.link().lastError().empty())
+        if (result.empty() && !dialog.link().lastError().empty() &&
+            lanterra::office::stopSignal() == 0)
             err << "pictavo-cli convert: " << dialog.link().lastError() << "\n";
     }
+    if (const int status = interrupted()) return status;
     if (result.empty()) {
         DeleteTemporaryFiles();
         err << "pictavo-cli convert: no slide was converted\n";
-        return 1;
+        return kExitFailed;
     }
 
     const std::vector<std::string> images = SplitImageList(result);
@@ -197,13 +230,16 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     terminalQuestions.reset();
     // Images that index creation did not move stay in the work folder otherwise.
     DeleteTemporaryFiles();
+    // Creation, once begun, was finished: a stop in its middle would leave a
+    // half-made index on the card.
+    if (const int status = interrupted()) return status;
     if (!created) {
         err << "pictavo-cli convert: " << Lower(name.path) << " was not created\n";
-        return 1;
+        return kExitFailed;
     }
     out << Lower(name.path) << ": " << images.size() << (images.size() == 1 ? " slide" : " slides")
         << "\n";
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace pictavo

@@ -8,11 +8,29 @@
 
 namespace pictavo {
 
-std::string HelpFilePath() { return ProgramFolder() + GetText(1024); }
+namespace {
+
+// ShellExecute reports success with a value above this.
+constexpr int kShellFailedAtMost = 32;
+
+}  // namespace
+
+std::string HelpFilePath() {
+    return ProgramFolder() + GetText(1024);
+}
+
+std::string HelpPagesPath() {
+    const std::string file = HelpFilePath();
+    return file.substr(0, file.rfind('.')) + "\\index.html";
+}
 
 bool OpenHelpFile() {
-    // ShellExecute reports failure with 32 or less.
-    if (lanterra::fs::fileSystem().shellOpen(HelpFilePath()) > 32) return true;
+    auto& fs = lanterra::fs::fileSystem();
+    int result = fs.shellOpen(HelpFilePath());
+    // The pages serve too where the CHM file was not built.
+    if (result == lanterra::fs::kShellNoAssociation || !fs.fileExists(HelpFilePath()))
+        result = fs.shellOpen(HelpPagesPath());
+    if (result > kShellFailedAtMost) return true;
     lanterra::ui::MessageBox box;
     box.caption = app().windowTitle;
     box.text = GetText(2013);

@@ -9,8 +9,13 @@ namespace pictavo {
 // The build compiles both languages' help files there.
 std::string HelpFilePath();
 
-// Opens the help file with the shell's "open" verb; when the shell reports a
-// failure, shows message 2013 with the stop icon. Returns true when it opened.
+// The same help as HTML pages beside it, for a desktop without a CHM viewer:
+// "C:\...\bin\PictavoHelpE\index.html".
+std::string HelpPagesPath();
+
+// Opens the help file with the shell's "open" verb, or its pages in the
+// browser when no program is registered for CHM files; when that fails too,
+// shows message 2013 with the stop icon. Returns true when it opened.
 bool OpenHelpFile();
 
 }  // namespace pictavo

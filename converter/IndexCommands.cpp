@@ -19,10 +19,11 @@
 #include "converter/Resource.h"
 #include "converter/frmIndexOwrite.h"
 #include "imaging/Image.h"
+#include "office/StopSignal.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/FolderDrive.h"
 #include "platform/fs/PathMap.h"
-#include "platform/ui/ForwardingUi.h"
+#include "platform/ui/CommandLineUi.h"
 #include "platform/ui/Ui.h"
 
 namespace pictavo {
@@ -32,6 +33,11 @@ namespace ui = lanterra::ui;
 namespace img = lanterra::imaging;
 
 namespace {
+
+constexpr const char* kIndexUsage =
+    "usage: pictavo-cli index IMAGES... --drive X: --name NAME [--overwrite ask|all|auto|skip]\n";
+constexpr const char* kDeleteUsage = "usage: pictavo-cli delete --drive X: --name NAME\n";
+constexpr const char* kListUsage = "usage: pictavo-cli list --drive X: [--json]\n";
 
 // The drive letter for --drive: "E", "E:", "E:\" or a folder. A folder that is
 // not a drive root borrows a free letter for the length of the command.
@@ -76,32 +82,17 @@ class DriveChoice {
 
 // ---- message boxes echoed to the terminal ------------------------------------
 
-// Forwards to the UI in place and writes message box texts to stderr, so that
-// a batch run shows why it stopped.
-class EchoingUi final : public ui::ForwardingUi {
-  public:
-    EchoingUi(std::shared_ptr<ui::Ui> inner, std::ostream& err)
-        : ForwardingUi(std::move(inner)), err_(err) {}
-    int messageBox(const ui::MessageBox& box) override {
-        // The command prints its own line for success.
-        if (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) {
-            std::string text = box.text;
-            std::replace(text.begin(), text.end(), '\r', '\n');
-            err_ << text << "\n";
-        }
-        return inner().messageBox(box);
-    }
-
-  private:
-    std::ostream& err_;
-};
-
 class EchoScope {
   public:
     explicit EchoScope(std::ostream& err) {
         ui::ui();  // the port is chosen on first use
         previous_ = ui::setUi(nullptr);
-        ui::setUi(std::make_shared<EchoingUi>(previous_, err));
+        // The command prints its own line for success; after a stop was asked
+        // for, the failures it causes are no news.
+        ui::setUi(ui::makeEchoingUi(previous_, err, [](const ui::MessageBox& box) {
+            return (box.icon != ui::Icon::Information || box.buttons != ui::Buttons::Ok) &&
+                   lanterra::office::stopSignal() == 0;
+        }));
     }
     ~EchoScope() { ui::setUi(previous_); }
 
@@ -245,38 +236,38 @@ IndexNameCheck CheckIndexName(char drive, const std::string& name) {
 
 int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "index", {"drive", "name", "overwrite"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kIndexUsage;
+        return kExitDone;
+    }
     if (options->positional.empty() || !options->named.count("drive") ||
         !options->named.count("name")) {
-        err << "usage: pictavo-cli index IMAGES... --drive X: --name NAME "
-               "[--overwrite ask|all|auto|skip]\n";
-        return 2;
+        err << kIndexUsage;
+        return kExitUsage;
     }
     const auto overwrite = OverwriteArgument(*options, "index", err);
-    if (!overwrite) return 2;
+    if (!overwrite) return kExitUsage;
     const OverwriteState start = *overwrite;
 
     EchoScope echo(err);
     LoadSettings();
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
         err << GetText(3000) << " (" << KitFolder() << ")\n";
-        return 1;
+        return kExitFailed;
     }
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     const auto name = CheckIndexName(*letter, options->named["name"]);
     if (!name.error.empty()) {
         err << name.error << "\n";
-        return 2;
+        return kExitUsage;
     }
-    if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
-        err << GetText(2000) << "\n";
-        return 1;
-    }
+    if (!CheckDriveForWriting(*letter, "index", err)) return kExitFailed;
     if (FolderExists(name.path)) {
         err << GetText(1016) << "\n";
-        return 1;
+        return kExitFailed;
     }
 
     std::vector<std::string> staged;
@@ -287,7 +278,7 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
         auto file = stageImage(image, err);
         if (!file) {
             cleanUp();
-            return 1;
+            return kExitFailed;
         }
         staged.push_back(*file);
     }
@@ -306,10 +297,10 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     cleanUp();  // what was not moved
     if (!created) {
         err << "pictavo-cli index: " << Lower(name.path) << " was not created\n";
-        return 1;
+        return kExitFailed;
     }
     out << Lower(name.path) << ": " << staged.size() << " slides\n";
-    return 0;
+    return kExitDone;
 }
 
 std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
@@ -318,6 +309,21 @@ std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
     auto letter = choice->open(arg, err);
     guard = choice;
     return letter;
+}
+
+bool CheckDriveForWriting(char letter, const char* command, std::ostream& err) {
+    auto& fs = fsys::fileSystem();
+    const std::string root = std::string(1, letter) + ":\\";
+    if (!fs.folderExists(root)) {
+        err << GetText(2000) << "\n";
+        return false;
+    }
+    if (!fs.writable(root)) {
+        err << GetText(2000) << "\n"
+            << "pictavo-cli " << command << ": " << root << " is write-protected\n";
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<void> EchoMessagesTo(std::ostream& err) {
@@ -332,46 +338,54 @@ std::shared_ptr<void> AskOverwriteOnTerminal() {
 
 int RunDeleteCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "delete", {"drive", "name"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kDeleteUsage;
+        return kExitDone;
+    }
     if (!options->positional.empty() || !options->named.count("drive") ||
         !options->named.count("name")) {
-        err << "usage: pictavo-cli delete --drive X: --name NAME\n";
-        return 2;
+        err << kDeleteUsage;
+        return kExitUsage;
     }
     EchoScope echo(err);
     LoadSettings();
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     std::string typed = options->named["name"];
     if (typed.empty()) {
         err << GetText(2006) << "\n";
-        return 2;
+        return kExitUsage;
     }
     if (typed.find('.') == std::string::npos) typed += ".idx";
     const std::string path = Upper(std::string(1, *letter) + ":\\" + typed);
     if (typed.find_first_of("\\/:*?") != std::string::npos || !FileExists(path)) {
         err << Lower(path) << GetText(2007) << "\n";
-        return 1;
+        return kExitFailed;
     }
-    if (!DeleteIndex(path)) return 1;
+    if (!DeleteIndex(path)) return kExitFailed;
     out << Lower(path) << ": deleted\n";
-    return 0;
+    return kExitDone;
 }
 
 int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parse(args, "list", {"drive"}, err);
-    if (!options) return 2;
+    if (!options) return kExitUsage;
+    if (options->help) {
+        out << kListUsage;
+        return kExitDone;
+    }
     if (!options->positional.empty() || !options->named.count("drive")) {
-        err << "usage: pictavo-cli list --drive X: [--json]\n";
-        return 2;
+        err << kListUsage;
+        return kExitUsage;
     }
     DriveChoice drive;
     const auto letter = drive.open(options->named["drive"], err);
-    if (!letter) return 2;
+    if (!letter) return kExitUsage;
     if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
         err << GetText(2000) << "\n";
-        return 1;
+        return kExitFailed;
     }
     const auto entries = indexesOf(*letter);
     if (options->json) {
@@ -384,7 +398,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
             list.push_back(j);
         }
         out << list.dump(2) << "\n";
-        return 0;
+        return kExitDone;
     }
     for (const auto& e : entries) {
         out << e.name << "\t";
@@ -395,7 +409,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!e.listed) out << "\t(not in _master)";
         out << "\n";
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace pictavo

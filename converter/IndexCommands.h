@@ -31,6 +31,10 @@ IndexNameCheck CheckIndexName(char drive, const std::string& name);
 // while the guard lives; nullopt after printing why not.
 std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
                                       std::shared_ptr<void>& guard);
+// The drive check before anything is written: the root must exist and take
+// writes. False after printing the system's message (and why, for a
+// write-protected card).
+bool CheckDriveForWriting(char letter, const char* command, std::ostream& err);
 // Message boxes other than plain information are printed to err.
 std::shared_ptr<void> EchoMessagesTo(std::ostream& err);
 // Same-name questions are asked on the terminal (when stdin is one and the UI

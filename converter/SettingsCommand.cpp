@@ -1,16 +1,19 @@
 #include "converter/SettingsCommand.h"
 
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "converter/CliArgs.h"
 #include "converter/IniFile.h"
 
 namespace pictavo {
 
 namespace {
+
+constexpr const char* kUsage = "usage: pictavo-cli settings [--json] [--set KEY=VALUE]...\n";
 
 struct Row {
     const char* key;
@@ -33,6 +36,13 @@ std::vector<Row> settingsRows() {
         {"PowerPointPutDirectory", s.powerPointPutDirectory, false},
         {"AspectMode", num(s.aspectMode), true},
     };
+}
+
+bool sameValue(const std::string& typed, const std::string& stored, bool number) {
+    if (!number) return typed == stored;
+    char* end = nullptr;
+    const long value = std::strtol(typed.c_str(), &end, 10);
+    return !typed.empty() && *end == '\0' && std::to_string(value) == stored;
 }
 
 void printJson(std::ostream& out) {
@@ -63,10 +73,13 @@ void printText(std::ostream& out) {
 
 }  // namespace
 
-int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out,
-                       std::ostream& err) {
+int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
     std::vector<std::string> changes;
+    if (WantsHelp(args)) {
+        out << kUsage;
+        return kExitDone;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--json") {
             json = true;
@@ -75,8 +88,8 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out,
         } else if (args[i].rfind("--set=", 0) == 0) {
             changes.push_back(args[i].substr(6));
         } else {
-            err << "pictavo-cli settings: unexpected argument '" << args[i] << "'\n";
-            return 2;
+            err << "pictavo-cli settings: unexpected argument '" << args[i] << "'\n" << kUsage;
+            return kExitUsage;
         }
     }
 
@@ -84,28 +97,37 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out,
     for (const auto& change : changes) {
         if (change.find('=') == std::string::npos) {
             err << "pictavo-cli settings: '" << change << "' is not KEY=VALUE\n";
-            return 2;
+            return kExitUsage;
         }
         bool known = false;
         if (!ApplySettingRecord(change, &known)) {
             err << "pictavo-cli settings: '" << change << "' is not a 16-bit number\n";
-            return 2;
+            return kExitUsage;
         }
         if (!known) {
             err << "pictavo-cli settings: unknown key in '" << change << "'\n";
-            return 2;
+            return kExitUsage;
+        }
+        const std::string key = change.substr(0, change.find('='));
+        const std::string typed = change.substr(key.size() + 1);
+        for (const auto& row : settingsRows()) {
+            if (row.key != key || sameValue(typed, row.text, row.number)) continue;
+            // The reading rules put another value in its place; a script must
+            // not believe that its own value is in force.
+            err << "pictavo-cli settings: " << key << "=" << typed << " is stored as " << key << "="
+                << row.text << "\n";
         }
     }
     if (!changes.empty() && !SaveSettings()) {
-        err << "pictavo-cli settings: the settings file could not be saved: "
-            << SettingsFilePath() << "\n";
-        return 1;
+        err << "pictavo-cli settings: the settings file could not be saved: " << SettingsFilePath()
+            << "\n";
+        return kExitFailed;
     }
     if (json)
         printJson(out);
     else
         printText(out);
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace pictavo

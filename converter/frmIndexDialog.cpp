@@ -169,6 +169,12 @@ bool frmIndexDialog::Validate(Mode mode) {
         refuse(GetText(2000));
         return false;
     }
+    // A write-protected card: said now, not after the whole deck was
+    // converted and the first image could not be moved onto it.
+    if (mode == Mode::Create && !fsys::fileSystem().writable(drive_ + "\\")) {
+        refuse(GetText(2000));
+        return false;
+    }
     if (mode == Mode::Delete) {
         const std::string path = IndexFilePath();
         // Indexes lie in the drive root, where the file list shows them; a name

@@ -65,7 +65,7 @@ void frmIndexOption::boxesFromSeconds(long seconds) {
     boxes_[0] = std::to_string(seconds / 3600);
     boxes_[1] = twoDigits(seconds % 3600 / 60);
     boxes_[2] = twoDigits(seconds % 60);
-    scroll_ = static_cast<int>(std::min<long>(seconds, kScrollMax));
+    scroll_ = static_cast<int>(std::clamp<long>(seconds, kScrollMin, kScrollMax));
 }
 
 long frmIndexOption::Duration() const {
@@ -95,11 +95,20 @@ void frmIndexOption::EditBox(int box, std::string_view text) {
     for (char c : text)
         if (c >= '0' && c <= '9') digits += c;
     boxes_[static_cast<size_t>(box)] = digits;
-    scroll_ = static_cast<int>(std::min<long>(Duration(), kScrollMax));
+    // A duration typed below the range stays in the boxes (OK stores it as
+    // -1); the bar rests at its end.
+    scroll_ = static_cast<int>(std::clamp<long>(Duration(), kScrollMin, kScrollMax));
 }
 
 void frmIndexOption::Scroll(int seconds) {
-    boxesFromSeconds(std::clamp(seconds, 0, kScrollMax));
+    boxesFromSeconds(std::clamp(seconds, kScrollMin, kScrollMax));
+}
+
+void frmIndexOption::StepBox(int box, int direction) {
+    static constexpr long kUnit[] = {3600, 60, 1};
+    if (box < 0 || box > 2 || direction == 0) return;
+    const long wanted = Duration() + (direction > 0 ? 1 : -1) * kUnit[box];
+    Scroll(static_cast<int>(std::clamp<long>(wanted, kScrollMin, kScrollMax)));
 }
 
 void frmIndexOption::OK() {

@@ -19,7 +19,9 @@ class frmIndexOption {
     static constexpr int kDefaultSeconds = 5;
     static constexpr int kMinSeconds = 5;
     static constexpr int kMaxSeconds = 32767;
-    static constexpr int kScrollMax = 32767;
+    // The scroll bar spans the durations that can be stored.
+    static constexpr int kScrollMin = kMinSeconds;
+    static constexpr int kScrollMax = kMaxSeconds;
 
     class View {
       public:
@@ -57,6 +59,9 @@ class frmIndexOption {
     void EditBox(int box, std::string_view text);
     // Rewrites the three boxes from the value in seconds.
     void Scroll(int seconds);
+    // The Up (+1) or Down (-1) key in a box: one hour, minute or second more
+    // or less, within the scroll bar's range.
+    void StepBox(int box, int direction);
 
     // Stores resolution, format and AutoTimer in the settings.
     void OK();

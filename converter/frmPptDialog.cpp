@@ -45,7 +45,8 @@ void showBox(const std::string& text, ui::Icon icon) {
 }
 
 // The backend opens these as well as the presentation program's own files.
-constexpr std::string_view kPresentationExtensions[] = {".ppt", ".pptm", ".pptx", ".odp", ".pdf"};
+constexpr std::string_view kPresentationExtensions[] = {".ppt", ".pptm", ".pptx",
+                                                        ".odp", ".fodp", ".pdf"};
 
 }  // namespace
 
@@ -155,7 +156,12 @@ bool frmPptDialog::CheckPath() {
 FileOpenRequest frmPptDialog::BrowseRequest() const {
     FileOpenRequest request;
     request.title = GetText(3500);
-    request.filter = "PowerPoint (*.PPT, *.PPTM, *.PPTX)|*.ppt;*.pptm;*.pptx;*.odp;*.pdf";
+    // The system's own filter first, showing what it names; the files the
+    // presentation program here opens as well under a name of their own.
+    request.filter =
+        "PowerPoint (*.PPT, *.PPTM, *.PPTX)|*.ppt;*.pptm;*.pptx|"
+        "Presentations (*.PPT, *.PPTM, *.PPTX, *.ODP, *.FODP, *.PDF)|"
+        "*.ppt;*.pptm;*.pptx;*.odp;*.fodp;*.pdf";
     request.initialFolder = settings().powerPointDirectory;
     return request;
 }

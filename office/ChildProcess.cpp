@@ -1,6 +1,7 @@
 #include "office/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "office/StopSignal.h"
 
 extern char** environ;
 
@@ -76,6 +79,12 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
         outcome.error = "no program given";
         return outcome;
     }
+    if (stopSignal() != 0) {
+        outcome.kind = ChildOutcome::Interrupted;
+        outcome.code = stopSignal();
+        outcome.error = argv[0] + " was not started: the run was interrupted";
+        return outcome;
+    }
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -122,6 +131,15 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
             outcome.error = std::string("waiting for the program failed: ") + std::strerror(errno);
             return outcome;
         }
+        if (stopSignal() != 0) {
+            killGroup(pid);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            outcome.kind = ChildOutcome::Interrupted;
+            outcome.code = stopSignal();
+            outcome.error = argv[0] + " was ended: the run was interrupted";
+            return outcome;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             killGroup(pid);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -131,7 +149,9 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
                 argv[0] + " did not finish within " + std::to_string(limit.count()) + " ms";
             return outcome;
         }
-        std::this_thread::sleep_for(pause);
+        // A stop wakes the wait at once.
+        pollfd stop{stopDescriptor(), POLLIN, 0};
+        ::poll(&stop, stop.fd >= 0 ? 1 : 0, static_cast<int>(pause.count()));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     killGroup(pid);

@@ -10,13 +10,15 @@
 namespace lanterra::office {
 
 struct ChildOutcome {
-    enum Kind { Exited, Signalled, TimedOut, SpawnFailed } kind = SpawnFailed;
+    // Interrupted: a stop was asked for (StopSignal.h); the program was ended.
+    enum Kind { Exited, Signalled, TimedOut, SpawnFailed, Interrupted } kind = SpawnFailed;
     int code = 0;       // exit status, signal number or errno
     std::string error;  // text for messages
 };
 
 // argv[0] is looked up on PATH when it holds no "/". Standard input, output
-// and error go to /dev/null.
+// and error go to /dev/null. A stop asked for by a signal, before or during
+// the run, ends the program's whole group at once.
 ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
                               std::chrono::milliseconds limit);
 

@@ -1,12 +1,15 @@
 #include "office/LibreOfficeBackend.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -30,9 +33,6 @@ constexpr const char* kPdfFilter =
 constexpr int32_t kMaxExportSide = 16384;
 constexpr int64_t kMaxExportPixels = int64_t{64} * 1024 * 1024;
 
-// One LibreOffice per profile at a time: a second one would hand its work to
-// the first and return before the PDF exists.
-std::mutex g_sofficeMutex;
 
 std::string fileNamePart(std::string_view path) {
     auto cut = path.find_last_of("\\/");
@@ -91,6 +91,46 @@ class WorkFolder {
     stdfs::path path_;
 };
 
+// One LibreOffice per profile at a time: a second one would hand its work to
+// the first and end with an error. The shared profile, warm after its first
+// use, goes to whoever holds its lock; a conversion that finds it taken (by
+// another thread, or a script converting decks side by side) starts on a
+// profile of its own in its work folder, which goes with the folder.
+class ProfileLease {
+  public:
+    explicit ProfileLease(const stdfs::path& workFolder) {
+        const stdfs::path shared = sofficeProfileFolder();
+        std::error_code ec;
+        stdfs::create_directories(shared.parent_path(), ec);
+        const std::string lock = shared.string() + ".lock";
+        lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+            path_ = shared;
+        } else {
+            path_ = workFolder / "profile";
+        }
+        stdfs::create_directories(path_, ec);
+    }
+    ~ProfileLease() {
+        if (lockFd_ >= 0) ::close(lockFd_);
+    }
+    ProfileLease(const ProfileLease&) = delete;
+    ProfileLease& operator=(const ProfileLease&) = delete;
+
+    const stdfs::path& path() const { return path_; }
+    // Killed while it held the profile, perhaps while creating it: a fresh
+    // one next time is cheaper than a lock or a half-written profile that
+    // keeps every later start from working.
+    void discard() {
+        std::error_code ec;
+        stdfs::remove_all(path_, ec);
+    }
+
+  private:
+    int lockFd_ = -1;
+    stdfs::path path_;
+};
+
 struct LoadOutcome {
     Status status = Status::Failed;
     std::unique_ptr<PdfDocument> pdf;
@@ -105,28 +145,20 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
         return result;
     }
     const stdfs::path outDir = work.path() / "out";
-    const stdfs::path profile = sofficeProfileFolder();
     std::error_code ec;
     stdfs::create_directories(outDir, ec);
-    stdfs::create_directories(profile, ec);
+    ProfileLease profile(work.path());
 
-    std::vector<std::string> argv = {sofficeProgram(), "-env:UserInstallation=" + fileUrl(profile),
-                                     "--headless",     "--invisible",
-                                     "--nologo",       "--norestore",
-                                     "--nodefault",    "--convert-to",
-                                     kPdfFilter,       "--outdir",
-                                     outDir.string(),  stdfs::absolute(source, ec).string()};
-    ChildOutcome run;
-    {
-        std::lock_guard lock(g_sofficeMutex);
-        run = runWithTimeLimit(argv, sofficeTimeLimit());
-        if (run.kind == ChildOutcome::TimedOut) {
-            // Killed while it held the profile, perhaps while creating it:
-            // a fresh one next time is cheaper than a lock or a half-written
-            // profile that keeps every later start from working.
-            stdfs::remove_all(profile, ec);
-        }
-    }
+    std::vector<std::string> argv = {
+        sofficeProgram(), "-env:UserInstallation=" + fileUrl(profile.path()),
+        "--headless",     "--invisible",
+        "--nologo",       "--norestore",
+        "--nodefault",    "--convert-to",
+        kPdfFilter,       "--outdir",
+        outDir.string(),  stdfs::absolute(source, ec).string()};
+    const ChildOutcome run = runWithTimeLimit(argv, sofficeTimeLimit());
+    if (run.kind == ChildOutcome::TimedOut || run.kind == ChildOutcome::Interrupted)
+        profile.discard();
     switch (run.kind) {
         case ChildOutcome::SpawnFailed:
             result.status = Status::NotRunning;
@@ -137,6 +169,7 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
             result.error = run.error;
             return result;
         case ChildOutcome::Signalled:
+        case ChildOutcome::Interrupted:
             result.error = run.error;
             return result;
         case ChildOutcome::Exited:

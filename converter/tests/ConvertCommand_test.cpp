@@ -1,6 +1,8 @@
 #include "converter/ConvertCommand.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -81,7 +83,7 @@ TEST_F(ConvertCommandTest, FailuresPrintTheSystemsMessageAndExitNonZero) {
         {"missing presentation",
          {(driveE() / "none.pptx").string(), "--drive", "E:", "--name", "x"},
          1,
-         "Error:"},
+         "none.pptx:  Cannot be found. Check the file name."},
         {"bad index name",
          {deck(), "--drive", "E:", "--name", "x.txt"},
          2,
@@ -95,13 +97,60 @@ TEST_F(ConvertCommandTest, FailuresPrintTheSystemsMessageAndExitNonZero) {
     script().slideCount = 0;
     for (const auto& c : cases) {
         office_->clearFailures();
-        if (c.args[0].find("none.pptx") != std::string::npos) office_->failOn("Presentations.Open");
+        const int started = office_->count("CreateObject");
         EXPECT_EQ(run(c.args), c.code) << c.what;
+        // A missing file is found before the presentation program starts.
+        if (c.args[0].find("none.pptx") != std::string::npos) {
+            EXPECT_EQ(office_->count("CreateObject"), started);
+        }
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
         EXPECT_EQ(out_.str(), "") << c.what;
     }
     EXPECT_TRUE(savedImages().empty());
     EXPECT_EQ(office_->count("Quit"), office_->count("CreateObject"));
+}
+
+TEST_F(ConvertCommandTest, WriteProtectedCardIsRefusedBeforeTheProgramStarts) {
+    std::filesystem::permissions(driveE(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "x"}), 1);
+    std::filesystem::permissions(driveE(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_NE(err_.str().find("The drive is not ready.\npictavo-cli convert: E:\\ is "
+                              "write-protected"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(office_->count("CreateObject"), 0);
+}
+
+// Ctrl-C used to end the process in the middle of a slide, leaving ~PVT
+// files behind and the presentation program running.
+TEST_F(ConvertCommandTest, ASignalStopsTheRunCleanlyWithItsStatus) {
+    struct Case {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        script().slideCount = 5;
+        script().onExport = [&](int32_t slide) {
+            if (slide == 3) ::kill(::getpid(), c.signal);
+        };
+        EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "cut"}), c.status) << err_.str();
+        EXPECT_NE(err_.str().find("interrupted"), std::string::npos) << err_.str();
+        // Only the interruption is reported, not the failures it causes.
+        EXPECT_EQ(err_.str().find("Error"), std::string::npos) << err_.str();
+        EXPECT_EQ(out_.str(), "");
+        EXPECT_TRUE(savedImages().empty());
+        EXPECT_TRUE(temporaryFiles().empty());
+        EXPECT_FALSE(std::filesystem::exists(driveE() / "cut.idx"));
+        EXPECT_FALSE(std::filesystem::exists(driveE() / "cut"));
+        EXPECT_EQ(office_->count("Quit"), office_->count("CreateObject"));
+    }
+    script().onExport = nullptr;
+    // The handlers are gone with the run: the process is the test's again.
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(ConvertCommandTest, NoProgramRegistered) {

@@ -6,11 +6,18 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTreeView>
 
 #include "converter/AppState.h"
 #include "converter/DialogHost.h"
@@ -141,6 +148,81 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
     }
 }
 
+// The conversion blocks right after the splash comes up, so what the window
+// painted by then is all the user sees: it used to be an empty box.
+TEST_F(DialogViewsTest, SplashShowsItsMessageBeforeTheProgramStarts) {
+    for (int32_t offset : {4000, 0}) {
+        const std::string tag = offset == 0 ? "-ja" : "-en";
+        language(offset);
+        splashWindow().Show("LibreOffice Impress");  // no events run after this
+        QWidget* splash = topLevel(q(GetText(1)));
+        ASSERT_NE(splash, nullptr);
+        auto* label = child<QLabel>(splash, "lblSplash");
+        EXPECT_EQ(label->text(), q("LibreOffice Impress " + GetText(2)));
+        // Sized to its text and its caption, nothing cut.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << tag;
+        EXPECT_GE(label->height(), label->sizeHint().height()) << tag;
+        EXPECT_GE(splash->width(),
+                  QFontMetrics(splash->font()).horizontalAdvance(splash->windowTitle()))
+            << tag;
+        EXPECT_GE(label->font().pointSizeF(), 12) << tag;
+        // What the screen holds of the window, not a fresh rendering of it.
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(splash->winId())
+                                 .toImage()
+                                 .copy(label->geometry());
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 96) ++ink;
+        EXPECT_GT(ink, 100) << tag << ": the message is not on the screen";
+        screenshot(splash, "frmSplash-text" + tag);
+        splashWindow().Close();
+    }
+}
+
+// The bar used to run backwards: its up arrow lowered the seconds.
+TEST_F(DialogViewsTest, UpOnTheDurationBarAndInItsBoxesIsMoreTime) {
+    settings().autoTimer = 5;
+    then([&](QWidget* modal) {
+        if (modal == nullptr) return false;
+        auto* bar = child<QScrollBar>(modal, "vsbTime");
+        auto* seconds = child<QLineEdit>(modal, "txtTimeInp_2");
+        auto* minutes = child<QLineEdit>(modal, "txtTimeInp_1");
+        EXPECT_EQ(seconds->text(), "05");
+        EXPECT_EQ(bar->maximum() - bar->minimum(), 32767 - 5);
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect upArrow = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                           QStyle::SC_ScrollBarSubLine, bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, upArrow.center());
+        EXPECT_EQ(seconds->text(), "06");
+        QTest::keyClick(bar, Qt::Key_Up);
+        EXPECT_EQ(seconds->text(), "07");
+        QTest::keyClick(bar, Qt::Key_Down);
+        EXPECT_EQ(seconds->text(), "06");
+        QTest::keyClick(seconds, Qt::Key_Up);
+        EXPECT_EQ(seconds->text(), "07");
+        QTest::keyClick(minutes, Qt::Key_Up);
+        EXPECT_EQ(minutes->text(), "01");
+        QTest::keyClick(minutes, Qt::Key_Down);
+        QTest::keyClick(minutes, Qt::Key_Down);  // not below five seconds
+        EXPECT_EQ(minutes->text(), "00");
+        EXPECT_EQ(seconds->text(), "05");
+        qobject_cast<QDialog*>(modal)->reject();
+        return true;
+    });
+    EXPECT_FALSE(optionsDialog().ShowDialog());
+    EXPECT_TRUE(hands.empty());
+}
+
 TEST_F(DialogViewsTest, EnterF1EscapeAndTheCloseBox) {
     setenv("LANTERRA_OPENER", "/bin/true", 1);
     int unloads = 0;
@@ -208,7 +290,34 @@ TEST_F(DialogViewsTest, BrowseOpensTheFileDialogInTheLastFolder) {
         EXPECT_EQ(files->windowTitle(), "Opening of the PowerPoint file");
         EXPECT_EQ(std::filesystem::path(files->directory().absolutePath().toStdString()),
                   std::filesystem::canonical(card() / "talks"));
-        EXPECT_TRUE(files->nameFilters().join(";").contains("*.odp"));
+        // Each filter names every kind of file it shows.
+        EXPECT_EQ(files->nameFilters().size(), 2);
+        for (const QString& filter : files->nameFilters()) {
+            const QString label = filter.left(filter.lastIndexOf(" ("));
+            const QString patterns = filter.mid(label.size());
+            for (const char* pattern : {"*.ppt", "*.pptm", "*.pptx", "*.odp", "*.fodp", "*.pdf"})
+                EXPECT_EQ(label.contains(QString(pattern).toUpper()),
+                          patterns.contains(QString(pattern) + " ") ||
+                              patterns.contains(QString(pattern) + ")"))
+                    << filter.toStdString() << " " << pattern;
+        }
+        EXPECT_TRUE(files->nameFilters()[1].contains("*.fodp"));
+        // Size, type and date are not cut.
+        auto* list = files->findChild<QTreeView*>("treeView");
+        EXPECT_EQ(files->viewMode(), QFileDialog::Detail);
+        if (list != nullptr) {
+            const QModelIndex folder = list->rootIndex();
+            for (int column = 1; column <= 3; ++column) {
+                const int width = list->header()->sectionSize(column);
+                EXPECT_GE(width, list->header()->sectionSizeHint(column)) << column;
+                for (int row = 0; row < list->model()->rowCount(folder); ++row) {
+                    const QString text =
+                        list->model()->index(row, column, folder).data().toString();
+                    EXPECT_GE(width, list->fontMetrics().horizontalAdvance(text))
+                        << text.toStdString();
+                }
+            }
+        }
         screenshot(files, "FileOpenDialog-en");
         files->reject();
         return true;
@@ -237,6 +346,8 @@ TEST(QtFileFilter, PatternsInBothCases) {
               "PowerPoint (*.PPT, *.PPTM, *.PPTX) (*.ppt *.pptm *.pptx *.odp *.pdf *.PPT *.PPTM "
               "*.PPTX *.ODP *.PDF)");
     EXPECT_EQ(QtFileFilter("All|*.*"), "All (*.*)");
+    EXPECT_EQ(QtFileFilter("A (*.A)|*.a|B, C (*.B, *.C)|*.b;*.c"),
+              "A (*.A) (*.a *.A);;B, C (*.B, *.C) (*.b *.c *.B *.C)");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "converter/IndexCommands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "converter/ConvertCommand.h"
 #include "converter/IniFile.h"
+#include "converter/SettingsCommand.h"
 #include "converter/tests/IndexSandbox.h"
 #include "imaging/Image.h"
 
@@ -128,6 +132,48 @@ TEST_F(IndexCommandsTest, ListShowsWhatIsNoIndexAndWhatIsUnlisted) {
     writeHost(card() / "notes.idx", "just text\r\n");
     ASSERT_EQ(run(RunListCommand, {"--drive", "E"}), 0);
     EXPECT_EQ(out.str(), "notes.idx\tnot an index file\t(not in _master)\n");
+}
+
+// From a desktop session "Index has been created." used to come up in a box
+// that kept the script waiting for a click.
+TEST_F(IndexCommandsTest, TheProgramOnADesktopEndsWithoutAWindow) {
+    const auto folder = root_ / "card";
+    std::filesystem::create_directories(folder);
+    const std::string line =
+        "env -u LANTERRA_UI -u QT_QPA_PLATFORM -u LANTERRA_UI_ANSWERS "
+        "DISPLAY=:97 " LANTERRA_BINARY_DIR "/bin/pictavo-cli index '" +
+        images_[0] + "' --drive '" + folder.string() + "' --name demo 2>&1 </dev/null";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "DEMO.IDX") ||
+                std::filesystem::exists(folder / "demo.idx"))
+        << output;
+}
+
+// "--help" used to be taken as an option wanting a value.
+TEST_F(IndexCommandsTest, EveryCommandPrintsItsUsageForHelp) {
+    using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+    const std::vector<std::pair<std::string, Command>> commands = {
+        {"index", RunIndexCommand},     {"delete", RunDeleteCommand},     {"list", RunListCommand},
+        {"convert", RunConvertCommand}, {"settings", RunSettingsCommand},
+    };
+    for (const auto& [name, command] : commands) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--help"}, {"--drive", "E:", "-h"}}) {
+            SCOPED_TRACE(name + " " + args.back());
+            EXPECT_EQ(run(command, args), 0);
+            EXPECT_EQ(out.str().rfind("usage: pictavo-cli " + name, 0), 0u) << out.str();
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ / "drives" / "e" / "_master"));
 }
 
 }  // namespace

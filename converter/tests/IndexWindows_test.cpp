@@ -144,6 +144,34 @@ TEST_F(WindowsTest, ScrollBarAndBoxesMoveTogether) {
     EXPECT_EQ(dialog.scrollValue(), 3600 + 1800 + 1);
     dialog.EditBox(0, "99");
     EXPECT_EQ(dialog.scrollValue(), frmIndexOption::kScrollMax);
+    // The bar spans what can be stored; a shorter typed time stays typed.
+    dialog.Scroll(0);
+    EXPECT_EQ(dialog.timeBoxes(), (std::array<std::string, 3>{"0", "00", "05"}));
+    dialog.EditBox(2, "03");
+    EXPECT_EQ(dialog.scrollValue(), frmIndexOption::kScrollMin);
+    EXPECT_EQ(dialog.Duration(), 3);
+}
+
+TEST_F(WindowsTest, UpAndDownInABoxStepItsUnitWithinTheRange) {
+    const struct {
+        int box, direction;
+        long start, after;
+    } cases[] = {
+        {2, +1, 5, 6},         {2, -1, 6, 5},  {2, -1, 5, 5},      {1, +1, 5, 65},
+        {1, -1, 65, 5},        {1, -1, 30, 5}, {0, +1, 100, 3700}, {0, +1, 32000, 32767},
+        {2, +1, 32767, 32767}, {0, -1, 3, 5},  // typed below the range: back into it
+    };
+    for (const auto& c : cases) {
+        frmIndexOption dialog;
+        dialog.Load();
+        dialog.SelectFollowDevice(false);
+        dialog.EditBox(0, "0");
+        dialog.EditBox(1, "0");
+        dialog.EditBox(2, std::to_string(c.start));
+        dialog.StepBox(c.box, c.direction);
+        EXPECT_EQ(dialog.Duration(), c.after) << c.box << " " << c.direction << " " << c.start;
+        EXPECT_EQ(dialog.scrollValue(), c.after);
+    }
 }
 
 TEST_F(WindowsTest, OkStoresCancelDoesNotButAspectIsAtOnce) {

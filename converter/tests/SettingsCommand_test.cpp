@@ -11,7 +11,7 @@ namespace pictavo {
 namespace {
 
 class SettingsCommandTest : public testing::ConverterSandbox {
-protected:
+  protected:
     int run(std::vector<std::string> args) {
         out.str("");
         err.str("");
@@ -39,7 +39,30 @@ TEST_F(SettingsCommandTest, SetAppliesTheLoadingRulesAndSaves) {
     EXPECT_EQ(j["AutoTimer"], 5);
     EXPECT_EQ(j["ViewThumbnailBase"], 9);
     EXPECT_EQ(j["AutoMode"], 1);
-    EXPECT_NE(readHost(workFolder() / "pictavo3.ini").find("\r\nAutoMode=1\r\n"), std::string::npos);
+    EXPECT_NE(readHost(workFolder() / "pictavo3.ini").find("\r\nAutoMode=1\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SettingsCommandTest, SetSaysWhichValueWasStoredInsteadOfTheTypedOne) {
+    struct Case {
+        const char* change;
+        const char* note;  // "" when the typed value is the stored one
+    };
+    const Case cases[] = {
+        {"AutoTimer=2", "AutoTimer=2 is stored as AutoTimer=5"},
+        {"AutoTimer=30", ""},
+        {"AutoTimer=-1", ""},
+        {"ViewThumbnailBase=6", "ViewThumbnailBase=6 is stored as ViewThumbnailBase=9"},
+        {"ViewThumbnailBase=22", ""},
+        {"AspectMode=7", "AspectMode=7 is stored as AspectMode=1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run({"--set", c.change}), 0) << c.change;
+        if (*c.note == '\0')
+            EXPECT_EQ(err.str(), "") << c.change;
+        else
+            EXPECT_NE(err.str().find(c.note), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(SettingsCommandTest, BadChangesAreRefusedAndNothingIsSaved) {

@@ -208,6 +208,28 @@ TEST_F(IndexDialogTest, DriveThatIsNotReadyAndDeleteModeChecks) {
     EXPECT_EQ(boxes().back().first, "The drive is not ready.");
 }
 
+// A write-protected card used to be found only when the first converted
+// image could not be moved onto it.
+TEST_F(IndexDialogTest, WriteProtectedCardIsRefusedBeforeAnySlideIsConverted) {
+    writeHost(card() / "old.idx", "x");
+    show();
+    dialog_.SetName("demo");
+    std::filesystem::permissions(card(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    answers("OK\n");
+    dialog_.Start();
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(boxes().back(),
+              (std::pair<std::string, std::string>{"The drive is not ready.", "exclamation"}));
+    EXPECT_FALSE(std::filesystem::exists(card() / "demo.idx"));
+    // Deleting is refused by the card itself, as before.
+    dialog_.SetName("old");
+    EXPECT_TRUE(dialog_.Validate(frmIndexDialog::Mode::Delete));
+    std::filesystem::permissions(card(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(dialog_.Validate(frmIndexDialog::Mode::Create));
+}
+
 TEST_F(IndexDialogTest, StartConvertsAndCreatesTheIndexOnTheCard) {
     settings().viewThumbnailBase = 15;  // 1920 x 1080: index resolution number 9
     settings().formatCode = 75;

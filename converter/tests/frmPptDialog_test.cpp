@@ -184,7 +184,10 @@ TEST_F(PptDialogTest, NextGoesOnFromWhereTheDialogStandsAndHidesIt) {
 TEST_F(PptDialogTest, BrowseRequestAndItsOutcome) {
     const auto request = dialog_.BrowseRequest();
     EXPECT_EQ(request.title, "Opening of the PowerPoint file");
-    EXPECT_EQ(request.filter, "PowerPoint (*.PPT, *.PPTM, *.PPTX)|*.ppt;*.pptm;*.pptx;*.odp;*.pdf");
+    EXPECT_EQ(request.filter,
+              "PowerPoint (*.PPT, *.PPTM, *.PPTX)|*.ppt;*.pptm;*.pptx|"
+              "Presentations (*.PPT, *.PPTM, *.PPTX, *.ODP, *.FODP, *.PDF)|"
+              "*.ppt;*.pptm;*.pptx;*.odp;*.fodp;*.pdf");
     EXPECT_EQ(request.initialFolder, "E:\\talks");
     EXPECT_EQ(request.flags, 0x1804u);
 

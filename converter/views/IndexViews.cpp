@@ -4,7 +4,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "converter/MainMod.h"
@@ -115,21 +120,66 @@ class OverwriteView final : public frmIndexOwrite::View {
     }
 };
 
+// Up and Down in a duration box step it, as on a spin control.
+class UpDownKeys final : public QObject {
+  public:
+    UpDownKeys(QObject* parent, std::function<void(int)> step)
+        : QObject(parent), step_(std::move(step)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                step_(key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void(int)> step_;
+};
+
 class SplashView final : public frmSplash::View {
   public:
     void show(const frmSplash& splash) override {
         window_ = std::make_unique<QDialog>();
+        window_->setObjectName("frmSplash");
         styleWindow(window_.get());
         window_->setWindowTitle(q(splash.Caption()));
         auto* layout = new QVBoxLayout(window_.get());
-        layout->addWidget(new QLabel(q(splash.label())));
+        layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+        auto* label = new QLabel(q(splash.label()));
+        label->setObjectName("lblSplash");
+        label->setAlignment(Qt::AlignCenter);
+        // The one thing the window says while the user waits: larger than
+        // the controls' text, and never narrower than the caption above it.
+        QFont font = label->font();
+        font.setPointSizeF(std::max(font.pointSizeF() * 1.5, kMinimumPointSize));
+        label->setFont(font);
+        layout->addWidget(label);
+        const QFontMetrics captionMetrics(window_->font());
+        window_->setMinimumWidth(captionMetrics.horizontalAdvance(window_->windowTitle()) +
+                                 kTitleBarButtons);
         centreOnScreen(window_.get());
         window_->show();
+        // The presentation program starts right after this and nothing
+        // repaints until it is up: paint once the window is really on the
+        // screen, or the user sees an empty box the whole time.
+        QElapsedTimer waited;
+        waited.start();
+        while (!window_->windowHandle()->isExposed() && waited.elapsed() < kMapWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         window_->repaint();
+        QCoreApplication::processEvents();
     }
     void close() override { window_.reset(); }
 
   private:
+    static constexpr int kMargin = 24;
+    static constexpr double kMinimumPointSize = 12;
+    static constexpr int kTitleBarButtons = 96;  // room for the frame's own buttons
+    static constexpr int kMapWaitMs = 2000;
     std::unique_ptr<QDialog> window_;
 };
 
@@ -179,10 +229,12 @@ class OptionsView final : public frmIndexOption::View {
             if (i < 2) timeRow->addWidget(new QLabel(":"));
         }
         timeRow->addWidget(new QLabel(q(GetText(1019))));
+        // Up on the bar is more time, as on a spin control. A vertical bar
+        // grows downwards (its arrows, keys and wheel alike), so it holds the
+        // seconds negated.
         auto* scroll = new QScrollBar(Qt::Vertical);
-        scroll->setRange(0, frmIndexOption::kScrollMax);
-        // Up on the bar is more time, as on a spin control.
-        scroll->setInvertedAppearance(true);
+        scroll->setObjectName("vsbTime");
+        scroll->setRange(-frmIndexOption::kScrollMax, -frmIndexOption::kScrollMin);
         timeRow->addWidget(scroll);
         frameLayout->addLayout(timeRow);
         layout->addWidget(frame1);
@@ -193,7 +245,7 @@ class OptionsView final : public frmIndexOption::View {
             for (int i = 0; i < 3; ++i)
                 if (boxes[i]->text() != q(dialog.timeBoxes()[static_cast<size_t>(i)]))
                     boxes[i]->setText(q(dialog.timeBoxes()[static_cast<size_t>(i)]));
-            scroll->setValue(dialog.scrollValue());
+            scroll->setValue(-dialog.scrollValue());
             for (auto* box : boxes) box->setEnabled(dialog.durationEnabled());
             scroll->setEnabled(dialog.durationEnabled());
             syncing = false;
@@ -206,10 +258,15 @@ class OptionsView final : public frmIndexOption::View {
             if (i < 2)
                 QObject::connect(boxes[i], &QLineEdit::returnPressed,
                                  [&, i] { boxes[i + 1]->setFocus(); });
+            boxes[i]->setObjectName(QString("txtTimeInp_%1").arg(i));
+            boxes[i]->installEventFilter(new UpDownKeys(boxes[i], [&, i](int direction) {
+                dialog.StepBox(i, direction);
+                show();
+            }));
         }
         QObject::connect(scroll, &QScrollBar::valueChanged, [&](int value) {
             if (syncing) return;
-            dialog.Scroll(value);
+            dialog.Scroll(-value);
             show();
         });
         QObject::connect(follow, &QRadioButton::toggled, [&](bool on) {

@@ -5,11 +5,15 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "converter/views/ViewCommon.h"
 #include "platform/fs/FileSystem.h"
@@ -19,6 +23,9 @@ namespace pictavo {
 namespace {
 
 using views::q;
+
+// Wide enough for a name beside size, type and date in the window font.
+constexpr int kDialogWidthChars = 110;
 
 class PptWindow final : public QDialog {
   public:
@@ -157,6 +164,8 @@ class PptView final : public frmPptDialog::View {
         // The list shows the filter's own description, not Qt's pattern list.
         files.setOption(QFileDialog::HideNameFilterDetails, true);
         files.setFileMode(QFileDialog::ExistingFile);
+        files.setViewMode(QFileDialog::Detail);
+        FitColumns(files);
         files.setAcceptMode(QFileDialog::AcceptOpen);
         if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
             return std::nullopt;
@@ -169,27 +178,50 @@ class PptView final : public frmPptDialog::View {
 
 }  // namespace
 
+void FitColumns(QFileDialog& files) {
+    auto* list = files.findChild<QTreeView*>("treeView");
+    if (list == nullptr) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    // Size, type and date as wide as their longest entry, as the folder's
+    // entries come in; the name takes what is left.
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int room = list->fontMetrics().horizontalAdvance(QString(kDialogWidthChars, 'x'));
+    files.resize(std::max(files.width(), room), files.height());
+}
+
 std::string QtFileFilter(const std::string& windowsFilter) {
-    const size_t bar = windowsFilter.find('|');
-    if (bar == std::string::npos) return windowsFilter;
-    std::string lower, upper;
-    std::string patterns = windowsFilter.substr(bar + 1);
-    size_t start = 0;
-    while (start <= patterns.size()) {
-        size_t end = patterns.find(';', start);
-        if (end == std::string::npos) end = patterns.size();
-        std::string pattern = patterns.substr(start, end - start);
-        if (!pattern.empty()) {
-            if (!lower.empty()) lower += ' ';
-            lower += pattern;
-            std::string upperPattern = pattern;
-            for (auto& c : upperPattern)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (upperPattern != pattern) upper += ' ' + upperPattern;
-        }
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= windowsFilter.size();) {
+        size_t end = windowsFilter.find('|', start);
+        if (end == std::string::npos) end = windowsFilter.size();
+        parts.push_back(windowsFilter.substr(start, end - start));
         start = end + 1;
     }
-    return windowsFilter.substr(0, bar) + " (" + lower + upper + ")";
+    if (parts.size() < 2) return windowsFilter;
+    std::string filters;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string lower, upper;
+        const std::string& patterns = parts[i + 1];
+        for (size_t start = 0; start <= patterns.size();) {
+            size_t end = patterns.find(';', start);
+            if (end == std::string::npos) end = patterns.size();
+            const std::string pattern = patterns.substr(start, end - start);
+            if (!pattern.empty()) {
+                if (!lower.empty()) lower += ' ';
+                lower += pattern;
+                std::string upperPattern = pattern;
+                for (auto& c : upperPattern)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (upperPattern != pattern) upper += ' ' + upperPattern;
+            }
+            start = end + 1;
+        }
+        if (!filters.empty()) filters += ";;";
+        filters += parts[i] + " (" + lower + upper + ")";
+    }
+    return filters;
 }
 
 std::shared_ptr<frmPptDialog::View> MakePptDialogView() {

@@ -6,12 +6,18 @@
 
 #include "converter/frmPptDialog.h"
 
+class QFileDialog;
+
 namespace pictavo {
 
 std::shared_ptr<frmPptDialog::View> MakePptDialogView();
 
-// "description|*.a;*.b" -> "description (*.a *.b *.A *.B)": Qt matches the
-// patterns with case, the system's dialog without.
+// The file dialog in detail view, its size, type and date columns as wide as
+// their entries.
+void FitColumns(QFileDialog& files);
+
+// "description|*.a;*.b|..." -> "description (*.a *.b *.A *.B);;...": Qt
+// matches the patterns with case, the system's dialog without.
 std::string QtFileFilter(const std::string& windowsFilter);
 
 }  // namespace pictavo

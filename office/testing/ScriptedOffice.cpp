@@ -84,6 +84,12 @@ class ScriptedPresentation : public Presentation {
 
     Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
                        int32_t height) override {
+        std::function<void(int32_t)> onExport;
+        {
+            std::lock_guard lock(state_->mutex);
+            onExport = state_->script.onExport;
+        }
+        if (onExport) onExport(slide);
         std::lock_guard lock(state_->mutex);
         std::string args = joinArgs({std::string(file), std::string(filter), std::to_string(width),
                                      std::to_string(height)});

@@ -55,6 +55,8 @@ struct Script {
     // What Slides(i).Copy puts on the clipboard: a placeable WMF per slide.
     // Unset: Copy fails.
     std::function<std::vector<uint8_t>(int32_t slide)> copyMetafile;
+    // Runs as Slides(i).Export begins: a test's way to act mid-run.
+    std::function<void(int32_t slide)> onExport;
 };
 
 class ScriptedOffice : public Backend, public std::enable_shared_from_this<ScriptedOffice> {

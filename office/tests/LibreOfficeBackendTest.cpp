@@ -1,14 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
+#include "office/StopSignal.h"
 #include "office/tests/OfficeSandbox.h"
 
 namespace lanterra::office {
@@ -302,6 +307,35 @@ TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
     EXPECT_FALSE(workFoldersLeft());
 }
 
+// Two conversions at once (a script converting decks side by side) would
+// share one profile, and the second LibreOffice would end with an error.
+TEST_F(LibreOfficeBackendTest, AProfileInUseGivesTheConversionOneOfItsOwn) {
+    put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}}));
+    fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/talk.pdf\"");
+    put(driveE() / "talk.pptx", "PK not really");
+    const auto shared = root_ / "appdata" / "lanterra" / "lo-profile";
+    auto profileOfOneRun = [&] {
+        auto p = app_->open("E:\\TALK.PPTX");
+        EXPECT_TRUE(p.ok()) << app_->lastError();
+        std::ifstream in(root_ / "args.txt");
+        std::string first;
+        std::getline(in, first);
+        return first;
+    };
+
+    stdfs::create_directories(shared.parent_path());
+    const int held = ::open((shared.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another conversion is running
+    const std::string own = profileOfOneRun();
+    EXPECT_NE(own, "-env:UserInstallation=" + fileUrl(shared));
+    EXPECT_NE(own.find("/temp/lanterra-lo-"), std::string::npos) << own;
+    EXPECT_FALSE(workFoldersLeft());  // the profile went with its work folder
+    ::close(held);
+
+    EXPECT_EQ(profileOfOneRun(), "-env:UserInstallation=" + fileUrl(shared));
+}
+
 TEST_F(LibreOfficeBackendTest, FileUrlEscapesWhatAUrlCannotHold) {
     EXPECT_EQ(fileUrl("/a b/c%d/é"), "file:///a%20b/c%25d/%C3%A9");
     EXPECT_EQ(fileUrl("/plain/path-1_2.x~"), "file:///plain/path-1_2.x~");
@@ -377,6 +411,33 @@ TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {
         EXPECT_EQ(sofficeTimeLimit(), limit) << text;
     }
 }
+// Ctrl-C during a conversion used to leave soffice running.
+TEST_F(LibreOfficeBackendTest, AStopEndsSofficeWithEverythingItStarted) {
+    fakeSoffice("echo $$ > '" + (root_ / "pid").string() + "'\nsleep 300 &\necho $! > '" +
+                (root_ / "child").string() + "'\nwait");
+    put(root_ / "slow.pptx", "x");
+    StopOnSignals stopOnSignals;
+    std::thread interrupter([&] {
+        for (int i = 0; i < 3000 && get(root_ / "child").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(::getpid(), SIGINT);
+    });
+    auto p = app_->open((root_ / "slow.pptx").string());
+    interrupter.join();
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(stopSignal(), SIGINT);
+    const pid_t shell = std::atoi(get(root_ / "pid").c_str());
+    const pid_t child = std::atoi(get(root_ / "child").c_str());
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(processRuns(shell));
+    EXPECT_FALSE(processRuns(child));
+    EXPECT_FALSE(workFoldersLeft());
+    // Nothing more starts until the stop is forgotten.
+    EXPECT_FALSE(app_->open((root_ / "slow.pptx").string()).ok());
+    clearStopSignal();
+    EXPECT_EQ(stopSignal(), 0);
+}
 
 // With the real LibreOffice, on decks made by tools/sample-deck.
 class RealLibreOfficeTest : public LibreOfficeBackendTest {
@@ -438,6 +499,22 @@ TEST_F(RealLibreOfficeTest, PptxSlidesComeOutInOrderWithHiddenOnes) {
     }
     EXPECT_FALSE(workFoldersLeft());
     EXPECT_TRUE(stdfs::exists(root_ / "appdata" / "lanterra" / "lo-profile"));
+}
+
+TEST_F(RealLibreOfficeTest, TwoConversionsAtOnceBothFinish) {
+    std::vector<std::thread> runs;
+    std::vector<int> slides(2, -1);
+    for (int i = 0; i < 2; ++i) {
+        runs.emplace_back([&, i] {
+            auto app = libreOfficeBackend()->application("PowerPoint.Application.12");
+            if (!app.ok()) return;
+            auto p = app.value->open((decks_ / "wide.fodp").string());
+            if (p.ok()) slides[i] = p.value->slideCount().value;
+        });
+    }
+    for (auto& run : runs) run.join();
+    EXPECT_EQ(slides, (std::vector<int>{2, 2}));
+    EXPECT_FALSE(workFoldersLeft());
 }
 
 TEST_F(RealLibreOfficeTest, WideOdpPageIsWholePoints) {

@@ -56,6 +56,10 @@ std::string windowsFormOf(std::string_view path) {
     return windows;
 }
 
+bool FileSystem::writable(std::string_view) const {
+    return true;
+}
+
 std::optional<DirEntry> FileSystem::entry(std::string_view path) const {
     if (!namesOneEntry(path)) return std::nullopt;
     const auto host = toHost(path);

@@ -52,8 +52,11 @@ class LoadedLibrary {
     virtual void* entry(const char* name) const = 0;
 };
 
+// ShellExecuteA's SE_ERR_NOASSOC.
+constexpr int kShellNoAssociation = 31;
+
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Path translation. toHost resolves each component without regard to case;
@@ -83,7 +86,7 @@ public:
 
     virtual bool copyFile(std::string_view from, std::string_view to, bool failIfExists) = 0;
     virtual bool moveFile(std::string_view from, std::string_view to) = 0;  // across drives too
-    virtual bool deleteFile(std::string_view path) = 0;  // fails on read-only files
+    virtual bool deleteFile(std::string_view path) = 0;    // fails on read-only files
     virtual bool createFolder(std::string_view path) = 0;  // one level
     virtual bool removeFolder(std::string_view path) = 0;  // empty folders only
 
@@ -96,6 +99,10 @@ public:
 
     // Free bytes for the caller on the drive that holds path (64-bit).
     virtual std::optional<uint64_t> freeSpace(std::string_view path) const = 0;
+    // False when nothing can be written into the folder: a write-protected
+    // card (a read-only mount) or a folder without its owner's write bit.
+    // The base knows no such thing and says true.
+    virtual bool writable(std::string_view folder) const;
 
     // GetTempPathA: the temporary folder with a trailing "\".
     virtual std::string tempPath() const = 0;
@@ -108,7 +115,8 @@ public:
 
     // SHGetSpecialFolderPathA, without a trailing "\".
     virtual std::string shellFolder(ShellFolder folder) const = 0;
-    // ShellExecuteA(verb "open"): above 32 on success, 32 or less on failure.
+    // ShellExecuteA(verb "open"): above 32 on success, 32 or less on failure;
+    // kShellNoAssociation when no program is registered for the file's type.
     virtual int shellOpen(std::string_view path) = 0;
 
     // The folder that holds the running program, without a trailing "";

@@ -105,6 +105,10 @@ std::optional<uint64_t> FolderDrive::freeSpace(std::string_view path) const {
     return inner().freeSpace(map(path));
 }
 
+bool FolderDrive::writable(std::string_view folder) const {
+    return inner().writable(map(folder));
+}
+
 std::string FolderDrive::tempPath() const {
     return unmap(inner().tempPath());
 }

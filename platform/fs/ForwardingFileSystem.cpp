@@ -82,6 +82,10 @@ std::optional<uint64_t> ForwardingFileSystem::freeSpace(std::string_view path) c
     return inner_->freeSpace(path);
 }
 
+bool ForwardingFileSystem::writable(std::string_view folder) const {
+    return inner_->writable(folder);
+}
+
 std::string ForwardingFileSystem::tempPath() const {
     return inner_->tempPath();
 }

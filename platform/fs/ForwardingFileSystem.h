@@ -33,6 +33,7 @@ class ForwardingFileSystem : public FileSystem {
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override;
     std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
+    bool writable(std::string_view folder) const override;
 
     std::string tempPath() const override;
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,

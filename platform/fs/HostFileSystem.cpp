@@ -413,6 +413,17 @@ std::optional<uint64_t> HostFileSystem::freeSpace(std::string_view path) const {
     return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
+bool HostFileSystem::writable(std::string_view folder) const {
+    auto p = windowsToHost(folder);
+    if (!p) return false;
+    struct statvfs vfs {};
+    if (::statvfs(p->c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return false;
+    // The owner's write bit, as for files: root may write anywhere, and a
+    // card it mounted without that bit is still meant to be read only.
+    const auto st = statOf(*p);
+    return st && (st->st_mode & S_IWUSR) && ::access(p->c_str(), W_OK) == 0;
+}
+
 std::string HostFileSystem::tempPath() const {
     return temporaryFolder();
 }

@@ -1,14 +1,19 @@
 #include "platform/fs/ShellOpen.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/PathMap.h"
 
@@ -22,7 +27,7 @@ namespace {
 
 constexpr int kShellOk = 42;
 constexpr int kFileNotFound = 2;
-constexpr int kNoAssociation = 31;
+constexpr int kNoAssociation = kShellNoAssociation;
 
 stdfs::path envPath(const char* name) {
     const char* v = std::getenv(name);
@@ -71,6 +76,93 @@ stdfs::path hostShellFolder(ShellFolder folder) {
     return p;
 }
 
+bool onPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && ::access((stdfs::path(folder) / program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool startDetached(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // The viewer may run for long; reap it in the background so no zombie stays.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+// What a short helper prints on standard output, its last line break cut.
+std::string outputOf(std::vector<std::string> words) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    if (rc == 0) {
+        char buffer[256];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) out.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
+    }
+    ::close(pipeFds[0]);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// xdg-open hands a file without a program to something that fails later,
+// out of sight, so ask first whether the desktop has one for its type.
+bool desktopHasProgramFor(const std::string& hostPath) {
+    if (!onPath("xdg-mime")) return true;  // xdg-open alone: it is all there is
+    const std::string type = outputOf({"xdg-mime", "query", "filetype", hostPath});
+    return !type.empty() && !outputOf({"xdg-mime", "query", "default", type}).empty();
+}
+
+bool isHtml(const std::string& hostPath) {
+    std::string extension = stdfs::path(hostPath).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".html" || extension == ".htm";
+}
+
+// $BROWSER may list several programs, separated by colons.
+std::string browserProgram() {
+    if (const char* browser = std::getenv("BROWSER"); browser && *browser) {
+        const std::string first = std::string(browser).substr(0, std::string(browser).find(':'));
+        if (!first.empty() && onPath(first)) return first;
+    }
+    for (const char* program : {"sensible-browser", "x-www-browser"})
+        if (onPath(program)) return program;
+    return {};
+}
+
 }  // namespace
 
 std::string shellFolderPath(ShellFolder folder) {
@@ -85,22 +177,18 @@ int openWithShell(std::string_view windowsPath) {
     auto host = windowsToHost(windowsPath);
     struct stat st {};
     if (!host || ::stat(host->c_str(), &st) != 0) return kFileNotFound;
-
-    std::string opener = "xdg-open";
-    if (const char* custom = std::getenv("LANTERRA_OPENER"); custom && *custom) opener = custom;
     std::string target = host->native();
-    char* argv[] = {opener.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        return kNoAssociation;
+
+    std::string opener;
+    if (const char* custom = std::getenv("LANTERRA_OPENER"); custom && *custom) {
+        opener = custom;
+    } else if (onPath("xdg-open") && desktopHasProgramFor(target)) {
+        opener = "xdg-open";
+    } else if (isHtml(target)) {
+        opener = browserProgram();
     }
-    // The viewer may run for long; reap it in the background so no zombie stays.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return kShellOk;
+    if (opener.empty()) return kNoAssociation;
+    return startDetached({opener, target}) ? kShellOk : kNoAssociation;
 }
 
 }  // namespace lanterra::fs

@@ -14,9 +14,12 @@ namespace lanterra::fs {
 // (created). Empty when the folder is unknown.
 std::string shellFolderPath(ShellFolder folder);
 
-// Starts the opener ($LANTERRA_OPENER, default xdg-open) on the host path,
-// without a shell and without waiting for it. Returns 42 when it started,
-// 2 when the file does not exist, 31 when the opener cannot be started.
+// Starts a program on the host path, without a shell and without waiting for
+// it: $LANTERRA_OPENER when set; otherwise xdg-open when the desktop has a
+// program for the file's type (xdg-mime names one), and for HTML pages the
+// user's browser ($BROWSER, sensible-browser, x-www-browser) when it has not.
+// Returns 42 when it started, 2 when the file does not exist, 31
+// (kShellNoAssociation) when there is no program to start.
 int openWithShell(std::string_view windowsPath);
 
 }  // namespace lanterra::fs

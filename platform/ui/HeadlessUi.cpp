@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/ui/UiCommon.h"
@@ -33,6 +35,7 @@ class HeadlessUi final : public UiCommon {
         // so a mismatched script is easy to spot.
         if (foreign) event.extra.emplace_back("scripted", scripted);
         record(event);
+        echoOnStandardError(box);
         return answerFromCaption(answer);
     }
 
@@ -68,6 +71,13 @@ class HeadlessUi final : public UiCommon {
     }
 
   private:
+    // Command-line programs ask for this: their user reads the terminal.
+    static void echoOnStandardError(const MessageBox& box) {
+        const char* echo = std::getenv("LANTERRA_UI_ECHO");
+        if (echo == nullptr || *echo == '\0') return;
+        std::fprintf(stderr, "%s\n", terminalText(box.text).c_str());
+    }
+
     struct Timer {
         Clock::time_point due;
         std::chrono::milliseconds interval;

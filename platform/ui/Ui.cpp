@@ -61,7 +61,9 @@ bool hasText(const char* value) {
 std::mutex gUiMutex;
 std::shared_ptr<Ui> gUi;
 
-std::shared_ptr<Ui> chooseUi() {
+}  // namespace
+
+std::shared_ptr<Ui> makeUiFromEnvironment() {
     const char* wanted = std::getenv("LANTERRA_UI");
     std::string choice = hasText(wanted) ? wanted : "";
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -87,6 +89,8 @@ std::shared_ptr<Ui> chooseUi() {
     }
     return makeHeadlessUi();
 }
+
+namespace {
 
 uint16_t langIdFromLocale(std::string_view locale) {
     size_t end = locale.find_first_of(".@");
@@ -125,7 +129,7 @@ std::string captionFromAnswer(int answer) {
 
 Ui& ui() {
     std::lock_guard lock(gUiMutex);
-    if (!gUi) gUi = chooseUi();
+    if (!gUi) gUi = makeUiFromEnvironment();
     return *gUi;
 }
 

@@ -107,6 +107,8 @@ class Ui {
 // The process-wide port: chosen on first use from $LANTERRA_UI ("headless",
 // "qt"), headless when unset and there is no display.
 Ui& ui();
+// The choice ui() makes on first use.
+std::shared_ptr<Ui> makeUiFromEnvironment();
 std::shared_ptr<Ui> setUi(std::shared_ptr<Ui> ui);  // tests; returns the previous one
 std::shared_ptr<Ui> makeHeadlessUi();
 // Loads the Qt module and creates the QApplication when none exists; throws

@@ -1,5 +1,6 @@
 #include "platform/ui/UiCommon.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/HeadlessLog.h"
@@ -49,6 +50,12 @@ Event messageBoxEvent(const MessageBox& box, const std::string& answerCaption, b
     event.defaulted = defaulted;
     if (box.topmost) event.extra.emplace_back("topmost", "true");
     return event;
+}
+
+std::string terminalText(std::string_view text) {
+    std::string shown(text);
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
+    return shown;
 }
 
 }  // namespace lanterra::ui

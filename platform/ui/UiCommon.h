@@ -33,6 +33,8 @@ class UiCommon : public Ui {
 // The caption of the box's default button; a default index past the last
 // button means the first, as on Windows.
 std::string defaultCaption(const MessageBox& box);
+// A box's text as a terminal shows it: carriage returns become line breaks.
+std::string terminalText(std::string_view text);
 // The log record of a message box answered with answerCaption.
 Event messageBoxEvent(const MessageBox& box, const std::string& answerCaption, bool defaulted);
 

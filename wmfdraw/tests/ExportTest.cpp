@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +21,8 @@ namespace stdfs = std::filesystem;
 using DrawFn = int (*)(const char*, int, int, uintptr_t);
 
 TEST(MetaplotLibrary, ExportDrawsIntoTheCallersContextAndLogsFailures) {
-    const stdfs::path dir = stdfs::temp_directory_path() / ("metaplot-export-" + std::to_string(getpid()));
+    const stdfs::path dir =
+        stdfs::temp_directory_path() / ("metaplot-export-" + std::to_string(getpid()));
     stdfs::create_directories(dir);
     ::setenv("LANTERRA_ROOT", dir.c_str(), 1);
     ::setenv("LANTERRA_UI", "headless", 1);
@@ -54,6 +57,38 @@ TEST(MetaplotLibrary, ExportDrawsIntoTheCallersContextAndLogsFailures) {
     lanterra::gdi::DeleteDC(dc);
     dlclose(lib);
     ::unsetenv("LANTERRA_UI_LOG");
+    stdfs::remove_all(dir);
+}
+
+// From a desktop session the program used to show "WMF load fail." in a box
+// and wait for a click.
+TEST(MetaplotRender, ADesktopSessionGetsTheMessageOnStandardErrorAndNoWindow) {
+    const stdfs::path dir =
+        stdfs::temp_directory_path() / ("metaplot-render-" + std::to_string(getpid()));
+    stdfs::create_directories(dir);
+    std::ofstream(dir / "bad.wmf") << "not a metafile";
+    const std::string program = LANTERRA_BINARY_DIR "/bin/metaplot-render";
+    auto run = [&](const std::string& arguments, std::string& output) {
+        const std::string line =
+            "env -u LANTERRA_UI -u QT_QPA_PLATFORM DISPLAY=:97 "
+            "LANTERRA_LANGID=1033 LANTERRA_ROOT='" +
+            dir.string() + "' " + program + " " + arguments + " 2>&1";
+        FILE* pipe = ::popen(line.c_str(), "r");
+        if (!pipe) return -1;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string output;
+    EXPECT_EQ(run("'" + (dir / "bad.wmf").string() + "' 64 48 '" + (dir / "out.png").string() + "'",
+                  output),
+              1);
+    EXPECT_NE(output.find("WMF load fail."), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(run("--help", output), 0);
+    EXPECT_NE(output.find("usage: metaplot-render"), std::string::npos) << output;
     stdfs::remove_all(dir);
 }
 

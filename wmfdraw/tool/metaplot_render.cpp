@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/ui/CommandLineUi.h"
 #include "wmfdraw/include/metaplot.h"
 
 namespace {
@@ -32,17 +34,27 @@ bool savePng(const lanterra::gdi::PixelView& pixels, const char* path) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: metaplot-render FILE.wmf WIDTH HEIGHT OUT.png\n"
+    "prints the result code of DrawWMFtoHDC and exits with it (0 drawn, 1 not a readable\n"
+    "placeable metafile, 3 drawing failed, 4 releasing failed; 2 bad arguments or output).\n"
+    "No window is shown unless LANTERRA_UI=qt; the library's messages go to stderr.\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    lanterra::ui::useCommandLineUi(true);
     int width = 0, height = 0;
     if (argc != 5 || !parseSize(argv[2], width) || !parseSize(argv[3], height)) {
-        std::fprintf(stderr, "usage: metaplot-render FILE.wmf WIDTH HEIGHT OUT.png\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // The library takes the Windows form of the path, as the converter hands it.
     std::error_code ec;
     const std::filesystem::path host = std::filesystem::absolute(argv[1], ec);
-    std::string path = ec ? std::string(argv[1])
-                          : lanterra::fs::fileSystem().toWindows(host);
+    std::string path = ec ? std::string(argv[1]) : lanterra::fs::fileSystem().toWindows(host);
     if (path.empty()) path = argv[1];
 
     const lanterra::gdi::HDC dc = lanterra::gdi::CreateBitmapDC(width, height);

@@ -391,6 +391,55 @@ TEST_F(HostFsTest, WindowsFormKeepsDrivePathsAndMapsHostPaths) {
     setFileSystem(previous);
 }
 
+// A stock desktop has no program for CHM files: xdg-open was started anyway
+// and failed where nobody saw it.
+TEST_F(HostFsTest, ShellOpenAsksTheDesktopForAProgramAndPagesFallBackToTheBrowser) {
+    put(drive() / "help.chm", "ITSF");
+    put(drive() / "help" / "index.html", "<html></html>");
+    const stdfs::path bin = root_ / "bin";
+    const stdfs::path record = root_ / "opened.txt";
+    stdfs::create_directories(bin);
+    auto tool = [&](const std::string& name, const std::string& body) {
+        put(bin / name, "#!/bin/sh\n" + body + "\n");
+        ::chmod((bin / name).c_str(), 0755);
+    };
+    // Shell built-ins only: the programs of the machine are off the path.
+    const std::string records = "printf '%s %s' \"${0##*/}\" \"$1\" > '" + record.string() + "'";
+    auto opened = [&](const std::string& expected) {
+        std::string text;
+        for (int i = 0; i < 500 && text != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stdfs::exists(record)) text = get(record);
+        }
+        stdfs::remove(record);
+        return text;
+    };
+    const std::string savedPath = std::getenv("PATH");
+    ::unsetenv("LANTERRA_OPENER");
+    ::unsetenv("BROWSER");
+    ::setenv("PATH", bin.c_str(), 1);
+    const std::string chm = (drive() / "help.chm").string();
+    const std::string page = (drive() / "help" / "index.html").string();
+
+    // Nothing to start.
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP.CHM"), kShellNoAssociation);
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP\\INDEX.HTML"), kShellNoAssociation);
+    // A browser takes the pages, never the CHM file.
+    tool("x-www-browser", records);
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP\\INDEX.HTML"), 42);
+    EXPECT_EQ(opened("x-www-browser " + page), "x-www-browser " + page);
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP.CHM"), kShellNoAssociation);
+    // xdg-open only where the desktop names a program for the type.
+    tool("xdg-open", records);
+    tool("xdg-mime", "[ \"$2\" = filetype ] && echo application/vnd.ms-htmlhelp; exit 0");
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP.CHM"), kShellNoAssociation);
+    tool("xdg-mime",
+         "[ \"$2\" = filetype ] && echo application/vnd.ms-htmlhelp || echo xchm.desktop");
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP.CHM"), 42);
+    EXPECT_EQ(opened("xdg-open " + chm), "xdg-open " + chm);
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST(ProcessFileSystem, SetFileSystemSwapsAndRestores) {
     auto mine = makeHostFileSystem();
     auto previous = setFileSystem(mine);

@@ -146,9 +146,12 @@ TEST_F(RegTool, ReportsErrorsWithExitCodes) {
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    ToolRun help = run({"--help"});
-    EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("import FILE.reg"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"set", "--help"}, {"show", "HKCU\\A", "-h"}}) {
+        ToolRun help = run(args);
+        EXPECT_EQ(help.code, 0) << args.back();
+        EXPECT_NE(help.out.find("import FILE.reg"), std::string::npos) << args.front();
+    }
 }
 
 TEST_F(RegTool, BadImportAppliesNothing) {

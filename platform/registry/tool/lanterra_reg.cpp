@@ -1,4 +1,5 @@
 // lanterra-reg: inspect and prepare the hive files from a shell or an installer.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -271,6 +272,13 @@ int main(int argc, char** argv) {
     }
     std::string command = args[0];
     args.erase(args.begin());
+    // "lanterra-reg set --help" asks for help; no key or value is named so.
+    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
+            return a == "--help" || a == "-h";
+        }) != args.end()) {
+        std::cout << kUsageText;
+        return kOk;
+    }
     if (command == "show") return show(args);
     if (command == "set") return set(args);
     if (command == "delete") return remove(args);
