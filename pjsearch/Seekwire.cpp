@@ -3,6 +3,7 @@
 
 #include "pjsearch/Session.h"
 #include "pjsearch/views/SelectViews.h"
+#include "platform/ui/QtEntry.h"
 #include "platform/ui/Ui.h"
 
 using namespace lanterra;
@@ -51,7 +52,13 @@ int32_t ConnectSelectStart(uintptr_t handle, SearchCallback callback) {
         auto session = findSession(handle);
         if (!session) return 0;
         bool headless = ui::ui().headless();
-        return session->start(callback, headless, views::makeSelectWindow) ? 1 : 0;
+        auto makeWindow = [](Session& s) {
+            std::unique_ptr<SelectView> view;
+            if (auto* make = ui::qtEntry<views::SelectWindowEntry>(views::kSelectWindowEntry))
+                view.reset(make(s));
+            return view;
+        };
+        return session->start(callback, headless, makeWindow) ? 1 : 0;
     });
 }
 

@@ -12,9 +12,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "pjsearch/HeadlessRecord.h"
+#include "platform/ui/QtEntry.h"
 
 namespace lanterra::pjsearch::views {
 
@@ -177,3 +179,10 @@ std::unique_ptr<SelectView> makeSelectWindow(Session& session) {
 }
 
 }  // namespace lanterra::pjsearch::views
+
+LANTERRA_QT_ENTRY lanterra::pjsearch::SelectView* pjsearch_make_select_window(
+    lanterra::pjsearch::Session& session) {
+    return lanterra::pjsearch::views::makeSelectWindow(session).release();
+}
+static_assert(std::is_same_v<decltype(pjsearch_make_select_window),
+                             lanterra::pjsearch::views::SelectWindowEntry>);
