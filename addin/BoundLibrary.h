@@ -3,7 +3,9 @@
 // then, so a caller either gets the whole table or a load error to report.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,47 @@ class BoundLibrary {
   private:
     std::string fileName_;
     void* handle_ = nullptr;
+};
+
+// The function table of one library: Api is a struct of function pointers,
+// one per name, in the order of the names. Tests may put a table of their own
+// in its place.
+template <typename Api, size_t N>
+class BoundTable {
+    static_assert(sizeof(Api) == N * sizeof(void*), "one name per member");
+
+  public:
+    BoundTable(const char* fileName, const std::array<const char*, N>& names)
+        : library_(fileName), names_(names) {}
+
+    // The whole table, or nullptr with the load error in *loadError.
+    const Api* get(int32_t* loadError) {
+        if (substitute_ != nullptr) {
+            if (loadError) *loadError = kLoadOk;
+            return substitute_;
+        }
+        const bool wasBound = library_.bound();
+        const int32_t error = library_.bind(names_.data(), entries_.data(), N);
+        if (loadError) *loadError = error;
+        if (error != kLoadOk) return nullptr;
+        // Function and object pointers have one size here; the table is filled
+        // member by member from the bound addresses.
+        if (!wasBound) std::memcpy(&api_, entries_.data(), sizeof api_);
+        return &api_;
+    }
+    void reset(std::string fileName) {
+        library_.setFileName(std::move(fileName));
+        entries_.fill(nullptr);
+        api_ = {};
+    }
+    void substitute(const Api* api) { substitute_ = api; }
+
+  private:
+    BoundLibrary library_;
+    std::array<const char*, N> names_;
+    std::array<void*, N> entries_{};
+    Api api_{};
+    const Api* substitute_ = nullptr;
 };
 
 }  // namespace vistrel

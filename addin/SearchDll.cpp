@@ -8,50 +8,28 @@ namespace vistrel {
 namespace {
 
 // In the order of the members of SeekwireApi.
-constexpr const char* kNames[] = {
+constexpr std::array kNames = {
     "ConnectSelectCreate",  "ConnectSelectSetLastPJ", "ConnectSelectStart",
     "ConnectSelectRestart", "ConnectSelectDestroy",
 };
-constexpr size_t kEntries = std::size(kNames);
-static_assert(sizeof(SeekwireApi) == kEntries * sizeof(void*), "one name per member");
 
-struct Binding {
-    BoundLibrary library{"libseekwire.so"};
-    std::array<void*, kEntries> entries{};
-    SeekwireApi api{};
-    const SeekwireApi* substitute = nullptr;
-};
-
-Binding& binding() {
-    static Binding b;
-    return b;
+BoundTable<SeekwireApi, kNames.size()>& binding() {
+    static BoundTable<SeekwireApi, kNames.size()> table{"libseekwire.so", kNames};
+    return table;
 }
 
 }  // namespace
 
 const SeekwireApi* Seekwire(int32_t* loadError) {
-    auto& b = binding();
-    if (b.substitute != nullptr) {
-        if (loadError) *loadError = kLoadOk;
-        return b.substitute;
-    }
-    const bool wasBound = b.library.bound();
-    const int32_t error = b.library.bind(kNames, b.entries.data(), kEntries);
-    if (loadError) *loadError = error;
-    if (error != kLoadOk) return nullptr;
-    if (!wasBound) std::memcpy(&b.api, b.entries.data(), sizeof b.api);
-    return &b.api;
+    return binding().get(loadError);
 }
 
 void ResetSeekwire(std::string fileName) {
-    auto& b = binding();
-    b.library.setFileName(std::move(fileName));
-    b.entries.fill(nullptr);
-    b.api = {};
+    binding().reset(std::move(fileName));
 }
 
 void SetSeekwireForTest(const SeekwireApi* api) {
-    binding().substitute = api;
+    binding().substitute(api);
 }
 
 }  // namespace vistrel

@@ -35,14 +35,21 @@ std::vector<std::uint8_t> slide() {
         return std::uint32_t((x * 4) << 16 | (y * 4) << 8 | 0x80);
     });
     WmfWriter w;
-    w.createPen(0, 8, 0xFF0000).createBrush(0, 0x00FFFF).createFont(-100, "Arial", 700)
-        .selectObject(0).selectObject(1).selectObject(2)
-        .moveTo(0, 40).lineTo(4000, 40)
+    w.createPen(0, 8, 0xFF0000)
+        .createBrush(0, 0x00FFFF)
+        .createFont(-100, "Arial", 700)
+        .selectObject(0)
+        .selectObject(1)
+        .selectObject(2)
+        .moveTo(0, 40)
+        .lineTo(4000, 40)
         .polygon({{200, 300}, {1600, 300}, {1600, 1800}, {200, 1800}})
         .ellipse(1800, 300, 2600, 1100)
-        .setBkMode(1).textOut(2000, 1400, "Quarterly results")
+        .setBkMode(1)
+        .textOut(2000, 1400, "Quarterly results")
         .stretchDib(2800, 1800, 1000, 1000, 64, 64, dib)
-        .createBrush(0, 0).selectObject(3)
+        .createBrush(0, 0)
+        .selectObject(3)
         .patBlt(100, 2000, 1, 900, 0x00F00021);
     return w.placeable(0, 0, 4000, 3000, 4);
 }
@@ -126,8 +133,8 @@ void libwmf(benchmark::State& state, const std::string& path) {
             break;
         }
         wmfD_Rect bbox;
-        bool ok = wmf_file_open(api, path.c_str()) == wmf_E_None &&
-                  wmf_scan(api, 0, &bbox) == wmf_E_None;
+        bool ok =
+            wmf_file_open(api, path.c_str()) == wmf_E_None && wmf_scan(api, 0, &bbox) == wmf_E_None;
         if (ok) {
             wmf_gd_t* gd = WMF_GD_GetData(api);
             gd->type = wmf_gd_image;
@@ -148,7 +155,7 @@ void libwmf(benchmark::State& state, const std::string& path) {
 
 // Collects the medians to print the ratios after the normal report.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.aggregate_name == "median")
@@ -160,7 +167,7 @@ public:
 
 // A null UI so that benchmark runs never wait on a box.
 class QuietUi : public lanterra::ui::Ui {
-public:
+  public:
     bool headless() const override { return true; }
     int messageBox(const lanterra::ui::MessageBox&) override { return lanterra::ui::IdOk; }
     void setWaitCursor(bool) override {}
@@ -181,15 +188,20 @@ public:
 
 int main(int argc, char** argv) {
     lanterra::ui::setUi(std::make_shared<QuietUi>());
-    const stdfs::path dir = stdfs::temp_directory_path() / ("metaplot-bench-" + std::to_string(getpid()));
+    const stdfs::path dir =
+        stdfs::temp_directory_path() / ("metaplot-bench-" + std::to_string(getpid()));
     stdfs::create_directories(dir);
     writeFixtures(dir);
     for (const Fixture& f : fixtures()) {
         benchmark::RegisterBenchmark(("metaplot/" + f.name).c_str(), metaplot, f.path)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
 #ifdef METAPLOT_BENCH_LIBWMF
         benchmark::RegisterBenchmark(("libwmf/" + f.name).c_str(), libwmf, f.path)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
 #endif
     }
     benchmark::Initialize(&argc, argv);

@@ -57,11 +57,16 @@ struct FormatRow {
 };
 
 constexpr FormatRow kFormats[] = {
-    {{6, 1, 2}, ";0:BMP    2colors"},          {{6, 4, 2}, ";1:BMP   16colors"},
-    {{6, 8, 2}, ";2:BMP  256colors"},          {{6, 24, 2}, ";3:BMP Fullcolors"},
-    {{23, 24, 10}, ";4:JPEG NORMAL"},          {{23, 24, 2}, ";5:JPEG High Quality Mode"},
-    {{23, 24, 45}, ";6:JPEG High Compress Mode"}, {{75, 8, 2}, ";7:PNG  256colors"},
-    {{75, 24, 2}, ";8:PNG Fullcolors"},        {{2, 8, 2}, ";9:GIF"},
+    {{6, 1, 2}, ";0:BMP    2colors"},
+    {{6, 4, 2}, ";1:BMP   16colors"},
+    {{6, 8, 2}, ";2:BMP  256colors"},
+    {{6, 24, 2}, ";3:BMP Fullcolors"},
+    {{23, 24, 10}, ";4:JPEG NORMAL"},
+    {{23, 24, 2}, ";5:JPEG High Quality Mode"},
+    {{23, 24, 45}, ";6:JPEG High Compress Mode"},
+    {{75, 8, 2}, ";7:PNG  256colors"},
+    {{75, 24, 2}, ";8:PNG Fullcolors"},
+    {{2, 8, 2}, ";9:GIF"},
 };
 constexpr int kDefaultFormatIndex = 4;
 
@@ -163,7 +168,9 @@ std::string WorkFolder() {
     return withBackslash(path);
 }
 
-std::string SettingsFilePath() { return WorkFolder() + std::string(kSettingsFileName); }
+std::string SettingsFilePath() {
+    return WorkFolder() + std::string(kSettingsFileName);
+}
 
 std::string KitFolder() {
     std::string folder = ProgramFolder();
@@ -234,7 +241,7 @@ void setFormat(int index) {
 // a comma or a line end; one that starts with a double quote ends at the
 // closing quote. Blanks around an unquoted record are dropped.
 class RecordReader {
-public:
+  public:
     explicit RecordReader(std::istream& in) : in_(in) {}
 
     bool next(std::string& record) {
@@ -258,7 +265,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // A record longer than any setting can be is cut: nothing needs its tail.
     static void append(std::string& record, int c) {
         if (record.size() < kMaxRecord) record += static_cast<char>(c);

@@ -62,8 +62,8 @@ std::string upper(std::string_view s) {
 std::optional<int32_t> SwitchOffset(std::string_view word) {
     if (word.empty() || (word[0] != '/' && word[0] != '-')) return std::nullopt;
     static constexpr std::pair<std::string_view, int32_t> kSwitches[] = {
-        {"J", 0},      {"E", 4000},   {"G", 8000},   {"F", 12000},
-        {"I", 16000},  {"SP", 20000}, {"SW", 24000},
+        {"J", 0},     {"E", 4000},   {"G", 8000},   {"F", 12000},
+        {"I", 16000}, {"SP", 20000}, {"SW", 24000},
     };
     const std::string name = upper(word.substr(1));
     for (const auto& [letter, offset] : kSwitches)
@@ -178,8 +178,8 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
     }
     state.pptDialogFirst = !state.exportMode;
 
-    state.windowTitle = state.exportMode ? Format(GetText(3800), 1, {GetText(3804)})
-                                         : std::string(kProgramTitle);
+    state.windowTitle =
+        state.exportMode ? Format(GetText(3800), 1, {GetText(3804)}) : std::string(kProgramTitle);
 
     if (!state.exportMode) {
         if (!CheckInstalled()) return false;

@@ -15,7 +15,7 @@ namespace pictavo {
 // Opens the converter's dialogs by name ("frmPptDialog", "frmIndexDialog").
 // The program installs the real windows; a run without them records the request.
 class DialogFactory {
-public:
+  public:
     virtual ~DialogFactory() = default;
     // Opens the dialog without making it modal, centred, with the caption given.
     virtual void open(std::string_view dialog, const std::string& caption) = 0;

@@ -9,7 +9,6 @@ namespace pictavo {
 
 // Returns the process exit code: 0 done, 1 the file could not be saved,
 // 2 bad arguments.
-int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out,
-                       std::ostream& err);
+int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pictavo

@@ -33,7 +33,6 @@ constexpr const char* kPdfFilter =
 constexpr int32_t kMaxExportSide = 16384;
 constexpr int64_t kMaxExportPixels = int64_t{64} * 1024 * 1024;
 
-
 std::string fileNamePart(std::string_view path) {
     auto cut = path.find_last_of("\\/");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));

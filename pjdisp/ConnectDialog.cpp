@@ -77,7 +77,10 @@ void ConnectDialog::record(const char* action, const std::string& answer) {
     e.text = m.hostLabel + " " + m.host + " " + m.portLabel + " " + m.port;
     e.buttons = {m.cancelText};
     e.answer = answer;
-    e.extra = {{"dialog", "connect"}, {"action", action}, {"host", m.host}, {"port", m.port},
+    e.extra = {{"dialog", "connect"},
+               {"action", action},
+               {"host", m.host},
+               {"port", m.port},
                {"cancelled", dialog_->cancelled ? "1" : "0"}};
     host_.ui().record(e);
 }

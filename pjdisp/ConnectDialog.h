@@ -19,18 +19,18 @@ struct ConnectModel {
 };
 
 class ConnectView {
-public:
+  public:
     virtual ~ConnectView() = default;
     virtual void show(const ConnectModel& model) = 0;
 };
 
 class PlainConnectView : public ConnectView {
-public:
+  public:
     void show(const ConnectModel&) override {}
 };
 
 class ConnectDialog {
-public:
+  public:
     using ViewFactory = std::function<std::unique_ptr<ConnectView>(ConnectDialog&)>;
 
     ConnectDialog(const Strings& strings, DialogHost host, ViewFactory makeView);
@@ -44,7 +44,7 @@ public:
     bool windowShown() const { return dialog_ && dialog_->view != nullptr; }
     const ConnectModel& model() const;
 
-private:
+  private:
     struct Dialog {
         std::unique_ptr<ConnectView> view;
         ConnectModel model;

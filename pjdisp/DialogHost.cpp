@@ -12,7 +12,7 @@ uint32_t tickCount() {
 
 DialogHost defaultHost() {
     return DialogHost{
-        [] () -> ui::Ui& { return ui::ui(); },
+        []() -> ui::Ui& { return ui::ui(); },
         tickCount,
         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
     };
@@ -22,7 +22,11 @@ int textColumns(const std::string& text) {
     int columns = 0;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        size_t length = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 1;
         uint32_t cp = length == 1 ? c : c & (0x3F >> (length - 1));
         for (size_t k = 1; k < length && i + k < text.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);

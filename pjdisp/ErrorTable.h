@@ -11,8 +11,8 @@ namespace lanterra::pjdisp {
 constexpr int kFunctionCount = 44;
 
 struct ErrorRow {
-    const char* exportName;  // "PJCommDevOpen"
-    int titleId;             // base string id of the box title, 0 for none
+    const char* exportName;                     // "PJCommDevOpen"
+    int titleId;                                // base string id of the box title, 0 for none
     std::vector<std::pair<int, int>> messages;  // { code, base message id }
 };
 

@@ -41,7 +41,8 @@ std::string shortenPath(const std::string& path, int width,
         at = 2;
     }
     size_t slash = path.find_last_of("\\/");
-    std::string folder = (slash == std::string::npos || slash < at) ? "" : path.substr(at, slash + 1 - at);
+    std::string folder =
+        (slash == std::string::npos || slash < at) ? "" : path.substr(at, slash + 1 - at);
     std::string file = fileNamePart(path.substr(at));
     std::string line = drive + folder + file;
     if (measure(line) <= width) return line;
@@ -124,13 +125,14 @@ void Indicator::refreshTitleFromPath() {
     auto& d = *dialog_;
     int percent = d.total ? int(uint32_t(d.sent) * 100 / d.total) : 0;
     if (!d.path.empty() || d.state == 2 || d.state == 3)
-        d.model.title = formatText(strings_.text(ids::kTitlePercent), percent,
-                                   fileNamePart(d.path).c_str());
+        d.model.title =
+            formatText(strings_.text(ids::kTitlePercent), percent, fileNamePart(d.path).c_str());
 }
 
 void Indicator::refreshProgressTexts(bool remaining) {
     auto& d = *dialog_;
-    d.model.status = formatText(strings_.text(ids::kSendBlocks), unsigned(d.sent), unsigned(d.total));
+    d.model.status =
+        formatText(strings_.text(ids::kSendBlocks), unsigned(d.sent), unsigned(d.total));
     d.model.progress = d.total ? int(uint32_t(d.sent) * kBarBlocksSpan / d.total) + kBarBlocksBase
                                : kBarBlocksBase;
     refreshTitleFromPath();
@@ -165,8 +167,12 @@ int Indicator::updateStatus(int state, int blocks, uint32_t startTick) {
         if (d.path.empty()) m.title = m.status;
     };
     switch (state) {
-        case 0: plainStatus(ids::kReading); break;
-        case 1: plainStatus(ids::kConverting); break;
+        case 0:
+            plainStatus(ids::kReading);
+            break;
+        case 1:
+            plainStatus(ids::kConverting);
+            break;
         case 2:
             if (uint16_t(blocks) != 0) {
                 d.total = uint16_t(blocks);
@@ -186,7 +192,9 @@ int Indicator::updateStatus(int state, int blocks, uint32_t startTick) {
             m.status.clear();
             m.remaining.clear();
             break;
-        case 5: plainStatus(ids::kMaking); break;
+        case 5:
+            plainStatus(ids::kMaking);
+            break;
         case 6:
             plainStatus(ids::kConnecting);
             startAnimation();
@@ -324,12 +332,17 @@ std::string pathFontFace(uint16_t languageId) {
         case 1028:
         case 3076:
         case 4100:
-        case 5124: return "MingLiU";
-        case 2052: return "SimSun";
+        case 5124:
+            return "MingLiU";
+        case 2052:
+            return "SimSun";
         case 1042:
-        case 2066: return "Gulim";
-        case 1041: return stringById(ids::kFontFace);
-        default: return {};
+        case 2066:
+            return "Gulim";
+        case 1041:
+            return stringById(ids::kFontFace);
+        default:
+            return {};
     }
 }
 }  // namespace lanterra::pjdisp

@@ -25,7 +25,7 @@ struct IndicatorModel {
 };
 
 class IndicatorView {
-public:
+  public:
     virtual ~IndicatorView() = default;
     virtual void show(const IndicatorModel& model) = 0;
     // Room for the path line and the width of a text in it, in one unit.
@@ -35,7 +35,7 @@ public:
 
 // Without windows: nothing to draw; widths are display columns, 60 of them.
 class PlainIndicatorView : public IndicatorView {
-public:
+  public:
     void show(const IndicatorModel&) override {}
     int pathWidth() const override { return 60; }
     int textWidth(const std::string& text) const override { return textColumns(text); }
@@ -54,7 +54,7 @@ uint32_t remainingSeconds(uint32_t elapsedMs, uint32_t sent, uint32_t total);
 int statePosition(int state);
 
 class Indicator {
-public:
+  public:
     using ViewFactory = std::function<std::unique_ptr<IndicatorView>(Indicator&)>;
 
     Indicator(const Strings& strings, DialogHost host, ViewFactory makeView);
@@ -78,7 +78,7 @@ public:
     uint16_t sent() const { return dialog_ ? dialog_->sent : 0; }
     uint16_t total() const { return dialog_ ? dialog_->total : 0; }
 
-private:
+  private:
     struct Dialog {
         std::unique_ptr<IndicatorView> view;
         std::string path;

@@ -13,8 +13,8 @@
 #include "pjdisp/IndicDialog.h"
 #include "pjdisp/StringTable.h"
 #include "pjdisp/views/DialogViews.h"
-#include "platform/ui/QtEntry.h"
 #include "platform/Guarded.h"
+#include "platform/ui/QtEntry.h"
 
 using namespace lanterra;
 using namespace lanterra::pjdisp;

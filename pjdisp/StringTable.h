@@ -8,12 +8,12 @@
 namespace lanterra::pjdisp {
 
 namespace ids {
-constexpr int kTitlePercent = 1;       // "%d %% / %s"
-constexpr int kSendBlocks = 2;         // "Number of Send Blocks : %u / %u"
-constexpr int kRemainingHms = 3;       // "%s : %02d:%02d:%02d"
-constexpr int kRemainingMs = 4;        // "%s : 00:%02d:%02d"
-constexpr int kRemainingS = 5;         // "%s : 00:00:%02d"
-constexpr int kDetailedError = 6;      // "%s\n(%d) : %s\n\n%s"
+constexpr int kTitlePercent = 1;   // "%d %% / %s"
+constexpr int kSendBlocks = 2;     // "Number of Send Blocks : %u / %u"
+constexpr int kRemainingHms = 3;   // "%s : %02d:%02d:%02d"
+constexpr int kRemainingMs = 4;    // "%s : 00:%02d:%02d"
+constexpr int kRemainingS = 5;     // "%s : 00:00:%02d"
+constexpr int kDetailedError = 6;  // "%s\n(%d) : %s\n\n%s"
 constexpr int kFontFace = 200;
 constexpr int kFontCharset = 201;
 constexpr int kFontHeight = 202;
@@ -36,12 +36,12 @@ constexpr int kEnglishOffset = 4000;
 std::string stringById(int id);
 
 class Strings {
-public:
+  public:
     void setOffset(int offset) { offset_ = offset; }
     int offset() const { return offset_; }
     std::string text(int baseId) const { return stringById(baseId + offset_); }
 
-private:
+  private:
     int offset_ = 0;  // Japanese until told otherwise
 };
 

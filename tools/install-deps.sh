@@ -3,7 +3,7 @@
 # Only missing packages are fetched, so a second run costs a second.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev xvfb
   libcairo2-dev fonts-liberation2 libxcb1-dev

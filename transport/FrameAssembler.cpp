@@ -120,7 +120,9 @@ size_t FrameAssembler::takeFrame(uint8_t* out) {
     return size;
 }
 
-bool FrameAssembler::hasFrame() { return synchronise() != 0; }
+bool FrameAssembler::hasFrame() {
+    return synchronise() != 0;
+}
 
 bool FrameAssembler::startsIncompleteFrame() const {
     size_t n = buffered();

@@ -30,7 +30,7 @@ inline size_t declaredDataLength(const uint8_t* header) {
 }
 
 class FrameAssembler {
-public:
+  public:
     // Replies carry bit 5 in their first byte (command byte 0 | 0x20, with bit
     // 7 for error replies); commands never do.
     enum class Direction { Replies, Commands };
@@ -61,7 +61,7 @@ public:
         return direction_ == Direction::Replies ? replyBit : !replyBit;
     }
 
-private:
+  private:
     // Drops garbage until the buffer begins with a complete valid frame
     // (returns its size) or with something that may still become one (0).
     size_t synchronise();

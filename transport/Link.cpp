@@ -12,21 +12,30 @@ namespace lanterra::transport {
 
 int mapSystemError(int systemErrno) {
     switch (systemErrno) {
-        case 0: return 0;
-        case EINTR: return LQ_ERR_INTERRUPTED;
+        case 0:
+            return 0;
+        case EINTR:
+            return LQ_ERR_INTERRUPTED;
         case ENETUNREACH:
-        case ENETDOWN: return LQ_ERR_NET_UNREACHABLE;
-        case ECONNABORTED: return LQ_ERR_CONN_ABORTED;
+        case ENETDOWN:
+            return LQ_ERR_NET_UNREACHABLE;
+        case ECONNABORTED:
+            return LQ_ERR_CONN_ABORTED;
         // A peer that went away (closed, reset, pty hung up) is reported as a
         // reset: that is the case a caller may recover from by reconnecting.
         case ECONNRESET:
         case EPIPE:
-        case EIO: return LQ_ERR_CONN_RESET;
-        case ETIMEDOUT: return LQ_ERR_TIMED_OUT;
-        case ECONNREFUSED: return LQ_ERR_CONN_REFUSED;
+        case EIO:
+            return LQ_ERR_CONN_RESET;
+        case ETIMEDOUT:
+            return LQ_ERR_TIMED_OUT;
+        case ECONNREFUSED:
+            return LQ_ERR_CONN_REFUSED;
         case EHOSTUNREACH:
-        case EHOSTDOWN: return LQ_ERR_HOST_UNREACHABLE;
-        default: return LQ_ERR_OTHER;
+        case EHOSTDOWN:
+            return LQ_ERR_HOST_UNREACHABLE;
+        default:
+            return LQ_ERR_OTHER;
     }
 }
 

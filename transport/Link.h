@@ -13,7 +13,7 @@
 namespace lanterra::transport {
 
 class Link {
-public:
+  public:
     enum class State { Idle, Connecting, Open, Failed, Lost, Closed };
 
     virtual ~Link();
@@ -45,7 +45,7 @@ public:
     bool isOpen() const { return state_ == State::Open; }
     int lastError() const { return lastError_; }
 
-protected:
+  protected:
     virtual ssize_t writeSome(const uint8_t* bytes, size_t length);
     void closeFd();
     void fail(int systemErrno, State state);
@@ -58,7 +58,7 @@ protected:
     // nothing is there (a hung-up line reports EIO instead).
     bool zeroReadIsClose_ = true;
 
-private:
+  private:
     int epollFd_ = -1;
     bool watched_ = false;  // fd_ is in the epoll set
 };

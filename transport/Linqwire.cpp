@@ -107,7 +107,9 @@ int LqWaitOpen(int number, int timeoutMs) {
     return guarded(0, [&] { return Transport::instance().waitOpen(number, timeoutMs); });
 }
 
-int LqUsbStart(intptr_t) { return 0; }
+int LqUsbStart(intptr_t) {
+    return 0;
+}
 
 int LqUsbConnectPjGet(intptr_t out) {
     return guarded(-1, [&] {
@@ -134,15 +136,27 @@ int LqUsbConnectPjChangeCheck(intptr_t) {
 
 // No display channel carries projector commands on this platform: the list is
 // empty and the per-display entries report failure, as for a missing monitor.
-int LqDdcCiGetList(intptr_t) { return 0; }
-int LqDdcCiGetName(intptr_t, intptr_t) { return -1; }
-int LqDdcCiSetFullPacket(intptr_t) { return -1; }
-int LqDdcCiSetWriteReadForPj(intptr_t) { return -1; }
+int LqDdcCiGetList(intptr_t) {
+    return 0;
+}
+int LqDdcCiGetName(intptr_t, intptr_t) {
+    return -1;
+}
+int LqDdcCiSetFullPacket(intptr_t) {
+    return -1;
+}
+int LqDdcCiSetWriteReadForPj(intptr_t) {
+    return -1;
+}
 int LqDdcCiSetWaitTime(intptr_t a, intptr_t) {
     g_ddcWaitTime = int(a);
     return 0;
 }
-int LqDdcCiEdidSet(intptr_t, intptr_t, intptr_t, intptr_t) { return -1; }
-int LqDdcCiGetWaitTime(void) { return g_ddcWaitTime; }
+int LqDdcCiEdidSet(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return -1;
+}
+int LqDdcCiGetWaitTime(void) {
+    return g_ddcWaitTime;
+}
 
 }  // extern "C"

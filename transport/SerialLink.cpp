@@ -21,10 +21,9 @@ struct RateEntry {
     speed_t speed;
 };
 constexpr RateEntry kRates[] = {
-    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-    {921600, B921600},
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 speed_t speedFor(unsigned rate) {
@@ -34,7 +33,7 @@ speed_t speedFor(unsigned rate) {
 }
 
 class SerialLink : public Link {
-public:
+  public:
     SerialLink(std::string path, unsigned rate) : path_(std::move(path)), rate_(rate) {
         zeroReadIsClose_ = false;
     }
@@ -99,7 +98,7 @@ public:
         return -6;
     }
 
-private:
+  private:
     int failWith(int code) {
         closeFd();
         failureCode_ = code;
@@ -113,7 +112,9 @@ private:
 
 }  // namespace
 
-bool isSupportedBitRate(unsigned bitRate) { return speedFor(bitRate) != B0; }
+bool isSupportedBitRate(unsigned bitRate) {
+    return speedFor(bitRate) != B0;
+}
 
 std::unique_ptr<Link> makeSerialLink(std::string devicePath, unsigned bitRate) {
     return std::make_unique<SerialLink>(std::move(devicePath), bitRate);

@@ -17,7 +17,7 @@ namespace lanterra::transport {
 namespace {
 
 class TcpLink : public Link {
-public:
+  public:
     TcpLink(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
     ~TcpLink() override { closeFd(); }
 
@@ -62,12 +62,16 @@ public:
 
     int openStatus() override {
         switch (state_) {
-            case State::Open: return 0;
-            case State::Connecting: return waitFor(0);
-            case State::Failed: return failureCode_;
+            case State::Open:
+                return 0;
+            case State::Connecting:
+                return waitFor(0);
+            case State::Failed:
+                return failureCode_;
             case State::Idle:
             case State::Lost:
-            case State::Closed: return LQ_CONNECT_FAILED;
+            case State::Closed:
+                return LQ_CONNECT_FAILED;
         }
         return LQ_CONNECT_FAILED;
     }
@@ -87,12 +91,12 @@ public:
 
     int setLine(int) override { return -3; }
 
-protected:
+  protected:
     ssize_t writeSome(const uint8_t* bytes, size_t length) override {
         return ::send(fd_, bytes, length, MSG_NOSIGNAL);
     }
 
-private:
+  private:
     int failWith(int code) {
         closeFd();
         failureCode_ = code;
@@ -110,8 +114,7 @@ private:
         if (r == 0) return LQ_CONNECTING;
         int soError = 0;
         socklen_t len = sizeof soError;
-        if (r < 0 || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
-            soError = errno;
+        if (r < 0 || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
         if (soError != 0) {
             lastError_ = mapSystemError(soError);
             return failWith(LQ_CONNECT_FAILED);

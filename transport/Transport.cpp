@@ -79,7 +79,8 @@ int Transport::createDevice(int kind, const char* address, const char* parameter
         case 2: {
             auto path = serialDevicePath(kind, addr);
             unsigned long rate = 38400;
-            if (!param.empty() && !parseUnsigned(param, 4000000, rate)) return LQ_PORT_NOT_SUPPORTED;
+            if (!param.empty() && !parseUnsigned(param, 4000000, rate))
+                return LQ_PORT_NOT_SUPPORTED;
             if (!path || !isSupportedBitRate(unsigned(rate))) return LQ_PORT_NOT_SUPPORTED;
             link = makeSerialLink(*path, unsigned(rate));
             break;
@@ -92,7 +93,8 @@ int Transport::createDevice(int kind, const char* address, const char* parameter
             link = makeTcpLink(addr, uint16_t(port));
             break;
         }
-        default: return LQ_PORT_NOT_SUPPORTED;
+        default:
+            return LQ_PORT_NOT_SUPPORTED;
     }
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < devices_.size(); ++i) {
@@ -290,7 +292,8 @@ int Transport::waitReceive(int number, int timeoutMs) {
             if (d.rx.buffered() && d.rawLimitMs > 0) {
                 // A raw reader releases held-back bytes after its time limit.
                 auto due = d.rawSince + std::chrono::milliseconds(d.rawLimitMs);
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+                auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
                 waitMs = std::min(waitMs, int(std::max<int64_t>(left, 0)));
             }
             fds.push_back(pollfd{d.link->fd(), POLLIN, 0});

@@ -25,7 +25,7 @@ namespace lanterra::transport {
 std::optional<std::string> serialDevicePath(int kind, const std::string& address);
 
 class Transport {
-public:
+  public:
     static Transport& instance();
 
     int createDevice(int kind, const char* address, const char* parameter);
@@ -54,7 +54,7 @@ public:
     // Releases every device and resets the timers (tests).
     void reset();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     struct Device {

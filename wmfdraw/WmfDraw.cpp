@@ -27,13 +27,15 @@ constexpr Text kMessages[] = {
     {"DIB copy to clipboard fail.", "DIBのクリップボードへのコピーに失敗しました。"},
 };
 
-bool japanese(std::uint16_t langId) { return (langId & 0x3FF) == kLangJapanese; }
+bool japanese(std::uint16_t langId) {
+    return (langId & 0x3FF) == kLangJapanese;
+}
 
 // Cleared on every way out of DrawWMFtoHDC except the refusal itself.
 std::atomic<bool> busy{false};
 
 class BusyGuard {
-public:
+  public:
     ~BusyGuard() { busy = false; }
 };
 
@@ -47,7 +49,9 @@ void showMessage(const std::string& text) {
     ui::ui().messageBox(box);
 }
 
-void showMessage(int id) { showMessage(messageText(id, ui::userDefaultLangId())); }
+void showMessage(int id) {
+    showMessage(messageText(id, ui::userDefaultLangId()));
+}
 
 std::uint16_t param(const std::vector<std::uint8_t>& record, std::size_t i) {
     return std::uint16_t(record[6 + 2 * i] | (record[7 + 2 * i] << 8));
@@ -77,8 +81,8 @@ std::optional<std::uint16_t> widenUntilApart(gdi::HDC hdc, int x, int y, std::ui
         }
         if (!gdi::LPtoDP(hdc, points.data(), int(points.size()))) return std::nullopt;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const bool apart = horizontal ? points[i + 1].x != points[0].x
-                                          : points[i + 1].y != points[0].y;
+            const bool apart =
+                horizontal ? points[i + 1].x != points[0].x : points[i + 1].y != points[0].y;
             if (apart) return std::uint16_t(next + i);
         }
         next += count;
@@ -95,7 +99,9 @@ std::string messageText(int id, std::uint16_t langId) {
     return japanese(langId) ? t.japanese : t.english;
 }
 
-std::string defaultCaption(std::uint16_t langId) { return japanese(langId) ? "エラー" : "Error"; }
+std::string defaultCaption(std::uint16_t langId) {
+    return japanese(langId) ? "エラー" : "Error";
+}
 
 gdi::HMETAFILE loadPlaceableMetafile(const char* path, BoundingBox* box) {
     if (!path) return 0;

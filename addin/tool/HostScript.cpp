@@ -14,6 +14,7 @@
 #include "addin/modVistrel.h"
 #include "addin/testing/ScriptedHost.h"
 #include "addin/views/frmPVSetView.h"
+#include "platform/ui/ForwardingUi.h"
 #include "platform/ui/Ui.h"
 
 namespace vistrel::tool {
@@ -33,37 +34,17 @@ std::string oneLine(std::string text) {
 }
 
 // The UI the script runs on, telling each message box on the way.
-class TellingUi : public ui::Ui {
+class TellingUi final : public ui::ForwardingUi {
   public:
     TellingUi(std::shared_ptr<ui::Ui> inner, std::ostream& out)
-        : inner_(std::move(inner)), out_(out) {}
-    bool headless() const override { return inner_->headless(); }
+        : ForwardingUi(std::move(inner)), out_(out) {}
     int messageBox(const ui::MessageBox& box) override {
-        int answer = inner_->messageBox(box);
+        int answer = inner().messageBox(box);
         out_ << "message [" << box.caption << "] " << oneLine(box.text) << "\n";
         return answer;
     }
-    void setWaitCursor(bool wait) override { inner_->setWaitCursor(wait); }
-    void pumpMessages() override { inner_->pumpMessages(); }
-    TimerId startTimer(int ms, bool repeating, std::function<void()> onTick) override {
-        return inner_->startTimer(ms, repeating, std::move(onTick));
-    }
-    void stopTimer(TimerId id) override { inner_->stopTimer(id); }
-    int runLoop() override { return inner_->runLoop(); }
-    void quit(int code) override { inner_->quit(code); }
-    void registerWindow(std::string_view title, std::function<void()> onActivate) override {
-        inner_->registerWindow(title, std::move(onActivate));
-    }
-    void unregisterWindow(std::string_view title) override { inner_->unregisterWindow(title); }
-    bool findWindow(std::string_view title) override { return inner_->findWindow(title); }
-    bool bringToFront(std::string_view title) override { return inner_->bringToFront(title); }
-    void record(const ui::Event& event) override { inner_->record(event); }
-    std::string takeAnswer(std::string_view defaultAnswer, bool* defaulted) override {
-        return inner_->takeAnswer(defaultAnswer, defaulted);
-    }
 
   private:
-    std::shared_ptr<ui::Ui> inner_;
     std::ostream& out_;
 };
 

@@ -18,7 +18,7 @@
 namespace pictavo::testing {
 
 class ConverterSandbox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = std::filesystem::temp_directory_path() /
                 ("lanterra-conv-" + std::to_string(::getpid()) + "-" +

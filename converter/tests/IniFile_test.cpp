@@ -12,7 +12,7 @@ namespace {
 using testing::ConverterSandbox;
 
 class IniFileTest : public ConverterSandbox {
-protected:
+  protected:
     void writeIni(const std::string& text) { writeHost(workFolder() / "pictavo3.ini", text); }
     std::string programFolder() const { return app().programFolder; }
     std::string documentsFolder() const { return windows(root_ / "documents") + "\\"; }
@@ -73,7 +73,9 @@ struct NumberCase {
     int16_t expected;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.record; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.record;
+}
 
 class IniNumberTest : public IniFileTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -228,9 +230,13 @@ std::string defaultFileText(const std::string& program, const std::string& docum
            ";xx:Auto\r\n"
            "AutoTimer=-1\r\n"
            ";Path\r\n"
-           "PowerPointDirectory=" + program + "\r\n"
+           "PowerPointDirectory=" +
+           program +
+           "\r\n"
            ";Path\r\n"
-           "IndexDrive=" + program + "\r\n"
+           "IndexDrive=" +
+           program +
+           "\r\n"
            ";0:Auto\r\n"
            ";1:Manual\r\n"
            "AutoMode=0\r\n"
@@ -238,7 +244,9 @@ std::string defaultFileText(const std::string& program, const std::string& docum
            ";1: Yes\r\n"
            "TableMultiFileMake=0\r\n"
            ";Path\r\n"
-           "PowerPointPutDirectory=" + documents + "\r\n"
+           "PowerPointPutDirectory=" +
+           documents +
+           "\r\n"
            ";0:Resolution\r\n"
            ";1:PPT Aspect\r\n"
            "AspectMode=1\r\n";
@@ -261,9 +269,10 @@ TEST_F(IniFileTest, OutOfRangeFormatIsWrittenBackAsJpegNormal) {
 
 TEST_F(IniFileTest, WrittenFileReadsBackToTheSameSettings) {
     std::filesystem::create_directories(root_ / "out");
-    writeIni("ViewThumbnailBase=15\r\nSaveImageFormat=7\r\nAutoTimer=12\r\nAutoMode=1\r\n"
-             "TableMultiFileMake=1\r\nAspectMode=0\r\nIndexDrive=" +
-             windows(root_ / "out") + "\\\r\n");
+    writeIni(
+        "ViewThumbnailBase=15\r\nSaveImageFormat=7\r\nAutoTimer=12\r\nAutoMode=1\r\n"
+        "TableMultiFileMake=1\r\nAspectMode=0\r\nIndexDrive=" +
+        windows(root_ / "out") + "\\\r\n");
     ASSERT_TRUE(LoadSettings());
     const Settings before = settings();
     ASSERT_TRUE(SaveSettings());
@@ -288,11 +297,11 @@ TEST(IniTables, ResolutionCodes) {
         int code;
         int width, height, indexNumber;
     } cases[] = {
-        {7, 640, 480, 1},    {8, 800, 600, 2},     {9, 1024, 768, 4},    {10, 1280, 800, 6},
-        {11, 1280, 1024, 10}, {12, 1360, 768, 7},  {13, 1400, 1050, 5},  {14, 1650, 1050, 8},
-        {15, 1920, 1080, 9},  {16, 768, 1024, 11}, {17, 768, 1360, 12},  {18, 800, 1280, 13},
+        {7, 640, 480, 1},     {8, 800, 600, 2},     {9, 1024, 768, 4},    {10, 1280, 800, 6},
+        {11, 1280, 1024, 10}, {12, 1360, 768, 7},   {13, 1400, 1050, 5},  {14, 1650, 1050, 8},
+        {15, 1920, 1080, 9},  {16, 768, 1024, 11},  {17, 768, 1360, 12},  {18, 800, 1280, 13},
         {19, 1024, 1280, 14}, {20, 1050, 1650, 15}, {21, 1080, 1920, 16}, {22, 640, 480, 1},
-        {1, 576, 432, 3},     {4, 576, 432, 3},    {3, 800, 600, 2},     {6, 640, 480, 2},
+        {1, 576, 432, 3},     {4, 576, 432, 3},     {3, 800, 600, 2},     {6, 640, 480, 2},
         {0, 640, 480, 1},     {99, 640, 480, 1},
     };
     for (const auto& c : cases) {
@@ -311,7 +320,7 @@ TEST(IniTables, FormatIndexesRoundTripAndReverseMappingFamilies) {
     struct Case {
         int code, bits, quality, index;
     } cases[] = {
-        {14, 1, 2, 0}, {74, 4, 2, 1}, {6, 16, 2, 2}, {74, 24, 2, 3}, {75, 24, 2, 8},
+        {14, 1, 2, 0}, {74, 4, 2, 1}, {6, 16, 2, 2},   {74, 24, 2, 3}, {75, 24, 2, 8},
         {75, 8, 2, 7}, {2, 24, 9, 9}, {23, 24, 30, 4}, {99, 8, 45, 6}, {23, 8, 2, 5},
     };
     for (const auto& c : cases)
@@ -340,7 +349,8 @@ namespace {
 TEST_F(IniFileTest, FailedSaveShowsMessage3001AndKeepsTheOldFile) {
     writeIni("AutoMode=1\r\n");
     LoadSettings();
-    auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     faulty->setReadOnlyDrive('C', true);
     lanterra::fs::setFileSystem(faulty);
     settings().autoMode = 0;

@@ -1,9 +1,9 @@
 #include "converter/MainMod.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
 
 #include "converter/AppState.h"
 #include "converter/tests/ConverterSandbox.h"
@@ -34,9 +34,10 @@ TEST(CommandLine, LanguageSwitches) {
         const char* word;
         std::optional<int32_t> offset;
     } cases[] = {
-        {"/J", 0},      {"-e", 4000},   {"/G", 8000},        {"/f", 12000},
-        {"/I", 16000},  {"/SP", 20000}, {"-sw", 24000},      {"J", std::nullopt},
-        {"/X", std::nullopt}, {"/", std::nullopt}, {"/EE", std::nullopt}, {"1", std::nullopt},
+        {"/J", 0},           {"-e", 4000},          {"/G", 8000},
+        {"/f", 12000},       {"/I", 16000},         {"/SP", 20000},
+        {"-sw", 24000},      {"J", std::nullopt},   {"/X", std::nullopt},
+        {"/", std::nullopt}, {"/EE", std::nullopt}, {"1", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(SwitchOffset(c.word), c.offset) << c.word;
 }
@@ -47,8 +48,8 @@ TEST(CommandLine, LanguageFromUserLanguage) {
         int32_t offset;
         bool eastAsian;
     } cases[] = {
-        {1041, 0, true},     {1028, 4000, true}, {1042, 4000, true}, {2052, 4000, true},
-        {2066, 4000, true},  {3076, 4000, true}, {4100, 4000, true}, {5124, 4000, true},
+        {1041, 0, true},     {1028, 4000, true},  {1042, 4000, true}, {2052, 4000, true},
+        {2066, 4000, true},  {3076, 4000, true},  {4100, 4000, true}, {5124, 4000, true},
         {1033, 4000, false}, {1031, 4000, false},
     };
     for (const auto& c : cases) {
@@ -59,7 +60,7 @@ TEST(CommandLine, LanguageFromUserLanguage) {
 }
 
 class RecordedDialogs : public DialogFactory {
-public:
+  public:
     void open(std::string_view dialog, const std::string& caption) override {
         opened.emplace_back(std::string(dialog), caption);
     }
@@ -67,7 +68,7 @@ public:
 };
 
 class StartupTest : public ConverterSandbox {
-protected:
+  protected:
     void registerProgId(const std::string& progId) {
         auto hkcr = lanterra::reg::Registry::forRoot(lanterra::reg::Root::ClassesRoot);
         ASSERT_EQ(hkcr.setString(progId + "\\CLSID", "", "{00000000-0000-0000-0000-000000000001}"),
@@ -205,7 +206,7 @@ TEST_F(StartupTest, FontsFollowTheLanguageAndTheUsersLanguageId) {
 
 // The program itself, as a user or the add-in starts it.
 class PictavoProgramTest : public StartupTest {
-protected:
+  protected:
     int run(const std::string& args) {
         const std::string command = std::string(LANTERRA_BINARY_DIR) + "/bin/pictavo " + args;
         int status = std::system(command.c_str());

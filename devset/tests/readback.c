@@ -9,9 +9,9 @@ int main(void) {
     for (int32_t i = 0; i < count; ++i) {
         DeviceSetting s;
         if (PJGetDeviceSetting(i, &s) != 0) return 1;
-        printf("%d|%s|%u|%u|%u|%u|%s|%s|%u|%u\n", (int)i, s.SettingName, s.SelectDevice,
-               s.CommPort, (unsigned)s.HistSpeed, s.LanType, s.LanAddress, s.HostName,
-               (unsigned)s.LanPortNo, s.Current);
+        printf("%d|%s|%u|%u|%u|%u|%s|%s|%u|%u\n", (int)i, s.SettingName, s.SelectDevice, s.CommPort,
+               (unsigned)s.HistSpeed, s.LanType, s.LanAddress, s.HostName, (unsigned)s.LanPortNo,
+               s.Current);
     }
     return 0;
 }

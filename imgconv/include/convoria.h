@@ -51,9 +51,9 @@ enum {
 
 /* Qualities of PJConvSetImageQuality. */
 enum {
-    PJCONV_QUALITY_HIGH = 0,        /* JPEG quality 90 */
-    PJCONV_QUALITY_NORMAL = 1,      /* JPEG quality 75, the initial setting */
-    PJCONV_QUALITY_COMPRESSED = 2,  /* JPEG quality 40 */
+    PJCONV_QUALITY_HIGH = 0,       /* JPEG quality 90 */
+    PJCONV_QUALITY_NORMAL = 1,     /* JPEG quality 75, the initial setting */
+    PJCONV_QUALITY_COMPRESSED = 2, /* JPEG quality 40 */
 };
 
 enum { PJCONV_PATH_SIZE = 260 }; /* room of a path: 259 characters + 0 */
@@ -61,7 +61,7 @@ enum { PJCONV_PATH_SIZE = 260 }; /* room of a path: 259 characters + 0 */
 /* The file information record (300 bytes, the same layout for 32-bit and
  * 64-bit callers). The time fields are those of struct tm, in its order. */
 typedef struct PjConvFileInformation {
-    uint16_t width;                       /* converted picture, 0 when not converted */
+    uint16_t width; /* converted picture, 0 when not converted */
     uint16_t height;
     int32_t converted;                    /* 1: convertedPath holds the bytes to send */
     uint32_t convertedSize;               /* bytes of the converted file */
@@ -79,8 +79,7 @@ typedef struct PjConvFileInformation {
  * a baseline JPEG of the turned picture's own size at the chosen quality.
  * screenWidth and screenHeight are the size of the screen the picture is meant
  * for; the picture is not fitted to it here (see PjConvSetImageSize). */
-CONVORIA_API int PjConvOpenFile(const char* path, int rotation, int screenWidth,
-                                int screenHeight);
+CONVORIA_API int PjConvOpenFile(const char* path, int rotation, int screenWidth, int screenHeight);
 /* Fills the file information record of the open file. */
 CONVORIA_API int PjConvGetInformation(PjConvFileInformation* info);
 /* Converts the open file again at width x height (1..16384 each), resampled

@@ -46,8 +46,7 @@ NOTICOR_API int PJDispErrorMessageBox(int functionId, int code, int detail, cons
  * character boundary). Result: the length of the whole text, -1 when the
  * function has no text for the code (out then holds ""), -9 when out is null
  * or outSize < 1. Shows nothing, so programs without windows can print it. */
-NOTICOR_API int PJDispGetErrorMessage(int functionId, int code, int detail, char* out,
-                                      int outSize);
+NOTICOR_API int PJDispGetErrorMessage(int functionId, int code, int detail, char* out, int outSize);
 
 /* The tick the dialogs measure with (GetTickCount). */
 NOTICOR_API unsigned int PjDispTickCount(void);

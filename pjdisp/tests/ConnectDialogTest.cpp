@@ -1,12 +1,11 @@
 #include "pjdisp/ConnectDialog.h"
-
 #include "pjdisp/tests/HeadlessFixture.h"
 
 namespace lanterra::pjdisp {
 namespace {
 
 class ConnectTest : public testing::HeadlessFixture {
-protected:
+  protected:
     void SetUp() override {
         HeadlessFixture::SetUp();
         strings.setOffset(kEnglishOffset);

@@ -1,16 +1,14 @@
 // The Qt views under the offscreen platform: what they show, a screenshot,
 // and Cancel by the button.
-#include "pjdisp/views/DialogViews.h"
-
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-
 #include <set>
 
 #include "pjdisp/tests/HeadlessFixture.h"
+#include "pjdisp/views/DialogViews.h"
 
 namespace lanterra::pjdisp {
 namespace {
@@ -20,8 +18,7 @@ QApplication& application() {
     static char name[] = "pjdisp_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app =
-        QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
     return *static_cast<QApplication*>(QApplication::instance());
 }
@@ -49,7 +46,7 @@ void screenshot(QWidget* window, const std::string& file) {
 }
 
 class ViewsTest : public testing::HeadlessFixture {
-protected:
+  protected:
     void SetUp() override {
         HeadlessFixture::SetUp();
         application();
@@ -64,9 +61,8 @@ protected:
 };
 
 TEST_F(ViewsTest, IndicatorShowsItsTexts) {
-    Indicator ind(strings, host(), [this](Indicator& i) {
-        return views::makeIndicatorWindow(i, strings, 1033);
-    });
+    Indicator ind(strings, host(),
+                  [this](Indicator& i) { return views::makeIndicatorWindow(i, strings, 1033); });
     ASSERT_EQ(ind.open("C:\\Presentations\\Quarterly review\\SLIDE0001.JPG", 100, now), 0);
     ind.updateStatus(2, 40, now);
     now += 20000;
@@ -91,9 +87,8 @@ TEST_F(ViewsTest, IndicatorShowsItsTexts) {
 }
 
 TEST_F(ViewsTest, LongPathIsShortenedToTheLabel) {
-    Indicator ind(strings, host(), [this](Indicator& i) {
-        return views::makeIndicatorWindow(i, strings, 1033);
-    });
+    Indicator ind(strings, host(),
+                  [this](Indicator& i) { return views::makeIndicatorWindow(i, strings, 1033); });
     std::string path = "C:\\" + std::string(200, 'f') + "\\name.jpg";
     ind.open(path.c_str(), 1, now);
     QApplication::processEvents();
@@ -107,9 +102,8 @@ TEST_F(ViewsTest, LongPathIsShortenedToTheLabel) {
 }
 
 TEST_F(ViewsTest, ConnectDialogShowsHostAndPortAndCancels) {
-    ConnectDialog dialog(strings, host(), [this](ConnectDialog& d) {
-        return views::makeConnectWindow(d, strings);
-    });
+    ConnectDialog dialog(strings, host(),
+                         [this](ConnectDialog& d) { return views::makeConnectWindow(d, strings); });
     ASSERT_EQ(dialog.open("192.168.0.20", 7142), 0);
     QApplication::processEvents();
     QWidget* w = topLevel("ConnectDialog");

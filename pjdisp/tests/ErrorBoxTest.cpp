@@ -1,5 +1,4 @@
 #include "pjdisp/ErrorBox.h"
-
 #include "pjdisp/ErrorTable.h"
 #include "pjdisp/tests/HeadlessFixture.h"
 
@@ -36,9 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{4, -3, 0, 0, "There is no projector response."},
         TextCase{4, -100, 0, 0, nullptr},  // projector error replies have no text
-        TextCase{4, 0, 0, 0, nullptr},
-        TextCase{1, 5, 0, 0, nullptr},  // a connection number
-        TextCase{1, -8, 1, 0, "Communications Device Open\n(-8) : PJCommDevOpen\n\nFailure in the connection."},
+        TextCase{4, 0, 0, 0, nullptr}, TextCase{1, 5, 0, 0, nullptr},  // a connection number
+        TextCase{1, -8, 1, 0,
+                 "Communications Device Open\n(-8) : PJCommDevOpen\n\nFailure in the connection."},
         TextCase{1, -11, 0, 0, "2048 or more communications devices cannot be registered."},
         TextCase{2, -11, 0, 0, nullptr},
         TextCase{28, -21, 0, 0, "A required file cannot be found. (Noticor.dll)"},
@@ -46,32 +45,35 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{3, -4, 0, 0, nullptr},
         TextCase{16, -14, 0, 0, "The specified file name is too long. (Maximum of 256 bytes)"},
         TextCase{17, -14, 0, 0, nullptr},
-        TextCase{17, -17, 0, 0, "Processing has been suspended because the projector has made a transition to lamp cooling."},
+        TextCase{17, -17, 0, 0,
+                 "Processing has been suspended because the projector has made a transition to "
+                 "lamp cooling."},
         TextCase{22, -15, 0, 0, "Failure in the reading of the specified file."},
         TextCase{22, -16, 0, 0, "An error occurred in the conversion of the specified file."},
         TextCase{22, -22, 0, 0, "A required file cannot be found. (Convoria.dll)"},
-        TextCase{23, -20, 0, 0, "The connected projector does not have an image file receiving function."},
+        TextCase{23, -20, 0, 0,
+                 "The connected projector does not have an image file receiving function."},
         TextCase{25, -23, 0, 0, "Previously executed capture function being processed."},
         TextCase{26, -23, 0, 0, nullptr},
         TextCase{19, -1, 0, 0, "The specified argument is wrong."},
         TextCase{21, -1, 0, 0, "A required file cannot be found. (Noticor.dll)"},
         TextCase{30, -10, 0, 0, "Failure in controlling the communications device."},
-        TextCase{31, -3, 0, 0, nullptr},
-        TextCase{40, -9, 0, 0, "Different Passcode"},
-        TextCase{35, -9, 0, 0, "The specified argument is wrong."},
-        TextCase{18, -1, 0, 0, nullptr},
+        TextCase{31, -3, 0, 0, nullptr}, TextCase{40, -9, 0, 0, "Different Passcode"},
+        TextCase{35, -9, 0, 0, "The specified argument is wrong."}, TextCase{18, -1, 0, 0, nullptr},
         TextCase{20, -2, 0, 0, nullptr},
-        TextCase{32, -5, 1, 0, "Any Command\n(-5) : PJAnyCommandEx\n\nA receive error has occurred."},
-        TextCase{43, -4, 1, 0, "Acquisition of Input Signal Information\n(-4) : PJGetTestPatternInformation\n\nA send error has occurred."},
-        TextCase{44, -1, 0, 0, nullptr},
-        TextCase{-1, -1, 0, 0, nullptr}));
+        TextCase{32, -5, 1, 0,
+                 "Any Command\n(-5) : PJAnyCommandEx\n\nA receive error has occurred."},
+        TextCase{43, -4, 1, 0,
+                 "Acquisition of Input Signal Information\n(-4) : PJGetTestPatternInformation\n\nA "
+                 "send error has occurred."},
+        TextCase{44, -1, 0, 0, nullptr}, TextCase{-1, -1, 0, 0, nullptr}));
 
 TEST(ErrorTexts, NetworkAdviceOnlyForHintOne) {
     Strings strings;
     strings.setOffset(kEnglishOffset);
-    EXPECT_EQ(*errorBoxText(strings, 1, -7, 0, 1),
-              "Failure in detection of the host. Or, the network environment is incorrect." +
-                  kAdvice);
+    EXPECT_EQ(
+        *errorBoxText(strings, 1, -7, 0, 1),
+        "Failure in detection of the host. Or, the network environment is incorrect." + kAdvice);
     EXPECT_EQ(*errorBoxText(strings, 1, -7, 0, 2),
               "Failure in detection of the host. Or, the network environment is incorrect.");
 }

@@ -2,13 +2,12 @@
 // temporary folder, and the log is read back as JSON objects.
 #pragma once
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 namespace lanterra::pjdisp::testing {
 
 class HeadlessFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/noticor-test-XXXXXX";
         dir_ = ::mkdtemp(tmpl);

@@ -1,12 +1,11 @@
 #include "pjdisp/IndicDialog.h"
-
 #include "pjdisp/tests/HeadlessFixture.h"
 
 namespace lanterra::pjdisp {
 namespace {
 
 class IndicatorTest : public testing::HeadlessFixture {
-protected:
+  protected:
     void SetUp() override {
         HeadlessFixture::SetUp();
         strings.setOffset(kEnglishOffset);
@@ -16,9 +15,8 @@ protected:
                           [this](int ms) { slept += ms; }};
     }
     Indicator make() {
-        return Indicator(strings, host(), [](Indicator&) {
-            return std::make_unique<PlainIndicatorView>();
-        });
+        return Indicator(strings, host(),
+                         [](Indicator&) { return std::make_unique<PlainIndicatorView>(); });
     }
     Strings strings;
     uint32_t now = 1'000'000;
@@ -150,8 +148,8 @@ TEST_F(IndicatorTest, ConnectingAnimationAndBlockUpdateInStateSix) {
         seen.push_back(ind.model().progress);
     }
     EXPECT_EQ(seen[0], 2200);
-    EXPECT_EQ(seen[4], 3000);   // five steps of 200
-    EXPECT_EQ(seen[5], 3100);   // then 100 per beat
+    EXPECT_EQ(seen[4], 3000);  // five steps of 200
+    EXPECT_EQ(seen[5], 3100);  // then 100 per beat
     EXPECT_EQ(ind.updateBlock(3), 0) << "only stops the animation";
     EXPECT_EQ(ind.sent(), 0);
     ind.timerTick();  // still state 6: the beat itself is harmless

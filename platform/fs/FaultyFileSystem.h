@@ -51,8 +51,8 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     void clearCardBudget(char drive);
     std::optional<uint64_t> cardBudget(char drive) const;  // what is left
     void setReadOnlyDrive(char drive, bool readOnly);
-    void failNthCopy(int n);                       // 0 clears
-    void failCopiesMatching(std::string pattern);  // empty clears
+    void failNthCopy(int n);                                                  // 0 clears
+    void failCopiesMatching(std::string pattern);                             // empty clears
     void failReadsMatching(std::string pattern, uint64_t readableBytes = 0);  // empty clears
     void clearFaults();
     int copiesSeen() const;  // copyFile calls since construction

@@ -3,13 +3,13 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -31,8 +31,12 @@ int roundToInt(double v) {
 }
 
 // A pixel of an RGB24 surface is 0x00RRGGBB; a ColorRef is 0x00BBGGRR.
-std::uint32_t pixelOf(ColorRef c) { return (redOf(c) << 16) | (greenOf(c) << 8) | blueOf(c); }
-ColorRef colorOfPixel(std::uint32_t p) { return rgb((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+std::uint32_t pixelOf(ColorRef c) {
+    return (redOf(c) << 16) | (greenOf(c) << 8) | blueOf(c);
+}
+ColorRef colorOfPixel(std::uint32_t p) {
+    return rgb((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 // ROP2 code n: bit (2 * pen + dest) of n - 1 is the result for those bits.
 std::uint32_t rop2Combine(int code, std::uint32_t pen, std::uint32_t dest) {
@@ -56,15 +60,21 @@ std::uint32_t ternaryCombine(std::uint8_t code, std::uint32_t pat, std::uint32_t
     }
     return r & 0xFFFFFF;
 }
-bool ropUsesPattern(std::uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
-bool ropUsesSource(std::uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+bool ropUsesPattern(std::uint8_t code) {
+    return ((code >> 4) ^ code) & 0x0F;
+}
+bool ropUsesSource(std::uint8_t code) {
+    return ((code >> 2) ^ code) & 0x33;
+}
 
 Rect normalized(Rect r) {
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     return r;
 }
-bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool empty(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 Rect intersect(const Rect& a, const Rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -85,27 +95,42 @@ void subtract(const Rect& a, const Rect& b, std::vector<Rect>& out) {
 // The Windows code page of a font character set, for decoding text bytes.
 const char* codePageOf(int charset) {
     switch (charset) {
-        case SHIFTJIS_CHARSET: return "CP932";
-        case 129: return "CP949";
-        case 134: return "CP936";
-        case 136: return "CP950";
-        case 161: return "CP1253";
-        case 162: return "CP1254";
-        case 177: return "CP1255";
-        case 178: return "CP1256";
-        case 186: return "CP1257";
-        case 204: return "CP1251";
-        case 238: return "CP1250";
-        default: return "CP1252";
+        case SHIFTJIS_CHARSET:
+            return "CP932";
+        case 129:
+            return "CP949";
+        case 134:
+            return "CP936";
+        case 136:
+            return "CP950";
+        case 161:
+            return "CP1253";
+        case 162:
+            return "CP1254";
+        case 177:
+            return "CP1255";
+        case 178:
+            return "CP1256";
+        case 186:
+            return "CP1257";
+        case 204:
+            return "CP1251";
+        case 238:
+            return "CP1250";
+        default:
+            return "CP1252";
     }
 }
 bool isLeadByte(int charset, std::uint8_t b) {
     switch (charset) {
-        case SHIFTJIS_CHARSET: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case SHIFTJIS_CHARSET:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case 129:
         case 134:
-        case 136: return b >= 0x81 && b <= 0xFE;
-        default: return false;
+        case 136:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
     }
 }
 
@@ -280,14 +305,27 @@ int DeviceContext::setMapMode(int mode) {
     const int old = state_.mapMode;
     // Device resolution of a bitmap context: 96 pixels per inch.
     switch (mode) {
-        case MM_TEXT: state_.windowExt = {1, 1}, state_.viewportExt = {1, 1}; break;
+        case MM_TEXT:
+            state_.windowExt = {1, 1}, state_.viewportExt = {1, 1};
+            break;
         case MM_LOMETRIC:
-        case MM_ISOTROPIC: state_.windowExt = {254, 254}, state_.viewportExt = {96, -96}; break;
-        case MM_HIMETRIC: state_.windowExt = {2540, 2540}, state_.viewportExt = {96, -96}; break;
-        case MM_LOENGLISH: state_.windowExt = {100, 100}, state_.viewportExt = {96, -96}; break;
-        case MM_HIENGLISH: state_.windowExt = {1000, 1000}, state_.viewportExt = {96, -96}; break;
-        case MM_TWIPS: state_.windowExt = {1440, 1440}, state_.viewportExt = {96, -96}; break;
-        case MM_ANISOTROPIC: break;  // keeps the extents of the mode before
+        case MM_ISOTROPIC:
+            state_.windowExt = {254, 254}, state_.viewportExt = {96, -96};
+            break;
+        case MM_HIMETRIC:
+            state_.windowExt = {2540, 2540}, state_.viewportExt = {96, -96};
+            break;
+        case MM_LOENGLISH:
+            state_.windowExt = {100, 100}, state_.viewportExt = {96, -96};
+            break;
+        case MM_HIENGLISH:
+            state_.windowExt = {1000, 1000}, state_.viewportExt = {96, -96};
+            break;
+        case MM_TWIPS:
+            state_.windowExt = {1440, 1440}, state_.viewportExt = {96, -96};
+            break;
+        case MM_ANISOTROPIC:
+            break;  // keeps the extents of the mode before
     }
     state_.mapMode = mode;
     return old;
@@ -383,8 +421,10 @@ double DeviceContext::scaleY() const {
 }
 
 Point DeviceContext::toDevice(Point p) const {
-    const double x = double(std::int64_t(p.x) - state_.windowOrg.x) * scaleX() + state_.viewportOrg.x;
-    const double y = double(std::int64_t(p.y) - state_.windowOrg.y) * scaleY() + state_.viewportOrg.y;
+    const double x =
+        double(std::int64_t(p.x) - state_.windowOrg.x) * scaleX() + state_.viewportOrg.x;
+    const double y =
+        double(std::int64_t(p.y) - state_.windowOrg.y) * scaleY() + state_.viewportOrg.y;
     return {roundToInt(x), roundToInt(y)};
 }
 
@@ -538,18 +578,29 @@ bool DeviceContext::setPenSource() {
     static const double dashDotDot[] = {9, 3, 3, 3, 3, 3};
     // Styled lines are cosmetic: wide pens draw solid, as in GDI.
     switch (width > 1 ? PS_SOLID : (pen.style & 0x0F)) {
-        case PS_DASH: cairo_set_dash(cr_, dash, 2, 0); break;
-        case PS_DOT: cairo_set_dash(cr_, dot, 2, 0); break;
-        case PS_DASHDOT: cairo_set_dash(cr_, dashDot, 4, 0); break;
-        case PS_DASHDOTDOT: cairo_set_dash(cr_, dashDotDot, 6, 0); break;
-        default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+        case PS_DASH:
+            cairo_set_dash(cr_, dash, 2, 0);
+            break;
+        case PS_DOT:
+            cairo_set_dash(cr_, dot, 2, 0);
+            break;
+        case PS_DASHDOT:
+            cairo_set_dash(cr_, dashDot, 4, 0);
+            break;
+        case PS_DASHDOTDOT:
+            cairo_set_dash(cr_, dashDotDot, 6, 0);
+            break;
+        default:
+            cairo_set_dash(cr_, nullptr, 0, 0);
+            break;
     }
     return true;
 }
 
 bool DeviceContext::setBrushSource(const Brush& brush) {
     switch (brush.style) {
-        case BS_NULL: return false;
+        case BS_NULL:
+            return false;
         case BS_HATCHED: {
             cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
             unsigned char* data = cairo_image_surface_get_data(cell);
@@ -601,7 +652,9 @@ bool DeviceContext::setBrushSource(const Brush& brush) {
             cairo_surface_destroy(cell);
             return true;
         }
-        default: setSource(brush.color); return true;
+        default:
+            setSource(brush.color);
+            return true;
     }
 }
 
@@ -614,7 +667,7 @@ bool DeviceContext::paint(const std::function<void(cairo_t*)>& addPath, bool fil
         addPath(cr);
         if (fill && setBrushSource(state_.brush)) {
             cairo_set_fill_rule(cr, state_.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                                  : CAIRO_FILL_RULE_EVEN_ODD);
+                                                                   : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill_preserve(cr);
         }
         if (stroke && setPenSource()) cairo_stroke_preserve(cr);
@@ -701,7 +754,8 @@ void DeviceContext::rasterOp(const Rect& device, std::uint32_t rop,
     cairo_surface_flush(surface_);
     unsigned char* data = cairo_image_surface_get_data(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
-    const unsigned char* pat = patternSurface ? cairo_image_surface_get_data(patternSurface) : nullptr;
+    const unsigned char* pat =
+        patternSurface ? cairo_image_surface_get_data(patternSurface) : nullptr;
     const int patStride = patternSurface ? cairo_image_surface_get_stride(patternSurface) : 0;
     for (const Rect& r : parts) {
         for (int y = r.top; y < r.bottom; ++y) {
@@ -881,7 +935,8 @@ bool DeviceContext::fillRect(const Rect& logical, const Brush& brush) {
 // ---- Bitmaps ----------------------------------------------------------------------
 
 bool DeviceContext::patBlt(int x, int y, int width, int height, std::uint32_t rop) {
-    const Rect d = toDeviceRect({x, y, int(std::int64_t(x) + width), int(std::int64_t(y) + height)});
+    const Rect d =
+        toDeviceRect({x, y, int(std::int64_t(x) + width), int(std::int64_t(y) + height)});
     if (empty(d)) return true;
     const std::uint8_t code = (rop >> 16) & 0xFF;
     // Solid fills are plain Cairo fills; the rest is done on the pixels.
@@ -909,14 +964,13 @@ bool DeviceContext::stretchDib(int xDest, int yDest, int destWidth, int destHeig
     if (!dib) return false;
     if (!srcWidth || !srcHeight || !destWidth || !destHeight) return true;
     const Point p0 = toDevice({xDest, yDest});
-    const Point p1 = toDevice({int(std::int64_t(xDest) + destWidth),
-                               int(std::int64_t(yDest) + destHeight)});
+    const Point p1 =
+        toDevice({int(std::int64_t(xDest) + destWidth), int(std::int64_t(yDest) + destHeight)});
     const Rect d = normalized({p0.x, p0.y, p1.x, p1.y});
     if (empty(d)) return true;
     // Source rows are counted from the bottom in a bottom-up DIB.
-    const std::int64_t topRow = dib->bottomUp()
-                                    ? std::int64_t(dib->height()) - ySrc - srcHeight
-                                    : std::int64_t(ySrc);
+    const std::int64_t topRow =
+        dib->bottomUp() ? std::int64_t(dib->height()) - ySrc - srcHeight : std::int64_t(ySrc);
     const double spanX = p1.x - p0.x, spanY = p1.y - p0.y;
     auto source = [&](int x, int y) -> std::uint32_t {
         const double u = (x + 0.5 - p0.x) / spanX;
@@ -987,7 +1041,8 @@ void DeviceContext::drawText(int x, int y, std::uint32_t options, const Rect* re
         cairo_set_font_size(cr_, height);
         cairo_font_extents_t cell;
         cairo_font_extents(cr_, &cell);
-        em = cell.ascent + cell.descent > 0 ? height * height / (cell.ascent + cell.descent) : height;
+        em = cell.ascent + cell.descent > 0 ? height * height / (cell.ascent + cell.descent)
+                                            : height;
     }
     if (em < 0.5) return;  // too small to leave a mark
     em = std::min(em, 1e5);
@@ -1021,9 +1076,14 @@ void DeviceContext::drawText(int x, int y, std::uint32_t options, const Rect* re
     const Point origin = toDevice(reference);
     double ox = 0;
     switch (state_.textAlign & 6) {
-        case TA_CENTER: ox = -total / 2; break;
-        case TA_RIGHT: ox = -total; break;
-        default: break;
+        case TA_CENTER:
+            ox = -total / 2;
+            break;
+        case TA_RIGHT:
+            ox = -total;
+            break;
+        default:
+            break;
     }
     double oy = fe.ascent;  // TA_TOP
     if ((state_.textAlign & TA_BASELINE) == TA_BASELINE)

@@ -17,7 +17,7 @@ namespace lanterra::gdi {
 using ClipRects = std::optional<std::vector<Rect>>;
 
 class DeviceContext {
-public:
+  public:
     // Owned 32-bit surface.
     DeviceContext(int width, int height);
     // Over the caller's pixels (24 or 32 bits per pixel, validated by the caller).
@@ -92,7 +92,7 @@ public:
                     int srcWidth, int srcHeight, std::span<const std::uint8_t> packedDib, int usage,
                     std::uint32_t rop);
 
-private:
+  private:
     struct State {
         int mapMode = MM_TEXT;
         Point windowOrg;

@@ -11,7 +11,7 @@
 namespace lanterra::gdi {
 
 class DibView {
-public:
+  public:
     // nullopt for a malformed or truncated DIB, or one this reader does not
     // decode (run-length compression, JPEG/PNG payloads).
     static std::optional<DibView> parse(std::span<const std::uint8_t> packed, int usage);
@@ -23,7 +23,7 @@ public:
     // as 0x00RRGGBB. Both must be inside the image.
     std::uint32_t at(int x, int visualRow) const;
 
-private:
+  private:
     std::span<const std::uint8_t> bits_;
     int width_ = 0;
     int height_ = 0;

@@ -54,8 +54,12 @@ HDC CreatePixelDC(void* pixels, int width, int height, int stride, int bitsPerPi
     return adopt(std::make_unique<DeviceContext>(pixels, width, height, stride, bitsPerPixel));
 }
 
-bool DeleteDC(HDC hdc) { return contexts().remove(hdc) != nullptr; }
-bool IsDC(HDC hdc) { return contexts().find(hdc) != nullptr; }
+bool DeleteDC(HDC hdc) {
+    return contexts().remove(hdc) != nullptr;
+}
+bool IsDC(HDC hdc) {
+    return contexts().find(hdc) != nullptr;
+}
 bool GdiFlush(HDC hdc) {
     return with(hdc, false, [](DeviceContext& dc) { return dc.flush(), true; });
 }
@@ -162,21 +166,22 @@ int SetROP2(HDC hdc, int rop2) {
     return with(hdc, 0, [&](DeviceContext& dc) { return dc.setRop2(rop2); });
 }
 int SetTextCharacterExtra(HDC hdc, int extra) {
-    return with(hdc, int(0x80000000), [&](DeviceContext& dc) {
-        return dc.setTextCharacterExtra(extra);
-    });
+    return with(hdc, int(0x80000000),
+                [&](DeviceContext& dc) { return dc.setTextCharacterExtra(extra); });
 }
 bool MoveToEx(HDC hdc, int x, int y, Point* old) {
     return with(hdc, false, [&](DeviceContext& dc) { return dc.moveTo(x, y, old), true; });
 }
 
 bool IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    return with(hdc, false,
-                [&](DeviceContext& dc) { return dc.intersectClip({left, top, right, bottom}); });
+    return with(hdc, false, [&](DeviceContext& dc) {
+        return dc.intersectClip({left, top, right, bottom});
+    });
 }
 bool ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    return with(hdc, false,
-                [&](DeviceContext& dc) { return dc.excludeClip({left, top, right, bottom}); });
+    return with(hdc, false, [&](DeviceContext& dc) {
+        return dc.excludeClip({left, top, right, bottom});
+    });
 }
 bool OffsetClipRgn(HDC hdc, int dx, int dy) {
     return with(hdc, false, [&](DeviceContext& dc) { return dc.offsetClip(dx, dy); });
@@ -199,8 +204,9 @@ bool PolyPolygon(HDC hdc, const Point* points, const int* counts, int polygons) 
                 [&](DeviceContext& dc) { return dc.polyPolygon(points, counts, polygons); });
 }
 bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    return with(hdc, false,
-                [&](DeviceContext& dc) { return dc.rectangle({left, top, right, bottom}); });
+    return with(hdc, false, [&](DeviceContext& dc) {
+        return dc.rectangle({left, top, right, bottom});
+    });
 }
 bool RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     return with(hdc, false, [&](DeviceContext& dc) {
@@ -208,8 +214,9 @@ bool RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     });
 }
 bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    return with(hdc, false,
-                [&](DeviceContext& dc) { return dc.ellipse({left, top, right, bottom}); });
+    return with(hdc, false, [&](DeviceContext& dc) {
+        return dc.ellipse({left, top, right, bottom});
+    });
 }
 bool Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
          int yEnd) {
@@ -245,18 +252,16 @@ bool TextOutA(HDC hdc, int x, int y, std::string_view text) {
 }
 bool ExtTextOutA(HDC hdc, int x, int y, std::uint32_t options, const Rect* rect,
                  std::string_view text, const int* dx) {
-    return with(hdc, false, [&](DeviceContext& dc) {
-        return dc.extTextOut(x, y, options, rect, text, dx);
-    });
+    return with(hdc, false,
+                [&](DeviceContext& dc) { return dc.extTextOut(x, y, options, rect, text, dx); });
 }
 
 bool PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
-    return with(hdc, false,
-                [&](DeviceContext& dc) { return dc.patBlt(x, y, width, height, rop); });
+    return with(hdc, false, [&](DeviceContext& dc) { return dc.patBlt(x, y, width, height, rop); });
 }
-bool StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
-                   int ySrc, int srcWidth, int srcHeight, std::span<const std::uint8_t> packedDib,
-                   int usage, std::uint32_t rop) {
+bool StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                   int srcWidth, int srcHeight, std::span<const std::uint8_t> packedDib, int usage,
+                   std::uint32_t rop) {
     return with(hdc, false, [&](DeviceContext& dc) {
         return dc.stretchDib(xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
                              packedDib, usage, rop);

@@ -22,15 +22,21 @@
 
 namespace lanterra::gdi {
 
-using HDC = std::uintptr_t;  // 0 = no context
+using HDC = std::uintptr_t;      // 0 = no context
 using ColorRef = std::uint32_t;  // 0x00BBGGRR
 
 constexpr ColorRef rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16);
 }
-constexpr std::uint8_t redOf(ColorRef c) { return c & 0xFF; }
-constexpr std::uint8_t greenOf(ColorRef c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t blueOf(ColorRef c) { return (c >> 16) & 0xFF; }
+constexpr std::uint8_t redOf(ColorRef c) {
+    return c & 0xFF;
+}
+constexpr std::uint8_t greenOf(ColorRef c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr std::uint8_t blueOf(ColorRef c) {
+    return (c >> 16) & 0xFF;
+}
 
 struct Point {
     std::int32_t x = 0;
@@ -71,13 +77,13 @@ constexpr std::uint32_t TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGH
 // ExtTextOut options.
 constexpr std::uint32_t ETO_OPAQUE = 2, ETO_CLIPPED = 4;
 // Pen styles.
-constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
-              PS_NULL = 5, PS_INSIDEFRAME = 6;
+constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
+              PS_INSIDEFRAME = 6;
 // Brush styles and hatches.
 constexpr int BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5,
               BS_DIBPATTERNPT = 6;
-constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3,
-              HS_CROSS = 4, HS_DIAGCROSS = 5;
+constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+              HS_DIAGCROSS = 5;
 // DIB colour table usage.
 constexpr int DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1;
 // Character sets the text decoder knows beyond the ANSI default.
@@ -120,7 +126,7 @@ struct PixelView {
     std::uint8_t* data = nullptr;
     int width = 0;
     int height = 0;
-    int stride = 0;  // bytes per row, rows top-down
+    int stride = 0;        // bytes per row, rows top-down
     int bitsPerPixel = 0;  // 24 or 32
 };
 
@@ -160,7 +166,7 @@ bool GetViewportExtEx(HDC hdc, Size* out);
 bool LPtoDP(HDC hdc, Point* points, int count);
 
 // ---- State -------------------------------------------------------------------
-int SaveDC(HDC hdc);  // the new level (1, 2, ...), 0 on failure
+int SaveDC(HDC hdc);                 // the new level (1, 2, ...), 0 on failure
 bool RestoreDC(HDC hdc, int level);  // level > 0: absolute, < 0: relative
 constexpr int kMaxSaveDepth = 1024;
 
@@ -171,7 +177,7 @@ Pen GetCurrentPen(HDC hdc);
 Brush GetCurrentBrush(HDC hdc);
 Font GetCurrentFont(HDC hdc);
 
-int SetBkMode(HDC hdc, int mode);  // previous, 0 on failure
+int SetBkMode(HDC hdc, int mode);              // previous, 0 on failure
 ColorRef SetBkColor(HDC hdc, ColorRef color);  // previous, CLR_INVALID on failure
 ColorRef SetTextColor(HDC hdc, ColorRef color);
 std::uint32_t SetTextAlign(HDC hdc, std::uint32_t align);  // previous, GDI_ERROR on failure
@@ -218,9 +224,9 @@ bool PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop);
 // bits, as stored in a metafile record; everything is checked against its size.
 // Source coordinates follow the DIB's row order: for a bottom-up DIB, ySrc counts
 // from the bottom row, as GDI does.
-bool StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
-                   int ySrc, int srcWidth, int srcHeight, std::span<const std::uint8_t> packedDib,
-                   int usage, std::uint32_t rop);
+bool StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                   int srcWidth, int srcHeight, std::span<const std::uint8_t> packedDib, int usage,
+                   std::uint32_t rop);
 // Decodes a packed DIB into a pattern (bounded in size); false when malformed.
 bool DecodeDib(std::span<const std::uint8_t> packedDib, int usage, Pattern& out);
 

@@ -12,7 +12,7 @@ namespace lanterra::gdi {
 
 template <typename T>
 class HandleTable {
-public:
+  public:
     std::uintptr_t add(std::unique_ptr<T> object) {
         std::lock_guard lock(mutex_);
         std::size_t index = 0;
@@ -42,7 +42,7 @@ public:
         return slot ? std::move(slot->object) : nullptr;
     }
 
-private:
+  private:
     static constexpr int kIndexBits = 20;
     static constexpr std::size_t kMaxSlots = (std::size_t(1) << kIndexBits) - 1;
     static constexpr std::uint32_t kGenerationMask = 0x7FF;  // fits a 32-bit handle too

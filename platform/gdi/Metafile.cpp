@@ -34,33 +34,40 @@ HandleTable<MetafileData>& metafiles() {
     return table;
 }
 
-constexpr std::uint16_t
-    META_SAVEDC = 0x001E, META_REALIZEPALETTE = 0x0035, META_SETPALENTRIES = 0x0037,
-    META_CREATEPALETTE = 0x00F7, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104, META_SETRELABS = 0x0105, META_SETPOLYFILLMODE = 0x0106,
-    META_SETSTRETCHBLTMODE = 0x0107, META_SETTEXTCHAREXTRA = 0x0108, META_RESTOREDC = 0x0127,
-    META_INVERTREGION = 0x012A, META_PAINTREGION = 0x012B, META_SELECTCLIPREGION = 0x012C,
-    META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E, META_RESIZEPALETTE = 0x0139,
-    META_DIBCREATEPATTERNBRUSH = 0x0142, META_SETLAYOUT = 0x0149, META_DELETEOBJECT = 0x01F0,
-    META_CREATEPATTERNBRUSH = 0x01F9, META_SETBKCOLOR = 0x0201, META_SETTEXTCOLOR = 0x0209,
-    META_SETTEXTJUSTIFICATION = 0x020A, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
-    META_SETVIEWPORTORG = 0x020D, META_SETVIEWPORTEXT = 0x020E, META_OFFSETWINDOWORG = 0x020F,
-    META_OFFSETVIEWPORTORG = 0x0211, META_LINETO = 0x0213, META_MOVETO = 0x0214,
-    META_OFFSETCLIPRGN = 0x0220, META_FILLREGION = 0x0228, META_SETMAPPERFLAGS = 0x0231,
-    META_SELECTPALETTE = 0x0234, META_CREATEPENINDIRECT = 0x02FA,
-    META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC, META_POLYGON = 0x0324,
-    META_POLYLINE = 0x0325, META_SCALEWINDOWEXT = 0x0410, META_SCALEVIEWPORTEXT = 0x0412,
-    META_EXCLUDECLIPRECT = 0x0415, META_INTERSECTCLIPRECT = 0x0416, META_ELLIPSE = 0x0418,
-    META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F, META_ANIMATEPALETTE = 0x0436,
-    META_TEXTOUT = 0x0521, META_POLYPOLYGON = 0x0538, META_ROUNDRECT = 0x061C,
-    META_CREATEREGION = 0x06FF, META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830,
-    META_BITBLT = 0x0922, META_DIBBITBLT = 0x0940, META_EXTTEXTOUT = 0x0A32,
-    META_STRETCHBLT = 0x0B23, META_DIBSTRETCHBLT = 0x0B41, META_SETDIBTODEV = 0x0D33,
-    META_STRETCHDIB = 0x0F43;
+constexpr std::uint16_t META_SAVEDC = 0x001E, META_REALIZEPALETTE = 0x0035,
+                        META_SETPALENTRIES = 0x0037, META_CREATEPALETTE = 0x00F7,
+                        META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103, META_SETROP2 = 0x0104,
+                        META_SETRELABS = 0x0105, META_SETPOLYFILLMODE = 0x0106,
+                        META_SETSTRETCHBLTMODE = 0x0107, META_SETTEXTCHAREXTRA = 0x0108,
+                        META_RESTOREDC = 0x0127, META_INVERTREGION = 0x012A,
+                        META_PAINTREGION = 0x012B, META_SELECTCLIPREGION = 0x012C,
+                        META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E,
+                        META_RESIZEPALETTE = 0x0139, META_DIBCREATEPATTERNBRUSH = 0x0142,
+                        META_SETLAYOUT = 0x0149, META_DELETEOBJECT = 0x01F0,
+                        META_CREATEPATTERNBRUSH = 0x01F9, META_SETBKCOLOR = 0x0201,
+                        META_SETTEXTCOLOR = 0x0209, META_SETTEXTJUSTIFICATION = 0x020A,
+                        META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
+                        META_SETVIEWPORTORG = 0x020D, META_SETVIEWPORTEXT = 0x020E,
+                        META_OFFSETWINDOWORG = 0x020F, META_OFFSETVIEWPORTORG = 0x0211,
+                        META_LINETO = 0x0213, META_MOVETO = 0x0214, META_OFFSETCLIPRGN = 0x0220,
+                        META_FILLREGION = 0x0228, META_SETMAPPERFLAGS = 0x0231,
+                        META_SELECTPALETTE = 0x0234, META_CREATEPENINDIRECT = 0x02FA,
+                        META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
+                        META_POLYGON = 0x0324, META_POLYLINE = 0x0325, META_SCALEWINDOWEXT = 0x0410,
+                        META_SCALEVIEWPORTEXT = 0x0412, META_EXCLUDECLIPRECT = 0x0415,
+                        META_INTERSECTCLIPRECT = 0x0416, META_ELLIPSE = 0x0418,
+                        META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F,
+                        META_ANIMATEPALETTE = 0x0436, META_TEXTOUT = 0x0521,
+                        META_POLYPOLYGON = 0x0538, META_ROUNDRECT = 0x061C,
+                        META_CREATEREGION = 0x06FF, META_ARC = 0x0817, META_PIE = 0x081A,
+                        META_CHORD = 0x0830, META_BITBLT = 0x0922, META_DIBBITBLT = 0x0940,
+                        META_EXTTEXTOUT = 0x0A32, META_STRETCHBLT = 0x0B23,
+                        META_DIBSTRETCHBLT = 0x0B41, META_SETDIBTODEV = 0x0D33,
+                        META_STRETCHDIB = 0x0F43;
 
 // The parameters of one record, every read checked by the caller through has().
 class Params {
-public:
+  public:
     explicit Params(MetaRecord r) : r_(r) {
         const std::uint64_t words = std::min<std::uint64_t>(recordSizeWords(r), r.size() / 2);
         count_ = words >= 3 ? std::size_t(words - 3) : 0;
@@ -75,7 +82,7 @@ public:
         return r_.subspan(6 + 2 * i, 2 * (count_ - i));
     }
 
-private:
+  private:
     MetaRecord r_;
     std::size_t count_ = 0;
 };
@@ -179,8 +186,12 @@ HMETAFILE SetMetaFileBitsEx(std::size_t size, const std::uint8_t* bits) {
     return metafiles().add(std::move(data));
 }
 
-bool DeleteMetaFile(HMETAFILE metafile) { return metafiles().remove(metafile) != nullptr; }
-bool IsMetaFile(HMETAFILE metafile) { return metafiles().find(metafile) != nullptr; }
+bool DeleteMetaFile(HMETAFILE metafile) {
+    return metafiles().remove(metafile) != nullptr;
+}
+bool IsMetaFile(HMETAFILE metafile) {
+    return metafiles().find(metafile) != nullptr;
+}
 
 bool EnumMetaFile(HDC hdc, HMETAFILE metafile, const EnumMetaFileProc& proc) {
     const MetafileData* data = metafiles().find(metafile);
@@ -222,27 +233,44 @@ bool PlayMetaFileRecord(HDC hdc, Playback& pb, MetaRecord record) {
     auto need = [&](std::size_t n) { return p.has(n); };
     switch (recordFunction(record)) {
         // State.
-        case META_SAVEDC: return SaveDC(hdc) != 0;
-        case META_RESTOREDC: return need(1) && RestoreDC(hdc, p.s(0));
-        case META_SETBKMODE: return need(1) && (SetBkMode(hdc, p.u(0)), true);
-        case META_SETMAPMODE: return need(1) && (SetMapMode(hdc, p.u(0)), true);
-        case META_SETROP2: return need(1) && (SetROP2(hdc, p.u(0)), true);
-        case META_SETPOLYFILLMODE: return need(1) && (SetPolyFillMode(hdc, p.u(0)), true);
-        case META_SETTEXTCHAREXTRA: return need(1) && (SetTextCharacterExtra(hdc, p.s(0)), true);
-        case META_SETTEXTALIGN: return need(1) && (SetTextAlign(hdc, p.u(0)), true);
-        case META_SETBKCOLOR: return need(2) && (SetBkColor(hdc, p.u32(0)), true);
-        case META_SETTEXTCOLOR: return need(2) && (SetTextColor(hdc, p.u32(0)), true);
-        case META_SETWINDOWORG: return need(2) && SetWindowOrgEx(hdc, p.s(1), p.s(0));
-        case META_SETWINDOWEXT: return need(2) && SetWindowExtEx(hdc, p.s(1), p.s(0));
-        case META_SETVIEWPORTORG: return need(2) && SetViewportOrgEx(hdc, p.s(1), p.s(0));
-        case META_SETVIEWPORTEXT: return need(2) && SetViewportExtEx(hdc, p.s(1), p.s(0));
-        case META_OFFSETWINDOWORG: return need(2) && OffsetWindowOrgEx(hdc, p.s(1), p.s(0));
-        case META_OFFSETVIEWPORTORG: return need(2) && OffsetViewportOrgEx(hdc, p.s(1), p.s(0));
+        case META_SAVEDC:
+            return SaveDC(hdc) != 0;
+        case META_RESTOREDC:
+            return need(1) && RestoreDC(hdc, p.s(0));
+        case META_SETBKMODE:
+            return need(1) && (SetBkMode(hdc, p.u(0)), true);
+        case META_SETMAPMODE:
+            return need(1) && (SetMapMode(hdc, p.u(0)), true);
+        case META_SETROP2:
+            return need(1) && (SetROP2(hdc, p.u(0)), true);
+        case META_SETPOLYFILLMODE:
+            return need(1) && (SetPolyFillMode(hdc, p.u(0)), true);
+        case META_SETTEXTCHAREXTRA:
+            return need(1) && (SetTextCharacterExtra(hdc, p.s(0)), true);
+        case META_SETTEXTALIGN:
+            return need(1) && (SetTextAlign(hdc, p.u(0)), true);
+        case META_SETBKCOLOR:
+            return need(2) && (SetBkColor(hdc, p.u32(0)), true);
+        case META_SETTEXTCOLOR:
+            return need(2) && (SetTextColor(hdc, p.u32(0)), true);
+        case META_SETWINDOWORG:
+            return need(2) && SetWindowOrgEx(hdc, p.s(1), p.s(0));
+        case META_SETWINDOWEXT:
+            return need(2) && SetWindowExtEx(hdc, p.s(1), p.s(0));
+        case META_SETVIEWPORTORG:
+            return need(2) && SetViewportOrgEx(hdc, p.s(1), p.s(0));
+        case META_SETVIEWPORTEXT:
+            return need(2) && SetViewportExtEx(hdc, p.s(1), p.s(0));
+        case META_OFFSETWINDOWORG:
+            return need(2) && OffsetWindowOrgEx(hdc, p.s(1), p.s(0));
+        case META_OFFSETVIEWPORTORG:
+            return need(2) && OffsetViewportOrgEx(hdc, p.s(1), p.s(0));
         case META_SCALEWINDOWEXT:
             return need(4) && ScaleWindowExtEx(hdc, p.s(3), p.s(2), p.s(1), p.s(0));
         case META_SCALEVIEWPORTEXT:
             return need(4) && ScaleViewportExtEx(hdc, p.s(3), p.s(2), p.s(1), p.s(0));
-        case META_MOVETO: return need(2) && MoveToEx(hdc, p.s(1), p.s(0));
+        case META_MOVETO:
+            return need(2) && MoveToEx(hdc, p.s(1), p.s(0));
         case META_SETRELABS:
         case META_SETSTRETCHBLTMODE:
         case META_SETTEXTJUSTIFICATION:
@@ -253,14 +281,16 @@ bool PlayMetaFileRecord(HDC hdc, Playback& pb, MetaRecord record) {
         case META_SETPALENTRIES:
         case META_ANIMATEPALETTE:
         case META_RESIZEPALETTE:
-        case META_ESCAPE: return true;
+        case META_ESCAPE:
+            return true;
 
         // Clipping.
         case META_INTERSECTCLIPRECT:
             return need(4) && IntersectClipRect(hdc, p.s(3), p.s(2), p.s(1), p.s(0));
         case META_EXCLUDECLIPRECT:
             return need(4) && ExcludeClipRect(hdc, p.s(3), p.s(2), p.s(1), p.s(0));
-        case META_OFFSETCLIPRGN: return need(2) && OffsetClipRgn(hdc, p.s(1), p.s(0));
+        case META_OFFSETCLIPRGN:
+            return need(2) && OffsetClipRgn(hdc, p.s(1), p.s(0));
         case META_SELECTCLIPREGION: {
             if (!need(1)) return false;
             bool inRange = false;
@@ -346,14 +376,18 @@ bool PlayMetaFileRecord(HDC hdc, Playback& pb, MetaRecord record) {
             if (!inRange) return false;
             if (!o) return true;  // an empty slot selects nothing, as GDI fails quietly
             switch (o->kind) {
-                case Playback::Kind::Pen: return SelectPen(hdc, o->pen);
-                case Playback::Kind::Brush: return SelectBrush(hdc, o->brush);
-                case Playback::Kind::Font: return SelectFont(hdc, o->font);
+                case Playback::Kind::Pen:
+                    return SelectPen(hdc, o->pen);
+                case Playback::Kind::Brush:
+                    return SelectBrush(hdc, o->brush);
+                case Playback::Kind::Font:
+                    return SelectFont(hdc, o->font);
                 case Playback::Kind::Region: {
                     const Rect empty{0, 0, 0, 0};
                     return SelectClipRect(hdc, o->region ? &*o->region : &empty);
                 }
-                case Playback::Kind::Palette: return true;
+                case Playback::Kind::Palette:
+                    return true;
             }
             return true;
         }
@@ -427,8 +461,10 @@ bool PlayMetaFileRecord(HDC hdc, Playback& pb, MetaRecord record) {
             return need(4) && spend(pb, 1) && (SetPixel(hdc, p.s(3), p.s(2), p.u32(0)), true);
 
         // Text.
-        case META_TEXTOUT: return playText(hdc, pb, p, false);
-        case META_EXTTEXTOUT: return playText(hdc, pb, p, true);
+        case META_TEXTOUT:
+            return playText(hdc, pb, p, false);
+        case META_EXTTEXTOUT:
+            return playText(hdc, pb, p, true);
 
         // Bitmaps. A blit record without a bitmap is a pattern operation.
         case META_PATBLT:
@@ -463,7 +499,8 @@ bool PlayMetaFileRecord(HDC hdc, Playback& pb, MetaRecord record) {
             if (!need(9)) return false;
             return StretchDIBits(hdc, p.s(8), p.s(7), p.s(6), p.s(5), p.s(4), p.s(3), p.s(6),
                                  p.s(5), p.bytesFrom(9), p.u(0), SRCCOPY);
-        default: return true;  // not known here: skipped
+        default:
+            return true;  // not known here: skipped
     }
 }
 

@@ -29,7 +29,9 @@ inline std::uint32_t recordSizeWords(MetaRecord r) {
     return std::uint32_t(r[0]) | (std::uint32_t(r[1]) << 8) | (std::uint32_t(r[2]) << 16) |
            (std::uint32_t(r[3]) << 24);
 }
-inline std::uint16_t recordFunction(MetaRecord r) { return std::uint16_t(r[4] | (r[5] << 8)); }
+inline std::uint16_t recordFunction(MetaRecord r) {
+    return std::uint16_t(r[4] | (r[5] << 8));
+}
 // Parameter i (16-bit word i after the function); the caller checks the size.
 inline std::uint16_t recordParam(MetaRecord r, std::size_t i) {
     return std::uint16_t(r[6 + 2 * i] | (r[7 + 2 * i] << 8));

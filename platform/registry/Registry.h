@@ -80,7 +80,7 @@ std::optional<Hive> parseRegText(std::string_view text, std::string_view rootNam
 std::string formatRegText(const Hive& hive);
 
 class Registry {
-public:
+  public:
     // A store over one hive file; the file need not exist yet.
     Registry(std::filesystem::path hiveFile, std::string rootName);
     // The store of a root under fs::registryFolder(): HKLM.reg, HKCU.reg, HKCR.reg.
@@ -110,7 +110,7 @@ public:
     // line number, or the system error); empty after a call that succeeded.
     const std::string& lastError() const { return lastError_; }
 
-private:
+  private:
     Status fail(Status s, std::string message) const;
 
     std::filesystem::path file_;

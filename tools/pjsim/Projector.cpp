@@ -33,7 +33,9 @@ uint16_t get16(const Bytes& d, size_t at) {
 uint32_t get32(const Bytes& d, size_t at) {
     return at + 4 <= d.size() ? uint32_t(get16(d, at)) | (uint32_t(get16(d, at + 2)) << 16) : 0;
 }
-uint8_t at(const Bytes& d, size_t i) { return i < d.size() ? d[i] : 0; }
+uint8_t at(const Bytes& d, size_t i) {
+    return i < d.size() ? d[i] : 0;
+}
 
 Bytes replyFrame(int code, const Bytes& data) {
     return transport::buildFrame(uint8_t((code >> 8) | 0x20), uint8_t(code), data.data(),
@@ -47,8 +49,8 @@ Bytes errorFrame(int code, const Bytes& data) {
 }  // namespace
 
 Projector::Projector() {
-    state_.gains[{0, 0}] = Gain{};       // brightness
-    state_.gains[{1, 0}] = Gain{};       // contrast
+    state_.gains[{0, 0}] = Gain{};                  // brightness
+    state_.gains[{1, 0}] = Gain{};                  // contrast
     state_.gains[{5, 0}] = Gain{20, 0, 63, 20, 1};  // volume
 }
 
@@ -99,12 +101,24 @@ Response Projector::respond(const Bytes& frame) {
             continue;
         }
         switch (it->action) {
-            case FaultRule::Action::Silence: silence = true; break;
-            case FaultRule::Action::Drop: drop = true; break;
-            case FaultRule::Action::Delay: response.delayMs += it->delayMs; break;
-            case FaultRule::Action::OtherReplyFirst: otherFirst = true; break;
-            case FaultRule::Action::ErrorReply: errorRule = *it; break;
-            case FaultRule::Action::WrongLength: lengthRule = *it; break;
+            case FaultRule::Action::Silence:
+                silence = true;
+                break;
+            case FaultRule::Action::Drop:
+                drop = true;
+                break;
+            case FaultRule::Action::Delay:
+                response.delayMs += it->delayMs;
+                break;
+            case FaultRule::Action::OtherReplyFirst:
+                otherFirst = true;
+                break;
+            case FaultRule::Action::ErrorReply:
+                errorRule = *it;
+                break;
+            case FaultRule::Action::WrongLength:
+                lengthRule = *it;
+                break;
         }
         if (it->count > 0 && --it->count == 0) {
             it = faults_.erase(it);
@@ -150,8 +164,8 @@ Response Projector::respond(const Bytes& frame) {
         reply.resize(std::min(length, transport::kMaxFrameData));
     }
     if (otherFirst) {
-        int other = code == commandCode(0x00, 0x81) ? commandCode(0x00, 0xC0)
-                                                    : commandCode(0x00, 0x81);
+        int other =
+            code == commandCode(0x00, 0x81) ? commandCode(0x00, 0xC0) : commandCode(0x00, 0x81);
         response.frames.push_back(replyFrame(other, Bytes(16, 0)));
     }
     response.frames.push_back(error ? errorFrame(code, reply) : replyFrame(code, reply));
@@ -212,7 +226,9 @@ std::vector<uint8_t> Projector::setting(uint8_t selector) const {
             d[2] = 1;
             for (int i = 0; i < 5; ++i) put16(d, 5 + 2 * size_t(i), uint32_t(10 + i));
             break;
-        case 1: d[0] = 1; break;
+        case 1:
+            d[0] = 1;
+            break;
         case 2:
             d[1] = state_.power ? 0 : 100;
             d[3] = 7;
@@ -238,7 +254,10 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
                                        uint8_t& e2) {
     auto& s = state_;
     switch (code) {
-        case commandCode(0x02, 0x00): s.power = true; s.lampCooling = false; return {};
+        case commandCode(0x02, 0x00):
+            s.power = true;
+            s.lampCooling = false;
+            return {};
         case commandCode(0x02, 0x01):
             if (s.power) s.lampCooling = true;
             s.power = false;
@@ -250,12 +269,24 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             s.input = input;
             return {0x00};
         }
-        case commandCode(0x02, 0x10): s.pictureMute = true; return {};
-        case commandCode(0x02, 0x11): s.pictureMute = false; return {};
-        case commandCode(0x02, 0x12): s.soundMute = true; return {};
-        case commandCode(0x02, 0x13): s.soundMute = false; return {};
-        case commandCode(0x02, 0x14): s.osdMute = true; return {};
-        case commandCode(0x02, 0x15): s.osdMute = false; return {};
+        case commandCode(0x02, 0x10):
+            s.pictureMute = true;
+            return {};
+        case commandCode(0x02, 0x11):
+            s.pictureMute = false;
+            return {};
+        case commandCode(0x02, 0x12):
+            s.soundMute = true;
+            return {};
+        case commandCode(0x02, 0x13):
+            s.soundMute = false;
+            return {};
+        case commandCode(0x02, 0x14):
+            s.osdMute = true;
+            return {};
+        case commandCode(0x02, 0x15):
+            s.osdMute = false;
+            return {};
         case commandCode(0x03, 0x10): {
             auto it = s.gains.find({at(data, 0), at(data, 1)});
             if (it == s.gains.end()) {
@@ -268,7 +299,8 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             g.current = std::clamp<uint16_t>(get16(data, 3), g.minimum, g.maximum);
             return {0x00};
         }
-        case commandCode(0x00, 0xC0): return status();
+        case commandCode(0x00, 0xC0):
+            return status();
         case commandCode(0x03, 0x03):
         case commandCode(0x03, 0x04):
         case commandCode(0x03, 0x05): {
@@ -287,7 +319,8 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             d[13] = g.step;
             return d;
         }
-        case commandCode(0x03, 0x8A): return information();
+        case commandCode(0x03, 0x8A):
+            return information();
         case commandCode(0x03, 0x8C): {
             Bytes d(16, 0);
             put32(d, 0, s.lampUsage);
@@ -298,12 +331,14 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
         }
         case commandCode(0x00, 0x92): {
             Bytes d(40, 0);
-            std::memcpy(d.data() + 3, s.sourceText.data(), std::min<size_t>(s.sourceText.size(), 15));
+            std::memcpy(d.data() + 3, s.sourceText.data(),
+                        std::min<size_t>(s.sourceText.size(), 15));
             d[38] = s.horizontalPolarity;
             d[39] = s.verticalPolarity;
             return d;
         }
-        case commandCode(0x00, 0x88): return Bytes(s.errorStatus.begin(), s.errorStatus.end());
+        case commandCode(0x00, 0x88):
+            return Bytes(s.errorStatus.begin(), s.errorStatus.end());
         case commandCode(0x01, 0x80): {
             uint32_t size = get32(data, 0);
             if (size == 0 || size > s.maxLogoSize) return {0x00};
@@ -314,7 +349,8 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             if (!logoUpload_) return {0x01};
             logoUpload_->format = at(data, 0);
             return {0x00};
-        case commandCode(0x01, 0x82): return logoBlock(data);
+        case commandCode(0x01, 0x82):
+            return logoBlock(data);
         case commandCode(0x01, 0x84): {
             Bytes d(2, 0);
             put16(d, 0, logoUpload_ ? logoUpload_->sum : 0);
@@ -329,7 +365,8 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
         }
         case commandCode(0x01, 0x86):
             if (!logoUpload_) return {0x01};
-            logoUpload_->bytes.resize(std::min<size_t>(logoUpload_->bytes.size(), logoUpload_->size));
+            logoUpload_->bytes.resize(
+                std::min<size_t>(logoUpload_->bytes.size(), logoUpload_->size));
             logo_ = Logo{logoUpload_->format, logoUpload_->bytes};
             logoUpload_.reset();
             return {0x00};
@@ -358,11 +395,13 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             put16(d, 6, s.screenHeight);
             return d;
         }
-        case commandCode(0x01, 0xA2): return viewerHeader(data, error, e1, e2);
+        case commandCode(0x01, 0xA2):
+            return viewerHeader(data, error, e1, e2);
         case commandCode(0x01, 0xA3): {
             return viewerBlock(data, dropPending_);
         }
-        case commandCode(0x00, 0x85): return setting(at(data, 0));
+        case commandCode(0x00, 0x85):
+            return setting(at(data, 0));
         case commandCode(0x03, 0x95): {
             Bytes d(8, 0);
             put32(d, 4, s.usageRemaining);
@@ -383,8 +422,9 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             return d;
         }
         case commandCode(0x03, 0x8B): {
-            std::string name(reinterpret_cast<const char*>(data.data()) + std::min<size_t>(1, data.size()),
-                             data.size() > 1 ? data.size() - 1 : 0);
+            std::string name(
+                reinterpret_cast<const char*>(data.data()) + std::min<size_t>(1, data.size()),
+                data.size() > 1 ? data.size() - 1 : 0);
             name = name.substr(0, name.find('\0'));
             if (name.size() > 48) return {0x00, 0x02};
             s.name = name;
@@ -401,9 +441,14 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             text = text.substr(0, text.find('\0'));
             return {uint8_t(s.logoPasscode.empty() || text == s.logoPasscode ? 0 : 1)};
         }
-        case commandCode(0x01, 0x90): s.viewerControl = at(data, 0); return {0x00};
-        case commandCode(0x03, 0x28): s.imageSensor = at(data, 1); return {0x00};
-        case commandCode(0x03, 0x29): return {0x00, s.imageSensor, 0x00, 0x00};
+        case commandCode(0x01, 0x90):
+            s.viewerControl = at(data, 0);
+            return {0x00};
+        case commandCode(0x03, 0x28):
+            s.imageSensor = at(data, 1);
+            return {0x00};
+        case commandCode(0x03, 0x29):
+            return {0x00, s.imageSensor, 0x00, 0x00};
         case commandCode(0x03, 0x2B): {
             Bytes d(966, 0);
             put16(d, 2, 16);
@@ -426,7 +471,8 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
             put32(d, 2, value);
             return d;
         }
-        case commandCode(0x00, 0xBF): return statusSelector(at(data, 0));
+        case commandCode(0x00, 0xBF):
+            return statusSelector(at(data, 0));
         default:
             // A command this projector does not know: "not supported".
             error = true;

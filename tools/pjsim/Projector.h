@@ -15,7 +15,9 @@
 namespace lanterra::pjsim {
 
 // Command code as two bytes, e.g. 0x00C0 for the basic status query.
-constexpr int commandCode(uint8_t b0, uint8_t b1) { return (int(b0) << 8) | b1; }
+constexpr int commandCode(uint8_t b0, uint8_t b1) {
+    return (int(b0) << 8) | b1;
+}
 
 struct Gain {
     uint16_t current = 32;
@@ -26,7 +28,7 @@ struct Gain {
 };
 
 struct ViewerFile {
-    std::string name;           // as sent in the start header (rotation digit included)
+    std::string name;            // as sent in the start header (rotation digit included)
     std::vector<uint8_t> bytes;  // the file, cut to the size in the header
     uint32_t declaredSize = 0;
     uint16_t width = 0, height = 0;
@@ -46,8 +48,8 @@ struct ProjectorState {
     bool lampCooling = false;
     uint8_t input = 1;
     std::vector<uint8_t> terminals{1, 2, 3, 4, 5, 6};
-    std::vector<std::string> terminalNames{"COMPUTER1", "COMPUTER2", "VIDEO", "S-VIDEO", "HDMI",
-                                           "VIEWER"};
+    std::vector<std::string> terminalNames{"COMPUTER1", "COMPUTER2", "VIDEO",
+                                           "S-VIDEO",   "HDMI",      "VIEWER"};
     bool pictureMute = false, soundMute = false, osdMute = false;
     uint8_t signalType = 1;
     uint8_t horizontalPolarity = 0, verticalPolarity = 0;
@@ -75,7 +77,7 @@ struct ProjectorState {
 
     // Logo upload.
     uint32_t maxLogoSize = 256 * 1024;
-    int logoBusyPolls = 0;       // step polls answered "busy" before each block is taken
+    int logoBusyPolls = 0;  // step polls answered "busy" before each block is taken
 
     // Raw control for tests: bytes laid over the data of a reply (offset -> byte),
     // and replies replaced as a whole (data bytes only).
@@ -99,7 +101,7 @@ struct Response {
 };
 
 class Projector {
-public:
+  public:
     Projector();
 
     // The answer to one complete command frame, with all it changes done.
@@ -135,15 +137,15 @@ public:
     std::vector<std::vector<uint8_t>> commands() const;
     int countCommands(int code) const;
 
-private:
+  private:
     std::vector<uint8_t> answer(int code, const std::vector<uint8_t>& data, bool& error,
                                 uint8_t& e1, uint8_t& e2);
     std::vector<uint8_t> status() const;
     std::vector<uint8_t> statusSelector(uint8_t selector) const;
     std::vector<uint8_t> setting(uint8_t selector) const;
     std::vector<uint8_t> information() const;
-    std::vector<uint8_t> viewerHeader(const std::vector<uint8_t>& data, bool& error,
-                                      uint8_t& e1, uint8_t& e2);
+    std::vector<uint8_t> viewerHeader(const std::vector<uint8_t>& data, bool& error, uint8_t& e1,
+                                      uint8_t& e2);
     std::vector<uint8_t> viewerBlock(const std::vector<uint8_t>& data, bool& drop);
     std::vector<uint8_t> logoBlock(const std::vector<uint8_t>& data);
     uint8_t powerCode() const;

@@ -18,7 +18,7 @@
 namespace lanterra::pjsim {
 
 class Simulator {
-public:
+  public:
     Simulator();
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -63,7 +63,7 @@ public:
     // Called after each command is answered (the program prints a log line).
     void onCommand(std::function<void(const std::vector<uint8_t>&, const Response&)> callback);
 
-private:
+  private:
     struct Watched;
     struct Listener;
     struct Client;

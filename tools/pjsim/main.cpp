@@ -18,7 +18,9 @@ using namespace lanterra::pjsim;
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int) {
+    g_stop = 1;
+}
 
 const char* kHelp = R"(Usage: pjsim [options]
 
@@ -271,8 +273,8 @@ int main(int argc, char** argv) {
         }
         if (auto logo = sim.logo(); logo && !logoSaved) {
             static const char* ext[] = {"bmp", "jpg", "gif", "png"};
-            auto path = std::filesystem::path(saveDir) /
-                        (std::string("logo.") + ext[logo->format & 3]);
+            auto path =
+                std::filesystem::path(saveDir) / (std::string("logo.") + ext[logo->format & 3]);
             std::ofstream(path, std::ios::binary)
                 .write(reinterpret_cast<const char*>(logo->bytes.data()),
                        std::streamsize(logo->bytes.size()));

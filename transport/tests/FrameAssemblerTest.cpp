@@ -1,17 +1,21 @@
-#include "transport/FrameAssembler.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "transport/FrameAssembler.h"
 
 namespace lanterra::transport {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes statusReply() { return buildFrame(0x20, 0xC0, Bytes{1, 2, 3}); }
-Bytes powerReply() { return buildFrame(0x22, 0x00); }
+Bytes statusReply() {
+    return buildFrame(0x20, 0xC0, Bytes{1, 2, 3});
+}
+Bytes powerReply() {
+    return buildFrame(0x22, 0x00);
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -94,17 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, AssemblerCases,
     ::testing::Values(
         Case{"single", statusReply(), {statusReply()}, 0},
-        Case{"two_back_to_back", concat({statusReply(), powerReply()}),
-             {statusReply(), powerReply()}, 0},
+        Case{"two_back_to_back",
+             concat({statusReply(), powerReply()}),
+             {statusReply(), powerReply()},
+             0},
         Case{"noise_before", concat({Bytes{0x00, 0x05, 0x41}, statusReply()}), {statusReply()}, 3},
-        Case{"bad_checksum_skipped", concat({corrupt(statusReply()), powerReply()}),
-             {powerReply()}, statusReply().size()},
+        Case{"bad_checksum_skipped",
+             concat({corrupt(statusReply()), powerReply()}),
+             {powerReply()},
+             statusReply().size()},
         // A stray start byte that declares 4095 bytes must not hold back the
         // good frame behind it.
-        Case{"stray_long_header", concat({Bytes{0x20, 0x00, 0x00, 0x0F, 0xFF}, powerReply()}),
-             {powerReply()}, 5},
-        Case{"incomplete_tail_waits", concat({powerReply(), Bytes{0x20, 0xC0, 0x00}}),
-             {powerReply()}, 0}),
+        Case{"stray_long_header",
+             concat({Bytes{0x20, 0x00, 0x00, 0x0F, 0xFF}, powerReply()}),
+             {powerReply()},
+             5},
+        Case{"incomplete_tail_waits",
+             concat({powerReply(), Bytes{0x20, 0xC0, 0x00}}),
+             {powerReply()},
+             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Assembler, LargestFrameFitsTheBuffer) {

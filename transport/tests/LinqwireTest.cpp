@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr int kArrivalLimitMs = 5000;
 
 class Sandbox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/linqwire-test-XXXXXX";
         root_ = ::mkdtemp(tmpl);
@@ -285,7 +285,7 @@ TEST(DdcCi, WaitTimeIsKept) {
 // A pseudo-terminal pair the test drives by hand: the transport opens the
 // slave through ports/com<n>, the test plays the projector on the master.
 class PtyLink : public Sandbox {
-protected:
+  protected:
     void SetUp() override {
         Sandbox::SetUp();
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -24,7 +24,7 @@ constexpr gdi::ColorRef kBlack = 0;
 // Records message boxes; onBox runs while a box is "shown", as a message
 // handler of the caller would.
 class RecordingUi : public ui::Ui {
-public:
+  public:
     bool headless() const override { return true; }
     int messageBox(const ui::MessageBox& box) override {
         boxes.push_back(box);
@@ -52,7 +52,7 @@ public:
 };
 
 class Metaplot : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = stdfs::temp_directory_path() /
                ("metaplot-" + std::to_string(::getpid()) + "-" +
@@ -168,7 +168,7 @@ TEST_F(Metaplot, MessagesFollowTheUserLanguage) {
         EXPECT_FALSE(messageText(id, 1033).empty());
     }
     EXPECT_EQ(messageText(kReEnter, 1033), "ReEnter this Function. Do nothing.");
-    EXPECT_EQ(messageText(kDrawFail, 2057), "WMF draw fail.");  // English (UK)
+    EXPECT_EQ(messageText(kDrawFail, 2057), "WMF draw fail.");      // English (UK)
     EXPECT_EQ(messageText(kDeleteFail, 1031), "WMF delete fail.");  // German falls to English
     EXPECT_EQ(messageText(7, 1033), "");
 }
@@ -193,7 +193,9 @@ TEST_F(Metaplot, BoundingBoxCornersLandOnTheImageCorners) {
     for (auto [width, height] : {std::pair{1024, 768}, std::pair{102, 77}}) {
         SCOPED_TRACE(width);
         WmfWriter w;
-        w.createBrush(gdi::BS_SOLID, 0).selectObject(0).createPen(gdi::PS_NULL, 0, 0)
+        w.createBrush(gdi::BS_SOLID, 0)
+            .selectObject(0)
+            .createPen(gdi::PS_NULL, 0, 0)
             .selectObject(1)
             .rectangle(0, 0, 20, 20)
             .rectangle(980, 730, 1000, 750);
@@ -257,7 +259,8 @@ TEST_F(Metaplot, EscapesChangeNothing) {
 // column (and one row); played without the widening it would vanish.
 TEST_F(Metaplot, ThinPatternFillsStayVisible) {
     WmfWriter w;
-    w.createBrush(gdi::BS_SOLID, 0).selectObject(0)
+    w.createBrush(gdi::BS_SOLID, 0)
+        .selectObject(0)
         .patBlt(503, 0, 1, 1000, gdi::PATCOPY)   // a 1-unit column
         .patBlt(0, 257, 1000, 1, gdi::PATCOPY);  // a 1-unit row
     const auto file = w.placeable(0, 0, 1000, 1000, 1);
@@ -303,21 +306,25 @@ TEST_F(Metaplot, ZeroTargetSizeEndsTheWideningLoop) {
 
 // Everything a slide metafile holds, at full and a tenth of the size.
 TEST_F(Metaplot, ShapesTextAndBitmapsLandWhereTheyShould) {
-    const auto dib = WmfWriter::dib(2, 2, 24, [](int x, int y) {
-        return (x == 0 && y == 0) ? 0xFF0000u : 0x00FF00u;
-    });
+    const auto dib = WmfWriter::dib(
+        2, 2, 24, [](int x, int y) { return (x == 0 && y == 0) ? 0xFF0000u : 0x00FF00u; });
     WmfWriter w;
-    w.createPen(gdi::PS_SOLID, 10, rgb(0, 0, 255))          // 0
-        .createBrush(gdi::BS_SOLID, rgb(255, 255, 0))       // 1
-        .createFont(-120, "Arial", 700)                     // 2
-        .selectObject(0).selectObject(1).selectObject(2)
-        .moveTo(0, 50).lineTo(1000, 50)                     // blue line across the top
+    w.createPen(gdi::PS_SOLID, 10, rgb(0, 0, 255))     // 0
+        .createBrush(gdi::BS_SOLID, rgb(255, 255, 0))  // 1
+        .createFont(-120, "Arial", 700)                // 2
+        .selectObject(0)
+        .selectObject(1)
+        .selectObject(2)
+        .moveTo(0, 50)
+        .lineTo(1000, 50)  // blue line across the top
         .polygon({{100, 200}, {400, 200}, {400, 500}, {100, 500}})
-        .setBkMode(gdi::TRANSPARENT).setTextColor(rgb(255, 0, 0))
+        .setBkMode(gdi::TRANSPARENT)
+        .setTextColor(rgb(255, 0, 0))
         .textOut(500, 200, "MM")
         .stretchDib(600, 500, 400, 200, 2, 2, dib)
-        .createBrush(gdi::BS_SOLID, 0).selectObject(3)      // 3: black
-        .patBlt(50, 600, 1, 150, gdi::PATCOPY);             // a 1-unit rule
+        .createBrush(gdi::BS_SOLID, 0)
+        .selectObject(3)                         // 3: black
+        .patBlt(50, 600, 1, 150, gdi::PATCOPY);  // a 1-unit rule
     const auto file = w.placeable(0, 0, 1000, 750, 4);
 
     for (int scale : {1, 10}) {
@@ -356,7 +363,8 @@ TEST_F(Metaplot, DamagedMetafilesGiveDrawFail) {
         return r;
     };
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
-        {"record size beyond the file", WmfWriter().raw(recordOfSize(5000)).placeable(0, 0, 100, 100, 0)},
+        {"record size beyond the file",
+         WmfWriter().raw(recordOfSize(5000)).placeable(0, 0, 100, 100, 0)},
         {"object index beyond the count", WmfWriter().selectObject(9).placeable(0, 0, 100, 100, 1)},
         {"pattern fill missing its parameters",
          WmfWriter().record(0x061D, {0x21, 0xF0, 1}).placeable(0, 0, 100, 100, 0)},

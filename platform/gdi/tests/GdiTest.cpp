@@ -1,9 +1,8 @@
-#include "platform/gdi/Gdi.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/WmfWriter.h"
 
 namespace lanterra::gdi {
@@ -18,7 +17,7 @@ constexpr ColorRef kBlue = rgb(0, 0, 255);
 
 // A 100 x 100 white bitmap context with a red brush and a 1-pixel blue pen.
 class Canvas : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dc = CreateBitmapDC(100, 100);
         ASSERT_NE(dc, 0u);
@@ -111,16 +110,40 @@ struct MappingCase {
 TEST(Mapping, LogicalToDevice) {
     const MappingCase cases[] = {
         {"text ignores extents", MM_TEXT, {0, 0}, {5, 5}, {0, 0}, {9, 9}, {7, 8}, {7, 8}},
-        {"anisotropic", MM_ANISOTROPIC, {100, 50}, {600, 200}, {0, 0}, {300, 100}, {400, 150},
+        {"anisotropic",
+         MM_ANISOTROPIC,
+         {100, 50},
+         {600, 200},
+         {0, 0},
+         {300, 100},
+         {400, 150},
          {150, 50}},
-        {"anisotropic flipped", MM_ANISOTROPIC, {0, 0}, {10, 10}, {5, 100}, {20, -20}, {2, 3},
+        {"anisotropic flipped",
+         MM_ANISOTROPIC,
+         {0, 0},
+         {10, 10},
+         {5, 100},
+         {20, -20},
+         {2, 3},
          {9, 94}},
         {"rounding halves up", MM_ANISOTROPIC, {0, 0}, {10, 10}, {0, 0}, {1, 1}, {5, 4}, {1, 0}},
-        {"lometric: 254 units an inch, y up", MM_LOMETRIC, {0, 0}, {1, 1}, {0, 0}, {1, 1},
-         {254, 254}, {96, -96}},
+        {"lometric: 254 units an inch, y up",
+         MM_LOMETRIC,
+         {0, 0},
+         {1, 1},
+         {0, 0},
+         {1, 1},
+         {254, 254},
+         {96, -96}},
         {"twips", MM_TWIPS, {0, 0}, {1, 1}, {0, 0}, {1, 1}, {1440, 0}, {96, 0}},
-        {"isotropic keeps units square", MM_ISOTROPIC, {0, 0}, {100, 100}, {0, 0}, {400, 200},
-         {100, 100}, {200, 200}},
+        {"isotropic keeps units square",
+         MM_ISOTROPIC,
+         {0, 0},
+         {100, 100},
+         {0, 0},
+         {400, 200},
+         {100, 100},
+         {200, 200}},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,20 +242,32 @@ struct ShapeCase {
 
 TEST_F(Canvas, ShapesLandWhereTheyShould) {
     const Point tri[] = {{10, 10}, {90, 10}, {10, 90}};
-    const Point twoSquares[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {50, 50}, {70, 50}, {70, 70}, {50, 70}};
+    const Point twoSquares[] = {{0, 0},   {20, 0},  {20, 20}, {0, 20},
+                                {50, 50}, {70, 50}, {70, 70}, {50, 70}};
     const int counts[] = {4, 4};
     const ShapeCase cases[] = {
         {"polygon", [&](HDC h) { return Polygon(h, tri, 3); }, {20, 20}, {50, 10}, {80, 80}},
-        {"polypolygon", [&](HDC h) { return PolyPolygon(h, twoSquares, counts, 2); }, {60, 60},
-         {10, 0}, {35, 35}},
+        {"polypolygon",
+         [&](HDC h) { return PolyPolygon(h, twoSquares, counts, 2); },
+         {60, 60},
+         {10, 0},
+         {35, 35}},
         {"ellipse", [](HDC h) { return Ellipse(h, 10, 10, 91, 51); }, {50, 30}, {50, 10}, {12, 12}},
-        {"round rectangle", [](HDC h) { return RoundRect(h, 10, 10, 90, 90, 40, 40); }, {50, 50},
-         {50, 10}, {11, 11}},
+        {"round rectangle",
+         [](HDC h) { return RoundRect(h, 10, 10, 90, 90, 40, 40); },
+         {50, 50},
+         {50, 10},
+         {11, 11}},
         {"pie (upper right quarter)",
-         [](HDC h) { return Pie(h, 10, 10, 91, 91, 90, 50, 50, 10); }, {65, 35}, {70, 50},
+         [](HDC h) { return Pie(h, 10, 10, 91, 91, 90, 50, 50, 10); },
+         {65, 35},
+         {70, 50},
          {30, 70}},
-        {"chord", [](HDC h) { return Chord(h, 10, 10, 91, 91, 90, 50, 50, 10); }, {75, 25},
-         {70, 30}, {45, 45}},
+        {"chord",
+         [](HDC h) { return Chord(h, 10, 10, 91, 91, 90, 50, 50, 10); },
+         {75, 25},
+         {70, 30},
+         {45, 45}},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,9 +357,8 @@ TEST_F(Canvas, HatchedBrushShowsBothColoursOrTheTargetWhenTransparent) {
 }
 
 TEST_F(Canvas, DibPatternBrushRepeats) {
-    const auto dib = WmfWriter::dib(2, 2, 24, [](int x, int y) {
-        return (x + y) % 2 ? 0x0000FFu : 0xFF0000u;
-    });
+    const auto dib =
+        WmfWriter::dib(2, 2, 24, [](int x, int y) { return (x + y) % 2 ? 0x0000FFu : 0xFF0000u; });
     Brush brush;
     brush.style = BS_DIBPATTERNPT;
     ASSERT_TRUE(DecodeDib(dib, DIB_RGB_COLORS, brush.pattern));
@@ -350,11 +384,11 @@ TEST_F(Canvas, DibBlitsAtEveryDepthAndRowOrder) {
                 if (x == 0 && y == 1) return indexed ? 3 : 0x0000FF;
                 return 0;
             };
-            const auto dib = WmfWriter::dib(4, 2, bpp, pixel, topDown,
-                                            indexed ? std::vector<std::uint32_t>(
-                                                          palette.begin(),
-                                                          palette.begin() + (bpp == 1 ? 2 : 4))
-                                                    : std::vector<std::uint32_t>{});
+            const auto dib =
+                WmfWriter::dib(4, 2, bpp, pixel, topDown,
+                               indexed ? std::vector<std::uint32_t>(
+                                             palette.begin(), palette.begin() + (bpp == 1 ? 2 : 4))
+                                       : std::vector<std::uint32_t>{});
             PatBlt(dc, 0, 0, 100, 100, WHITENESS);
             ASSERT_TRUE(StretchDIBits(dc, 0, 0, 40, 20, 0, 0, 4, 2, dib, DIB_RGB_COLORS, SRCCOPY));
             EXPECT_EQ(at(0, 0), kRed);
@@ -400,7 +434,8 @@ TEST(Dib, MalformedBitmapsAreRefused) {
     auto manyColours = WmfWriter::dib(2, 2, 8, [](int, int) { return 0u; });
     manyColours[32] = 0xFF, manyColours[33] = 0xFF;  // a colour table beyond the record
     for (const std::vector<std::uint8_t>* bad :
-         std::initializer_list<const std::vector<std::uint8_t>*>{&truncated, &huge, &badDepth, &rle, &manyColours})
+         std::initializer_list<const std::vector<std::uint8_t>*>{&truncated, &huge, &badDepth, &rle,
+                                                                 &manyColours})
         EXPECT_FALSE(DecodeDib(*bad, DIB_RGB_COLORS, p));
     const HDC dc = CreateBitmapDC(4, 4);
     EXPECT_FALSE(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 8, 8, truncated, DIB_RGB_COLORS, SRCCOPY));
@@ -413,7 +448,7 @@ struct Ink {
 };
 
 class TextCanvas : public Canvas {
-protected:
+  protected:
     Ink ink(ColorRef paper = kWhite) {
         Ink box;
         for (int y = 0; y < 100; ++y)

@@ -1,7 +1,6 @@
-#include "platform/gdi/Metafile.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/tests/WmfWriter.h"
 
 namespace lanterra::gdi {
@@ -13,7 +12,7 @@ constexpr ColorRef kWhite = rgb(255, 255, 255);
 
 // Plays a metafile into a white 100 x 100 context, 1 logical unit = 1 pixel.
 class Player : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dc = CreateBitmapDC(100, 100);
         PatBlt(dc, 0, 0, 100, 100, WHITENESS);
@@ -22,9 +21,8 @@ protected:
     bool play(const std::vector<std::uint8_t>& bytes) {
         const HMETAFILE mf = SetMetaFileBitsEx(bytes.size(), bytes.data());
         if (!mf) return false;
-        const bool ok = EnumMetaFile(dc, mf, [](HDC h, Playback& pb, MetaRecord r) {
-            return PlayMetaFileRecord(h, pb, r);
-        });
+        const bool ok = EnumMetaFile(
+            dc, mf, [](HDC h, Playback& pb, MetaRecord r) { return PlayMetaFileRecord(h, pb, r); });
         EXPECT_TRUE(DeleteMetaFile(mf));
         return ok;
     }
@@ -48,11 +46,11 @@ TEST(MetafileBits, HeaderIsChecked) {
 
 TEST_F(Player, ObjectsTakeTheLowestFreeSlot) {
     WmfWriter w;
-    w.createPen(PS_NULL, 0, 0)                     // slot 0
-        .createBrush(BS_SOLID, rgb(255, 0, 0))     // slot 1
-        .createBrush(BS_SOLID, rgb(0, 0, 255))     // slot 2
+    w.createPen(PS_NULL, 0, 0)                  // slot 0
+        .createBrush(BS_SOLID, rgb(255, 0, 0))  // slot 1
+        .createBrush(BS_SOLID, rgb(0, 0, 255))  // slot 2
         .deleteObject(1)
-        .createBrush(BS_SOLID, rgb(0, 255, 0))     // slot 1 again
+        .createBrush(BS_SOLID, rgb(0, 255, 0))  // slot 1 again
         .selectObject(0)
         .selectObject(1)
         .rectangle(0, 0, 10, 10)
@@ -80,7 +78,10 @@ TEST_F(Player, PlayingStopsAtTheEndRecord) {
 
 TEST_F(Player, UnknownRecordsAndEscapesAreSkipped) {
     WmfWriter w;
-    w.record(0x0999, {1, 2, 3}).escape(15, {1, 2, 3, 4}).createBrush(BS_SOLID, 0).selectObject(0)
+    w.record(0x0999, {1, 2, 3})
+        .escape(15, {1, 2, 3, 4})
+        .createBrush(BS_SOLID, 0)
+        .selectObject(0)
         .rectangle(0, 0, 10, 10);
     ASSERT_TRUE(play(w.metafile(1)));
     EXPECT_EQ(GetPixel(dc, 5, 5), 0u);
@@ -107,20 +108,20 @@ TEST_F(Player, DamagedRecordsFail) {
     cases.push_back({"record size beyond the bytes left", WmfWriter().raw(sized(1000, 0x041B)), 0});
     cases.push_back({"record size below its own header", WmfWriter().raw(sized(2, 0x041B)), 0});
     cases.push_back({"record size zero", WmfWriter().raw(sized(0, 0x041B)), 0});
-    cases.push_back({"point count beyond the record",
-                     WmfWriter().record(0x0324, {50, 1, 1, 2, 2}), 0});
+    cases.push_back(
+        {"point count beyond the record", WmfWriter().record(0x0324, {50, 1, 1, 2, 2}), 0});
     cases.push_back({"polypolygon counts beyond the record",
                      WmfWriter().record(0x0538, {2, 3, 60000, 1, 1, 2, 2, 3, 3}), 0});
     cases.push_back({"text length beyond the record", WmfWriter().record(0x0521, {40, 0x4141}), 0});
     cases.push_back({"rectangle missing parameters", WmfWriter().record(0x041B, {1, 2}), 0});
     cases.push_back({"select beyond the object count", WmfWriter().selectObject(5), 2});
     cases.push_back({"delete beyond the object count", WmfWriter().deleteObject(2), 2});
-    cases.push_back({"more live objects than declared",
-                     WmfWriter().createBrush(0, 0).createBrush(0, 0), 1});
-    cases.push_back({"DIB larger than its record",
-                     WmfWriter().stretchDib(0, 0, 4, 4, 4, 4, truncatedDib), 0});
-    cases.push_back({"DIB pattern larger than its record",
-                     WmfWriter().createDibPatternBrush(truncatedDib), 1});
+    cases.push_back(
+        {"more live objects than declared", WmfWriter().createBrush(0, 0).createBrush(0, 0), 1});
+    cases.push_back(
+        {"DIB larger than its record", WmfWriter().stretchDib(0, 0, 4, 4, 4, 4, truncatedDib), 0});
+    cases.push_back(
+        {"DIB pattern larger than its record", WmfWriter().createDibPatternBrush(truncatedDib), 1});
     WmfWriter deep;
     for (int i = 0; i <= kMaxSaveDepth; ++i) deep.saveDC();
     cases.push_back({"save depth beyond the cap", deep, 0});
@@ -152,8 +153,8 @@ TEST_F(Player, RegionsSelectAndFillByTheirBounds) {
     WmfWriter w;
     w.record(0x06FF, {0, 6, 0, 0, 0, 0, 0, 10, 10, 20, 20})
         .createBrush(BS_SOLID, rgb(0, 0, 255))
-        .record(0x0228, {0, 1})  // fill region 0 with brush 1
-        .selectObject(0)          // clip to the region
+        .record(0x0228, {0, 1})                             // fill region 0 with brush 1
+        .selectObject(0)                                    // clip to the region
         .record(0x061D, {0x0062, 0x0000, 100, 100, 0, 0});  // blackness everywhere
     ASSERT_TRUE(play(w.metafile(2)));
     EXPECT_EQ(GetPixel(dc, 15, 15), 0u);

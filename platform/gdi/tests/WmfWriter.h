@@ -11,7 +11,7 @@
 namespace lanterra::gdi::testing {
 
 class WmfWriter {
-public:
+  public:
     using Words = std::vector<std::uint16_t>;
 
     // One record with the given parameter words and optional trailing bytes
@@ -36,7 +36,9 @@ public:
     }
 
     static std::uint16_t w(int v) { return std::uint16_t(std::int16_t(v)); }
-    static Words color(std::uint32_t c) { return {std::uint16_t(c & 0xFFFF), std::uint16_t(c >> 16)}; }
+    static Words color(std::uint32_t c) {
+        return {std::uint16_t(c & 0xFFFF), std::uint16_t(c >> 16)};
+    }
 
     WmfWriter& setMapMode(int mode) { return record(0x0103, {w(mode)}); }
     WmfWriter& setWindowOrg(int x, int y) { return record(0x020B, {w(y), w(x)}); }
@@ -181,9 +183,15 @@ public:
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t v = pixel(x, y);
                 switch (bpp) {
-                    case 1: line[x / 8] |= std::uint8_t((v & 1) << (7 - x % 8)); break;
-                    case 4: line[x / 2] |= std::uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
-                    case 8: line[x] = std::uint8_t(v); break;
+                    case 1:
+                        line[x / 8] |= std::uint8_t((v & 1) << (7 - x % 8));
+                        break;
+                    case 4:
+                        line[x / 2] |= std::uint8_t((v & 15) << (x % 2 ? 0 : 4));
+                        break;
+                    case 8:
+                        line[x] = std::uint8_t(v);
+                        break;
                     case 24:
                         line[3 * x] = v & 0xFF, line[3 * x + 1] = (v >> 8) & 0xFF,
                                  line[3 * x + 2] = (v >> 16) & 0xFF;
@@ -242,7 +250,7 @@ public:
         put16(v, x >> 16);
     }
 
-private:
+  private:
     std::vector<std::uint8_t> records_;
     std::uint32_t maxRecord_ = 3;
 };

@@ -247,8 +247,11 @@ int import(const std::vector<std::string>& args) {
         if (Status s = reg.read(current); s != Status::Ok)
             return failStatus(reg, s, reg.file().string());
     }
-    for (auto& [root, pending] : byRoot) {
-        Registry reg = Registry::forRoot(root);
+    for (auto& entry : byRoot) {
+        // A named reference rather than a structured binding: clang 14 cannot
+        // capture a binding in the lambda below.
+        auto& pending = entry.second;
+        Registry reg = Registry::forRoot(entry.first);
         Status s = reg.update([&](Hive& hive) {
             for (auto& [edit, rest] : pending.edits) applyEdit(hive.root, *edit, rest);
             return true;

@@ -1,8 +1,7 @@
 // The simulated projector's answers, without any link.
-#include "tools/pjsim/Projector.h"
-
 #include <gtest/gtest.h>
 
+#include "tools/pjsim/Projector.h"
 #include "transport/FrameAssembler.h"
 
 namespace lanterra::pjsim {
@@ -11,10 +10,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using transport::buildFrame;
 
-Bytes dataOf(const Bytes& frame) { return Bytes(frame.begin() + 5, frame.end() - 1); }
+Bytes dataOf(const Bytes& frame) {
+    return Bytes(frame.begin() + 5, frame.end() - 1);
+}
 
 class ProjectorTest : public ::testing::Test {
-protected:
+  protected:
     // The single reply to a command.
     Bytes ask(uint8_t b0, uint8_t b1, const Bytes& data = {}) {
         Response r = projector.handle(buildFrame(b0, b1, data));
@@ -29,15 +30,20 @@ TEST_F(ProjectorTest, RepliesCarryTheCommandCodeWithBit5AndAValidChecksum) {
         uint8_t b0, b1;
         Bytes data;
     };
-    const Row rows[] = {{0x02, 0x00, {}},     {0x02, 0x03, {1, 2}}, {0x02, 0x10, {}},
-                        {0x03, 0x10, {0, 0, 0, 5, 0}}, {0x00, 0xC0, {}}, {0x03, 0x03, {0, 0}},
-                        {0x03, 0x04, {0, 0, 1}}, {0x03, 0x8A, {}}, {0x03, 0x8C, {0}},
-                        {0x00, 0x92, {0xFF}}, {0x00, 0x88, {}}, {0x00, 0x81, {}},
-                        {0x01, 0xA0, {0}},    {0x01, 0xA1, {}},     {0x00, 0x85, {0}},
-                        {0x03, 0x95, {}},     {0x00, 0xC1, {}},     {0x00, 0xC2, {0, 1}},
-                        {0x03, 0x05, {0, 0, 1}}, {0x00, 0xD0, {0xFF, 3, 1}}, {0x01, 0x88, {0}},
-                        {0x01, 0x90, {1}},    {0x03, 0x28, {0, 2}}, {0x03, 0x29, {0}},
-                        {0x03, 0x2B, {0, 0}}, {0x03, 0x96, {0, 0}}, {0x00, 0xBF, {2}}};
+    const Row rows[] = {{0x02, 0x00, {}},        {0x02, 0x03, {1, 2}},
+                        {0x02, 0x10, {}},        {0x03, 0x10, {0, 0, 0, 5, 0}},
+                        {0x00, 0xC0, {}},        {0x03, 0x03, {0, 0}},
+                        {0x03, 0x04, {0, 0, 1}}, {0x03, 0x8A, {}},
+                        {0x03, 0x8C, {0}},       {0x00, 0x92, {0xFF}},
+                        {0x00, 0x88, {}},        {0x00, 0x81, {}},
+                        {0x01, 0xA0, {0}},       {0x01, 0xA1, {}},
+                        {0x00, 0x85, {0}},       {0x03, 0x95, {}},
+                        {0x00, 0xC1, {}},        {0x00, 0xC2, {0, 1}},
+                        {0x03, 0x05, {0, 0, 1}}, {0x00, 0xD0, {0xFF, 3, 1}},
+                        {0x01, 0x88, {0}},       {0x01, 0x90, {1}},
+                        {0x03, 0x28, {0, 2}},    {0x03, 0x29, {0}},
+                        {0x03, 0x2B, {0, 0}},    {0x03, 0x96, {0, 0}},
+                        {0x00, 0xBF, {2}}};
     for (const auto& row : rows) {
         Bytes reply = ask(row.b0, row.b1, row.data);
         ASSERT_GE(reply.size(), 6u);

@@ -1,17 +1,15 @@
 // The simulator on real links, seen from a plain socket.
-#include "tools/pjsim/Simulator.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 
+#include "tools/pjsim/Simulator.h"
 #include "transport/FrameAssembler.h"
 
 namespace lanterra::pjsim {
