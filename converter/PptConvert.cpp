@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,17 +28,18 @@ constexpr auto kRenderPause = std::chrono::milliseconds(200);
 using DrawWmfToHdc = int (*)(const char*, int, int, uintptr_t);
 
 // The metafile drawing library is loaded by file name at its first use and
-// stays loaded until the process ends.
+// stays loaded until the process ends (held where the leak checker sees it).
 DrawWmfToHdc metaplot() {
-    static std::once_flag once;
-    static DrawWmfToHdc draw = nullptr;
-    std::call_once(once, [] {
-        auto library = fsys::fileSystem().loadLibrary("libmetaplot.so");
-        if (!library) return;
-        draw = reinterpret_cast<DrawWmfToHdc>(library->entry("DrawWMFtoHDC"));
-        if (draw) library.release();
-    });
-    return draw;
+    struct Loaded {
+        std::unique_ptr<fsys::LoadedLibrary> library;
+        DrawWmfToHdc draw = nullptr;
+    };
+    static const Loaded* const loaded = [] {
+        auto* l = new Loaded{fsys::fileSystem().loadLibrary("libmetaplot.so")};
+        if (l->library) l->draw = reinterpret_cast<DrawWmfToHdc>(l->library->entry("DrawWMFtoHDC"));
+        return l;
+    }();
+    return loaded->draw;
 }
 
 // A temporary file "PVPxxxx.tmp" in the temporary folder, created empty.
