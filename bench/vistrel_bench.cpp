@@ -137,10 +137,10 @@ Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port)
     d.LanPortNo = static_cast<uint32_t>(port);
     vistrel::connectSelect().connectionSelected = 1;
 
-    vistrel::testing::PresentationSpec spec;
-    spec.slides = kSlides + 1;
-    spec.saved = saved;
-    host.open(spec);
+    vistrel::testing::PresentationSetup setup;
+    setup.slides = kSlides + 1;
+    setup.saved = saved;
+    host.open(setup);
     host.press(vistrel::kTagMenuSlideExec);  // slide 1: never sent ahead, not counted
 
     const QuorvexApi* q = g_real;

@@ -43,12 +43,12 @@ struct BarData {
 };
 
 struct PresData {
-    PresentationSpec spec;
+    PresentationSetup setup;
     bool showWithAnimation = true;
     bool closed = false;
     std::string name() const {
-        auto cut = spec.fullName.find_last_of("\\/");
-        return cut == std::string::npos ? spec.fullName : spec.fullName.substr(cut + 1);
+        auto cut = setup.fullName.find_last_of("\\/");
+        return cut == std::string::npos ? setup.fullName : setup.fullName.substr(cut + 1);
     }
 };
 
@@ -345,25 +345,25 @@ class ScriptedPresentation : public Presentation {
         : state_(std::move(state)), data_(std::move(data)) {}
 
     Result<std::string> name() override { return get("Name", data_->name()); }
-    Result<std::string> fullName() override { return get("FullName", data_->spec.fullName); }
-    Result<bool> saved() override { return get("Saved", data_->spec.saved); }
+    Result<std::string> fullName() override { return get("FullName", data_->setup.fullName); }
+    Result<bool> saved() override { return get("Saved", data_->setup.saved); }
     Status setSaved(bool v) override {
         Status s = check("Saved=", v ? "1" : "0");
-        if (s == Status::Ok) data_->spec.saved = v;
+        if (s == Status::Ok) data_->setup.saved = v;
         return s;
     }
-    Result<double> slideWidth() override { return get("PageSetup.SlideWidth", data_->spec.width); }
+    Result<double> slideWidth() override { return get("PageSetup.SlideWidth", data_->setup.width); }
     Result<double> slideHeight() override {
-        return get("PageSetup.SlideHeight", data_->spec.height);
+        return get("PageSetup.SlideHeight", data_->setup.height);
     }
-    Result<int32_t> slideCount() override { return get("Slides.Count", data_->spec.slides); }
+    Result<int32_t> slideCount() override { return get("Slides.Count", data_->setup.slides); }
     Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
                        int32_t height) override {
         std::ostringstream args;
         args << slide << " " << file << "," << filter << "," << width << "," << height;
         Status s = check("Slides.Export", args.str());
         if (s != Status::Ok) return s;
-        if (slide < 1 || slide > data_->spec.slides || lower(filter) != "bmp" || width <= 0 ||
+        if (slide < 1 || slide > data_->setup.slides || lower(filter) != "bmp" || width <= 0 ||
             height <= 0 || width > 16384 || height > 16384)
             return Status::InvalidArgument;
         const auto started = std::chrono::steady_clock::now();
@@ -607,9 +607,9 @@ bool ScriptedHost::connected() const {
     return state_->addIn != nullptr;
 }
 
-std::shared_ptr<Presentation> ScriptedHost::newPresentation(const PresentationSpec& spec) {
+std::shared_ptr<Presentation> ScriptedHost::newPresentation(const PresentationSetup& setup) {
     auto p = std::make_shared<PresData>();
-    p->spec = spec;
+    p->setup = setup;
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("NewPresentation " + p->name());
@@ -617,9 +617,9 @@ std::shared_ptr<Presentation> ScriptedHost::newPresentation(const PresentationSp
     return object;
 }
 
-std::shared_ptr<Presentation> ScriptedHost::open(const PresentationSpec& spec) {
+std::shared_ptr<Presentation> ScriptedHost::open(const PresentationSetup& setup) {
     auto p = std::make_shared<PresData>();
-    p->spec = spec;
+    p->setup = setup;
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("PresentationOpen " + p->name());
@@ -645,7 +645,7 @@ int32_t ScriptedHost::presentationCount() const {
 }
 
 void ScriptedHost::setSaved(bool saved) {
-    if (auto p = state_->active()) p->spec.saved = saved;
+    if (auto p = state_->active()) p->setup.saved = saved;
 }
 
 bool ScriptedHost::startShowByProgram() {
@@ -668,7 +668,7 @@ int32_t ScriptedHost::currentSlide() const {
 bool ScriptedHost::nextSlide() {
     auto& show = state_->show;
     if (!show.running) return false;
-    if (show.slide >= show.presentation->spec.slides) return endShow();
+    if (show.slide >= show.presentation->setup.slides) return endShow();
     ++show.slide;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
     state_->tell("SlideShowNextSlide " + std::to_string(show.slide));

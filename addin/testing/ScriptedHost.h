@@ -32,7 +32,7 @@
 
 namespace vistrel::testing {
 
-struct PresentationSpec {
+struct PresentationSetup {
     std::string fullName = "C:\\talks\\talk.ppt";  // Name is its last component
     int32_t slides = 5;
     double width = 720;  // points
@@ -73,8 +73,8 @@ class ScriptedHost {
 
     // Presentations. New and open fire their events; close fires
     // PresentationClose while the presentation is still counted.
-    std::shared_ptr<Presentation> newPresentation(const PresentationSpec& spec = {});
-    std::shared_ptr<Presentation> open(const PresentationSpec& spec);
+    std::shared_ptr<Presentation> newPresentation(const PresentationSetup& setup = {});
+    std::shared_ptr<Presentation> open(const PresentationSetup& setup);
     // Closes the active presentation (the last opened); false when none is open.
     bool closeActive();
     int32_t presentationCount() const;

@@ -58,7 +58,7 @@ TEST_P(LanguageTest, ConverterSwitchAndHelpFileFollowTheLanguage) {
     const LanguageCase& c = GetParam();
     machine().SetString("Language", c.language);
     connect();
-    host_->open(testing::PresentationSpec{});
+    host_->open(testing::PresentationSetup{});
     ASSERT_TRUE(host_->press(kTagMenuCardViewer));
     auto started = host_->startedPrograms();
     ASSERT_EQ(started.size(), 1u);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
 
 TEST_F(ConnectionTest, AConverterThatCannotStartGivesMessage803) {
     connect();
-    host_->open(testing::PresentationSpec{});
+    host_->open(testing::PresentationSetup{});
     host_->failProgramStart(true);
     ASSERT_TRUE(host_->press(kTagMenuCardViewer));
     EXPECT_EQ(boxTexts(),
@@ -145,7 +145,7 @@ TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
     EXPECT_FALSE(std::filesystem::exists(hostWorkFolder()));
     EXPECT_FALSE(connection().application);
     // Events of the program no longer reach the add-in.
-    host_->open(testing::PresentationSpec{});
+    host_->open(testing::PresentationSetup{});
     EXPECT_EQ(host_->count("Presentations.Count"), 1);
 }
 

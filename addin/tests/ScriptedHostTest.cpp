@@ -36,9 +36,9 @@ TEST_F(ScriptedHostTest, TheShowIsSteppedSlideBySlideAndBuildByBuild) {
     ScriptedHost host;
     EventLog log;
     host.application()->setEventSink(&log);
-    PresentationSpec spec;
-    spec.slides = 2;
-    auto pres = host.open(spec);
+    PresentationSetup setup;
+    setup.slides = 2;
+    auto pres = host.open(setup);
     EXPECT_FALSE(host.nextSlide());
     ASSERT_EQ(pres->slideShowSettings().value->run(), Status::Ok);
     EXPECT_TRUE(host.nextBuild());
@@ -49,7 +49,7 @@ TEST_F(ScriptedHostTest, TheShowIsSteppedSlideBySlideAndBuildByBuild) {
     EXPECT_EQ(log.seen, (std::vector<std::string>{"open", "begin", "slide 1", "build 1", "slide 2",
                                                   "end", "close"}));
     // Without animations there are no build steps.
-    host.open(spec)->slideShowSettings().value->setShowWithAnimation(false);
+    host.open(setup)->slideShowSettings().value->setShowWithAnimation(false);
     host.startShowByProgram();
     EXPECT_FALSE(host.nextBuild());
     host.application()->setEventSink(nullptr);
@@ -57,7 +57,7 @@ TEST_F(ScriptedHostTest, TheShowIsSteppedSlideBySlideAndBuildByBuild) {
 
 TEST_F(ScriptedHostTest, ExportsAreBitmapsThatShowTheirSlide) {
     ScriptedHost host;
-    auto pres = host.open(PresentationSpec{});
+    auto pres = host.open(PresentationSetup{});
     const std::string file = lanterra::fs::fileSystem().tempPath() + "s3.bmp";
     ASSERT_EQ(pres->exportSlide(3, file, "bmp", 320, 240), Status::Ok);
     auto image = lanterra::office::readBmp24(*lanterra::fs::fileSystem().toHost(file));
@@ -74,7 +74,7 @@ TEST_F(ScriptedHostTest, ExportsAreBitmapsThatShowTheirSlide) {
 
 TEST_F(ScriptedHostTest, ObjectsOfAClosedPresentationAreGone) {
     ScriptedHost host;
-    auto pres = host.open(PresentationSpec{});
+    auto pres = host.open(PresentationSetup{});
     host.closeActive();
     EXPECT_EQ(pres->name().status, Status::ObjectGone);
     EXPECT_EQ(host.application()->activePresentation().status, Status::NotRunning);

@@ -16,7 +16,7 @@ namespace vistrel {
 namespace {
 
 using lanterra::pjsim::FaultRule;
-using testing::PresentationSpec;
+using testing::PresentationSetup;
 using testing::VistrelTest;
 
 constexpr int kViewerBlock = lanterra::pjsim::commandCode(0x01, 0xA3);
@@ -90,7 +90,7 @@ TEST_F(SlideShowTest, AnEditedPresentationIsExportedAnewWithNothingAhead) {
 }
 
 TEST_F(SlideShowTest, AShowStartedByTheProgramItselfSendsNothing) {
-    host_->open(PresentationSpec{});
+    host_->open(PresentationSetup{});
     ASSERT_TRUE(host_->startShowByProgram());
     host_->nextSlide();
     EXPECT_TRUE(sim_.viewerFiles().empty());
@@ -118,9 +118,9 @@ class RunSlideShowTest : public SlideShowTest, public ::testing::WithParamInterf
 TEST_P(RunSlideShowTest, TheShowRunsAsSetAndThePresentationIsLeftAsItWas) {
     const RunCase& c = GetParam();
     host_->screen().bitsPerPixel = c.bitsPerPixel;
-    PresentationSpec spec;
-    spec.saved = c.saved;
-    auto pres = host_->open(spec);
+    PresentationSetup setup;
+    setup.saved = c.saved;
+    auto pres = host_->open(setup);
     pres->slideShowSettings().value->setShowWithAnimation(c.userWithAnimation);
     settings().animation = c.animation;
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
@@ -188,10 +188,10 @@ TEST_F(SlideShowTest, AProjectorSilentInTheMiddleOfASlideLosesOnlyThatSlide) {
 }
 
 TEST_F(SlideShowTest, ANameThatMakesThePathTooLongGivesMessage810EverySlide) {
-    PresentationSpec spec;
-    spec.fullName = "C:\\talks\\" + std::string(250, 'n') + ".ppt";
-    spec.slides = 3;
-    host_->open(spec);
+    PresentationSetup setup;
+    setup.fullName = "C:\\talks\\" + std::string(250, 'n') + ".ppt";
+    setup.slides = 3;
+    host_->open(setup);
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
     host_->nextSlide();
     host_->nextSlide();
@@ -363,11 +363,11 @@ TEST_F(WatchedQuorvexTest, NextSerialSpeedWalksTheFourSpeeds) {
 TEST_F(WatchedQuorvexTest, ALookAheadNameTooLongClosesTheDeviceOfTheCurrentSlide) {
     QuorvexSpy::sendResults = std::vector<int>(100, 0);
     // "(9-10-0)" fits, "(10-10-0)" does not.
-    PresentationSpec spec;
-    spec.slides = 10;
+    PresentationSetup setup;
+    setup.slides = 10;
     const size_t room = kMaxImagePath - (workFolder().folder.size() + 3 + 4 + 8);
-    spec.fullName = "C:\\" + std::string(room, 'n') + ".ppt";
-    host_->open(spec);
+    setup.fullName = "C:\\" + std::string(room, 'n') + ".ppt";
+    host_->open(setup);
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
     while (host_->currentSlide() < 8) host_->nextSlide();
     // Slide 9 is not ready ahead: its event exports it and opens the device.

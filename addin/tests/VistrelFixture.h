@@ -69,12 +69,12 @@ class VistrelTest : public AddinSandbox {
 
     // Presses "Run Slide Show" on a freshly opened presentation.
     void openAndRun(int32_t slides, double width = 720, double height = 540, bool saved = true) {
-        PresentationSpec spec;
-        spec.slides = slides;
-        spec.width = width;
-        spec.height = height;
-        spec.saved = saved;
-        host_->open(spec);
+        PresentationSetup setup;
+        setup.slides = slides;
+        setup.width = width;
+        setup.height = height;
+        setup.saved = saved;
+        host_->open(setup);
         ASSERT_TRUE(host_->press(kTagMenuSlideExec));
     }
 

@@ -10,7 +10,7 @@
 namespace vistrel {
 namespace {
 
-using testing::PresentationSpec;
+using testing::PresentationSetup;
 using testing::VistrelTest;
 
 class CommandBarTest : public VistrelTest {
@@ -94,9 +94,9 @@ TEST_F(CommandBarTest, CommandsFollowTheOpenPresentations) {
     const std::string_view gated[] = {kTagMenuSlideExec, kTagMenuCardViewer, kTagButtonSlideExec,
                                       kTagButtonCardViewer};
     for (auto tag : gated) EXPECT_FALSE(enabled(tag)) << tag;
-    host_->open(PresentationSpec{});
+    host_->open(PresentationSetup{});
     for (auto tag : gated) EXPECT_TRUE(enabled(tag)) << tag;
-    host_->newPresentation(PresentationSpec{"Presentation2", 1});
+    host_->newPresentation(PresentationSetup{"Presentation2", 1});
     host_->closeActive();
     for (auto tag : gated) EXPECT_TRUE(enabled(tag)) << tag;
     // The close event comes while the last presentation is still counted.

@@ -128,20 +128,20 @@ struct HostScript::Impl {
 
     bool run(const std::string& verb, std::istringstream& words) {
         if (verb == "open" || verb == "new") {
-            testing::PresentationSpec spec;
-            if (!(words >> spec.slides) || spec.slides < 1) return false;
+            testing::PresentationSetup setup;
+            if (!(words >> setup.slides) || setup.slides < 1) return false;
             std::string word;
-            spec.fullName =
+            setup.fullName =
                 verb == "new" ? "Presentation" + std::to_string(++untitled) : "C:\\talks\\talk.ppt";
-            spec.saved = verb != "new";
+            setup.saved = verb != "new";
             while (words >> word) {
                 if (word == "unsaved")
-                    spec.saved = false;
-                else if (!parseSize(word, spec.width, spec.height))
-                    spec.fullName =
+                    setup.saved = false;
+                else if (!parseSize(word, setup.width, setup.height))
+                    setup.fullName =
                         word.find('\\') == std::string::npos ? "C:\\talks\\" + word : word;
             }
-            verb == "new" ? host->newPresentation(spec) : host->open(spec);
+            verb == "new" ? host->newPresentation(setup) : host->open(setup);
             return true;
         }
         if (verb == "connect") {
