@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/fs/FileSystem.h"
 
 namespace vistrel {
 
@@ -30,7 +33,7 @@ class BoundLibrary {
     // a failure no entry is set and the error is kept for the next call, which
     // tries again (the library may have been installed meanwhile).
     int32_t bind(const char* const* names, void** entries, size_t count);
-    bool bound() const { return handle_ != nullptr; }
+    bool bound() const { return library_ != nullptr; }
     void unload();
     // Another file for the next load (tests, or a library moved by setup).
     void setFileName(std::string fileName);
@@ -38,7 +41,7 @@ class BoundLibrary {
 
   private:
     std::string fileName_;
-    void* handle_ = nullptr;
+    std::unique_ptr<lanterra::fs::LoadedLibrary> library_;
 };
 
 // The function table of one library: Api is a struct of function pointers,

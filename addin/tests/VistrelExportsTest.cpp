@@ -4,7 +4,7 @@
 #include "addin/HostPort.h"
 #include "addin/include/vistrel.h"
 #include "addin/tests/AddinSandbox.h"
-#include "platform/fs/SharedLibrary.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
 namespace vistrel {
@@ -14,19 +14,18 @@ class VistrelExportsTest : public testing::AddinSandbox {
   protected:
     void SetUp() override {
         AddinSandbox::SetUp();
-        static int here = 0;
-        library_ = lanterra::fs::openLibrary("libvistrel.so", &here);
+        library_ = lanterra::fs::fileSystem().loadLibrary("libvistrel.so");
         ASSERT_NE(library_, nullptr);
     }
     void TearDown() override {
-        lanterra::fs::closeLibrary(library_);
+        library_.reset();
         AddinSandbox::TearDown();
     }
     template <typename F>
     F entry(const char* name) {
-        return reinterpret_cast<F>(lanterra::fs::libraryEntry(library_, name));
+        return reinterpret_cast<F>(library_->entry(name));
     }
-    void* library_ = nullptr;
+    std::unique_ptr<lanterra::fs::LoadedLibrary> library_;
 };
 
 TEST_F(VistrelExportsTest, RegistrationWritesTheAddinEntryAndTakesItAway) {

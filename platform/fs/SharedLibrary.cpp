@@ -14,23 +14,4 @@ std::filesystem::path objectFolder(const void* address) {
     return ec ? file.parent_path() : absolute.parent_path();
 }
 
-void* openLibrary(std::string_view fileName, const void* besideAddress) {
-    const std::string name(fileName);
-    const auto folder = objectFolder(besideAddress);
-    if (!folder.empty()) {
-        for (const auto& candidate : {folder / name, folder.parent_path() / "lib" / name}) {
-            if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        }
-    }
-    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-void* libraryEntry(void* library, const char* name) {
-    return library != nullptr && name != nullptr ? dlsym(library, name) : nullptr;
-}
-
-void closeLibrary(void* library) {
-    if (library != nullptr) dlclose(library);
-}
-
 }  // namespace lanterra::fs

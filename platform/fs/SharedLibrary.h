@@ -1,7 +1,6 @@
-// Shared libraries loaded by file name at run time (LoadLibraryA,
-// GetProcAddress, GetModuleFileNameA of a module): the logic of a deliverable
-// binds the libraries it calls by name through here, so that it needs no
-// loader header of its own.
+// Where a loaded object lives (GetModuleFileNameA of a module), so that the
+// logic of a deliverable needs no loader header of its own. Libraries are
+// loaded by name through the file-system port (FileSystem::loadLibrary).
 #pragma once
 
 #include <filesystem>
@@ -13,14 +12,5 @@ namespace lanterra::fs {
 // The host folder of the loaded object (program or library) that holds
 // address; empty when it cannot be told.
 std::filesystem::path objectFolder(const void* address);
-
-// Opens fileName from the folder of the object holding besideAddress, then
-// from the lib/ folder beside that folder (a program in bin/ linking the
-// caller statically), then by the loader's search. The folders are tried by
-// path because a search by name alone depends on which object calls the
-// loader, and a sanitizer runtime changes that. nullptr when none loads.
-void* openLibrary(std::string_view fileName, const void* besideAddress);
-void* libraryEntry(void* library, const char* name);  // nullptr when missing
-void closeLibrary(void* library);                     // nullptr is ignored
 
 }  // namespace lanterra::fs
