@@ -11,68 +11,20 @@
 #include <mutex>
 
 #include "pjctl/tool/ExitCodes.h"
-
-// The layout below is the search library's own; where its header is in the
-// tree, the two are held together.
-#if __has_include("pjsearch/include/seekwire.h")
 #include "pjsearch/include/seekwire.h"
-#define PJCTL_HAVE_SEEKWIRE_HEADER 1
-#endif
 
 namespace lanterra::pjctl::tool {
 
 namespace {
-
-// What the callback is told.
-enum SearchCode : int32_t {
-    kChosen = 2000,
-    kCancelled = 2001,
-    kClosed = 2002,
-    kHelp = 2003,
-    kSearchStarted = 2004,
-    kSearchFinished = 2005,
-    kSearchFailed = 2009,
-};
 
 // ConnectSelectCreate's arguments, as every caller passes them.
 constexpr int32_t kCreateKind = 2068;
 constexpr int32_t kCreateOwner = 0;
 constexpr uint32_t kCreateFlags = 0x10000000;
 
-// The result block the callback's data argument addresses.
-constexpr size_t kResultCopySize = 13083;
-constexpr size_t kCountOffset = 152;
-constexpr size_t kEntriesOffset = 156;
-constexpr size_t kEntrySize = 128;
-constexpr int kMaxEntries = 101;
-constexpr size_t kNameOffset = 0, kNameBytes = 32;
-constexpr size_t kAddressOffset = 32, kAddressBytes = 64;
-constexpr size_t kPowerOffset = 96, kPortOffset = 100, kSelectableOffset = 104;
-
-// The projector used last: a flag and 30 bytes of its address.
-constexpr size_t kLastAddressBytes = 30;
-struct LastProjector {
-    int32_t selected = 0;
-    char address[kLastAddressBytes] = {};
-};
-
-#ifdef PJCTL_HAVE_SEEKWIRE_HEADER
-static_assert(kResultCopySize == SW_RESULT_COPY_SIZE && kCountOffset == SW_RESULT_COUNT_OFFSET &&
-              kEntriesOffset == SW_RESULT_ENTRIES_OFFSET && kEntrySize == SW_ENTRY_SIZE &&
-              kMaxEntries == SW_MAX_PROJECTORS);
-static_assert(kNameOffset == SW_ENTRY_NAME_OFFSET && kNameBytes == SW_NAME_BYTES &&
-              kAddressOffset == SW_ENTRY_ADDRESS_OFFSET && kAddressBytes == SW_ADDRESS_BYTES &&
-              kPowerOffset == SW_ENTRY_POWER_OFFSET && kPortOffset == SW_ENTRY_PORT_OFFSET &&
-              kSelectableOffset == SW_ENTRY_SELECTABLE_OFFSET);
-static_assert(sizeof(LastProjector) == SW_LAST_PROJECTOR_BYTES);
-static_assert(kChosen == SW_CODE_SELECTED && kSearchFinished == SW_CODE_SEARCH_FINISHED &&
-              kSearchFailed == SW_CODE_SEARCH_FAILED);
-#endif
-
-using Callback = void (*)(int32_t code, int32_t value, void* data);
 using CreateFn = uintptr_t(int32_t, int32_t, uint32_t, const void*);
 using SetLastFn = void(uintptr_t, const void*);
-using StartFn = int32_t(uintptr_t, Callback);
+using StartFn = int32_t(uintptr_t, SearchCallback);
 using RestartFn = void(uintptr_t, int32_t);
 using DestroyFn = void(uintptr_t);
 
@@ -104,14 +56,14 @@ void onSearch(int32_t code, int32_t value, void* data) {
     if (p == nullptr || value != 0) return;
     std::lock_guard lock(p->mutex);
     p->lastCode = code;
-    if (data != nullptr && code != kSearchStarted) {
+    if (data != nullptr && code != SW_CODE_SEARCH_STARTED) {
         // The block is the library's; only a copy outlives the call.
         const auto* bytes = static_cast<const unsigned char*>(data);
-        p->block.assign(bytes, bytes + kResultCopySize);
+        p->block.assign(bytes, bytes + SW_RESULT_COPY_SIZE);
         p->haveList = true;
     }
-    if (code == kSearchFinished || code == kChosen || code == kCancelled || code == kClosed ||
-        code == kSearchFailed)
+    if (code == SW_CODE_SEARCH_FINISHED || code == SW_CODE_SELECTED || code == SW_CODE_CANCELLED ||
+        code == SW_CODE_CLOSED || code == SW_CODE_SEARCH_FAILED)
         p->ended = true;
     p->changed.notify_all();
 }
@@ -136,15 +88,16 @@ Failure searchFailure(int exitStatus, const std::string& message) {
 
 std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t size) {
     std::vector<FoundProjector> found;
-    if (block == nullptr || size < kEntriesOffset) return found;
-    const int count = std::clamp(read32(block + kCountOffset), 0, kMaxEntries);
+    if (block == nullptr || size < SW_RESULT_ENTRIES_OFFSET) return found;
+    const int count = std::clamp(read32(block + SW_RESULT_COUNT_OFFSET), 0, SW_MAX_PROJECTORS);
     for (int i = 0; i < count; ++i) {
-        const size_t at = kEntriesOffset + size_t(i) * kEntrySize;
-        if (at + kEntrySize > size) break;
+        const size_t at = SW_RESULT_ENTRIES_OFFSET + size_t(i) * SW_ENTRY_SIZE;
+        if (at + SW_ENTRY_SIZE > size) break;
         const unsigned char* e = block + at;
-        found.push_back({text(e + kNameOffset, kNameBytes), text(e + kAddressOffset, kAddressBytes),
-                         read32(e + kPortOffset), read32(e + kPowerOffset),
-                         read32(e + kSelectableOffset) != 0});
+        found.push_back({text(e + SW_ENTRY_NAME_OFFSET, SW_NAME_BYTES),
+                         text(e + SW_ENTRY_ADDRESS_OFFSET, SW_ADDRESS_BYTES),
+                         read32(e + SW_ENTRY_PORT_OFFSET), read32(e + SW_ENTRY_POWER_OFFSET),
+                         read32(e + SW_ENTRY_SELECTABLE_OFFSET) != 0});
     }
     return found;
 }
@@ -181,8 +134,9 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
     // The selection window's own texts when it cannot start.
     const uintptr_t handle = create(kCreateKind, kCreateOwner, kCreateFlags, nullptr);
     if (handle == 0) return searchFailure(kExitSearchFailed, "ConnectSelectCreate() Failed.!!");
-    LastProjector last;
-    std::memcpy(last.address, lastAddress.data(), std::min(lastAddress.size(), kLastAddressBytes));
+    LastProjectorInfo last{};
+    std::memcpy(last.ucLanAddress, lastAddress.data(),
+                std::min(lastAddress.size(), sizeof(LastProjectorInfo::ucLanAddress)));
     setLast(handle, &last);
 
     Progress progress;
@@ -199,7 +153,7 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
     destroy(handle);
     g_progress = nullptr;
     if (failure) return failure;
-    if (progress.lastCode == kSearchFailed)
+    if (progress.lastCode == SW_CODE_SEARCH_FAILED)
         return searchFailure(kExitSearchFailed,
                              "No search datagram could be sent on any network adapter.");
     if (!progress.haveList)
