@@ -15,23 +15,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/fs/NameHash.h"
+
 namespace lanterra::ui {
 namespace {
-
-uint64_t fnv1a(std::string_view text) {
-    uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string hex(uint64_t value) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-    return buffer;
-}
 
 // A folder we made ourselves or one that is ours alone; anything else (a
 // symlink, another user's folder) could let another user capture the names.
@@ -119,7 +106,7 @@ std::string runtimeFolder() {
 std::string windowSocketPath(std::string_view title) {
     std::string folder = runtimeFolder();
     if (folder.empty()) return {};
-    std::string name = "window-" + hex(fnv1a(title)) + ".sock";
+    std::string name = "window-" + fs::nameHash(title) + ".sock";
     std::string path = folder + "/" + name;
     sockaddr_un address{};
     if (path.size() < sizeof address.sun_path) return path;
@@ -127,7 +114,7 @@ std::string windowSocketPath(std::string_view title) {
     // from other sandboxes' by the folder's hash.
     std::string fallback = "/tmp/lanterra-" + std::to_string(::getuid());
     if (!ensurePrivateFolder(fallback)) return {};
-    return fallback + "/" + hex(fnv1a(folder)) + "-" + name;
+    return fallback + "/" + fs::nameHash(folder) + "-" + name;
 }
 
 WindowRegistry::~WindowRegistry() {
