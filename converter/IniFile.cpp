@@ -370,8 +370,25 @@ void ApplyDefaults() {
     if (!s.read[kSlotAspectMode]) s.aspectMode = 1;
 }
 
+namespace {
+
+// A file that exists but could not be read holds the user's settings all the
+// same; saving the defaults that stood in for it would destroy them. Until
+// something is changed, there is nothing of ours to save over it.
+struct UnreadFile {
+    bool kept = false;
+    std::string defaultsText;
+};
+UnreadFile& unreadFile() {
+    static UnreadFile state;
+    return state;
+}
+
+}  // namespace
+
 bool LoadSettings() {
     settings().read.fill(false);
+    unreadFile() = {};
     const std::string file = SettingsFilePath();
     auto& fs = fsys::fileSystem();
     if (!fs.fileExists(file)) {
@@ -382,8 +399,11 @@ bool LoadSettings() {
     if (auto text = fs.readFile(file)) {
         std::istringstream in(std::move(*text));
         ok = LoadSettingsFrom(in);
+        ApplyDefaults();
+    } else {
+        ApplyDefaults();
+        unreadFile() = {true, SettingsFileText()};
     }
-    ApplyDefaults();
     return ok;
 }
 
@@ -427,6 +447,7 @@ std::string SettingsFileText() {
 }
 
 bool SaveSettings() {
+    if (unreadFile().kept && SettingsFileText() == unreadFile().defaultsText) return true;
     // The file is replaced whole and atomically: a failed save leaves the
     // previous file as it was.
     if (fsys::fileSystem().writeFile(SettingsFilePath(), SettingsFileText())) return true;

@@ -67,6 +67,27 @@ TEST_F(IniFileTest, UnreadableFileFailsAndGivesDefaults) {
     EXPECT_EQ(settings().autoTimer, 20);
 }
 
+// The defaults that stood in for an unreadable file are not the user's
+// settings: saving them unchanged would overwrite the file with nothing of
+// theirs. A value changed since then is saved as usual.
+TEST_F(IniFileTest, UnreadableFileIsNotOverwrittenUntilSomethingChanges) {
+    const std::string usersFile = "AutoTimer=20\r\nAspectMode=0\r\n";
+    writeIni(usersFile);
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    faulty->failReadsMatching("pictavo3.ini");
+    auto previous = lanterra::fs::setFileSystem(faulty);
+    EXPECT_FALSE(LoadSettings());
+    EXPECT_TRUE(SaveSettings());
+    EXPECT_EQ(readHost(workFolder() / "pictavo3.ini"), usersFile);
+
+    settings().autoMode = 1;
+    EXPECT_TRUE(SaveSettings());
+    lanterra::fs::setFileSystem(previous);
+    EXPECT_TRUE(LoadSettings());
+    EXPECT_EQ(settings().autoMode, 1);
+}
+
 struct NumberCase {
     const char* record;
     int16_t Settings::*field;
