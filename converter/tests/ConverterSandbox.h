@@ -12,25 +12,21 @@
 #include "converter/AppState.h"
 #include "converter/IniFile.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/testing/SandboxTest.h"
 #include "platform/ui/HeadlessLog.h"
 #include "platform/ui/Ui.h"
 
 namespace pictavo::testing {
 
-class ConverterSandbox : public ::testing::Test {
+class ConverterSandbox : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("lanterra-conv-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        for (const char* sub : {"registry", "appdata", "documents", "temp", "program"})
-            std::filesystem::create_directories(root_ / sub);
-        setenv("LANTERRA_ROOT", root_.c_str(), 1);
-        setenv("LANTERRA_UI", "headless", 1);
-        setenv("LANTERRA_UI_LOG", (root_ / "ui.log").c_str(), 1);
-        setenv("LANTERRA_UI_ANSWERS", (root_ / "answers.txt").c_str(), 1);
-        setenv("LANTERRA_LANGID", "1033", 1);
+        SandboxTest::SetUp();
+        makeFolders({"registry", "appdata", "documents", "temp", "program"});
+        setEnv("LANTERRA_UI", "headless");
+        setEnv("LANTERRA_UI_LOG", (root_ / "ui.log").string());
+        setEnv("LANTERRA_UI_ANSWERS", (root_ / "answers.txt").string());
+        setEnv("LANTERRA_LANGID", "1033");
         lanterra::fs::setFileSystem(nullptr);
         lanterra::ui::setUi(lanterra::ui::makeHeadlessUi());
         app() = AppState{};
@@ -39,7 +35,7 @@ class ConverterSandbox : public ::testing::Test {
     }
     void TearDown() override {
         lanterra::fs::setFileSystem(nullptr);
-        std::filesystem::remove_all(root_);
+        SandboxTest::TearDown();
     }
 
     std::string windows(const std::filesystem::path& host) const {
@@ -48,20 +44,14 @@ class ConverterSandbox : public ::testing::Test {
     std::filesystem::path workFolder() const {
         return root_ / "appdata" / "Orvane Lanterra" / "Pictavo 3.0";
     }
-    void writeHost(const std::filesystem::path& file, const std::string& bytes) const {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+    static void writeHost(const std::filesystem::path& file, const std::string& bytes) {
+        put(file, bytes);
     }
-    std::string readHost(const std::filesystem::path& file) const {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string readHost(const std::filesystem::path& file) { return get(file); }
     void answers(const std::string& lines) const { writeHost(root_ / "answers.txt", lines); }
     std::vector<lanterra::ui::Event> log() const {
         return lanterra::ui::readHeadlessLog((root_ / "ui.log").string());
     }
-
-    std::filesystem::path root_;
 };
 
 }  // namespace pictavo::testing

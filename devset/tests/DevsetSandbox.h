@@ -1,4 +1,4 @@
-// A fresh LANTERRA_ROOT per test, so the list lives in a hive of its own.
+// A fresh sandbox per test, so the list lives in a hive of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,36 +12,18 @@
 
 #include "devset/include/netsetra.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/SandboxTest.h"
 
 namespace lanterra::devset {
 
-class DevsetSandbox : public ::testing::Test {
+class DevsetSandbox : public lanterra::sandbox::SandboxTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "devset.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("LANTERRA_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
     static reg::Registry hkcu() { return reg::Registry::forRoot(reg::Root::CurrentUser); }
     static std::filesystem::path hiveFile() { return hkcu().file(); }
 
     static std::string storePath() { return "Software\\Orvane Lanterra\\DevSetting"; }
     static std::string settingPath(int index) {
         return storePath() + "\\Setting" + std::to_string(index);
-    }
-
-    static std::string fileBytes(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
     }
 
     // A record with every byte defined, so records compare with memcmp.
@@ -62,8 +44,6 @@ class DevsetSandbox : public ::testing::Test {
         s.AutoSearch = 1;
         return s;
     }
-
-    std::filesystem::path root_;
 };
 
 }  // namespace lanterra::devset

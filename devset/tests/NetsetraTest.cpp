@@ -282,7 +282,7 @@ TEST_F(Netsetra, ADamagedHiveFailsEveryCallAndStaysAsItWas) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.run(), c.result) << c.call;
-        EXPECT_EQ(fileBytes(hiveFile()), damaged) << c.call;
+        EXPECT_EQ(get(hiveFile()), damaged) << c.call;
     }
 }
 

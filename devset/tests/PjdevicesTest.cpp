@@ -191,7 +191,7 @@ TEST_F(PjdevicesProgram, SelectEditAndRemoveKeepTheListConsistent) {
 
 TEST_F(PjdevicesProgram, BadRequestsChangeNothing) {
     ASSERT_EQ(pjdevices("add --name A --lan 10.0.0.1").code, 0);
-    const std::string before = fileBytes(hiveFile());
+    const std::string before = get(hiveFile());
     const struct {
         const char* arguments;
         const char* message;
@@ -209,7 +209,7 @@ TEST_F(PjdevicesProgram, BadRequestsChangeNothing) {
         const Run r = pjdevices(c.arguments);
         EXPECT_EQ(r.code, 2) << c.arguments;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
-        EXPECT_EQ(fileBytes(hiveFile()), before) << c.arguments;
+        EXPECT_EQ(get(hiveFile()), before) << c.arguments;
     }
     const Run help = pjdevices("--help");
     EXPECT_EQ(help.code, 0);
@@ -222,7 +222,7 @@ TEST_F(PjdevicesProgram, AnUnwritableListIsReportedNotHidden) {
     const Run r = pjdevices("add --usb 1");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("cannot be written"), std::string::npos) << r.output;
-    EXPECT_EQ(fileBytes(hiveFile()), "not a hive");
+    EXPECT_EQ(get(hiveFile()), "not a hive");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(SharedUse, TwoProcessesLoseNoCompletedWrite) {
 
     // The hive still parses, and it holds the last write of every setting.
     std::string error;
-    EXPECT_TRUE(reg::parseRegText(fileBytes(hiveFile()), "HKEY_CURRENT_USER", &error)) << error;
+    EXPECT_TRUE(reg::parseRegText(get(hiveFile()), "HKEY_CURRENT_USER", &error)) << error;
     EXPECT_EQ(PJGetDeviceCount(), kSettings);
     for (int i = 0; i < kSettings; ++i) {
         DeviceSetting back;

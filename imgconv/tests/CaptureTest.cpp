@@ -117,15 +117,13 @@ TEST_F(CaptureRequests, BadArgumentsAreRefusedFirst) {
 }
 
 TEST_F(CaptureRequests, WithoutADisplayTheResultSaysSo) {
-    const char* saved = std::getenv("DISPLAY");
-    const std::string keep = saved ? saved : "";
     const std::string path = fs::fileSystem().toWindows(photo("shot.png"));
     WindowCapture capture;
-    ::unsetenv("DISPLAY");
+    unsetEnv("DISPLAY");
     EXPECT_EQ(capture.capture(0, path.c_str(), 0, 0, PJCAPTURE_WAIT, kNormal),
               PJCAPTURE_NO_DISPLAY);
     EXPECT_EQ(capture.status(0), PJCAPTURE_NO_DISPLAY);
-    ::setenv("DISPLAY", ":4093", 1);  // nothing listens there
+    setEnv("DISPLAY", ":4093");  // nothing listens there
     EXPECT_EQ(capture.capture(0, path.c_str(), 0, 0, PJCAPTURE_BACKGROUND, kNormal), PJCAPTURE_OK);
     int status = PJCAPTURE_BUSY;
     for (int i = 0; i < 500 && status == PJCAPTURE_BUSY; ++i) {
@@ -134,10 +132,6 @@ TEST_F(CaptureRequests, WithoutADisplayTheResultSaysSo) {
     }
     EXPECT_EQ(status, PJCAPTURE_NO_DISPLAY);
     EXPECT_FALSE(stdfs::exists(photo("shot.png")));
-    if (saved)
-        ::setenv("DISPLAY", keep.c_str(), 1);
-    else
-        ::unsetenv("DISPLAY");
 }
 
 // ---- a real display ----

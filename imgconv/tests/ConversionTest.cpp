@@ -33,7 +33,7 @@ class ConversionTest : public SandboxTest {
         if (f == "png") imaging::encodePng(picture, 24, bytes);
         if (f == "gif") imaging::encodeGif(picture, 8, bytes);
         EXPECT_FALSE(bytes.empty()) << format;
-        writeBytes(photo(name), bytes);
+        put(photo(name), bytes);
         return fs::fileSystem().toWindows(photo(name));
     }
 
@@ -43,7 +43,7 @@ class ConversionTest : public SandboxTest {
 
     static Bitmap decodeConverted(const PjConvFileInformation& info) {
         Bitmap out;
-        const std::string bytes = readBytes(host(info.convertedPath));
+        const std::string bytes = get(host(info.convertedPath));
         EXPECT_TRUE(imaging::looksLikeJpeg(bytes));
         EXPECT_EQ(imaging::decodeJpeg(bytes, {}, out), imaging::kOk);
         return out;
@@ -81,7 +81,7 @@ TEST_P(ConversionFormats, WritesABaselineJpegOfThePicturesOwnSizeAndTellsItsFact
     EXPECT_EQ(info.second, local.tm_sec);
 
     // Baseline: the start-of-frame marker is SOF0, which every viewer reads.
-    const std::string jpeg = readBytes(host(info.convertedPath));
+    const std::string jpeg = get(host(info.convertedPath));
     EXPECT_NE(jpeg.find("\xFF\xC0"), std::string::npos);
     EXPECT_EQ(jpeg.find("\xFF\xC2"), std::string::npos);
     const Bitmap back = decodeConverted(info);
@@ -244,7 +244,7 @@ std::string forgedPngHeader() {
 TEST_P(ConversionFailures, GiveTheirCodeLeaveNothingOpenAndNoTemporaryFile) {
     const Failure& f = GetParam();
     std::string path = fs::fileSystem().toWindows(photo("input.jpg"));
-    if (f.content != "-") writeBytes(photo("input.jpg"), f.content);
+    if (f.content != "-") put(photo("input.jpg"), f.content);
     ImageConversion conversion;
     EXPECT_EQ(conversion.open(path, f.rotation, kNormal), f.expected);
     EXPECT_FALSE(conversion.isOpen());
@@ -271,7 +271,7 @@ TEST_F(ConversionTest, FlippedBytesNeverCrash) {
         std::string damaged = whole;
         seed = seed * 1103515245u + 12345u;
         damaged[(seed >> 8) % damaged.size()] ^= static_cast<char>(1 + (seed >> 3) % 255);
-        writeBytes(photo("damaged.jpg"), damaged);
+        put(photo("damaged.jpg"), damaged);
         const int r = conversion.open(fs::fileSystem().toWindows(photo("damaged.jpg")), 1, kNormal);
         EXPECT_TRUE(r == PJCONV_OK || r == PJCONV_DAMAGED || r == PJCONV_BAD_FORMAT) << r;
     }

@@ -55,7 +55,7 @@ TEST_F(ConvoriaLibrary, ConvertsThroughTheCInterfaceAndCleansUpAtUnload) {
 
     std::string png;
     imaging::encodePng(quadrants(300, 200), 24, png);
-    writeBytes(photo("slide.png"), png);
+    put(photo("slide.png"), png);
     const std::string path = fs::fileSystem().toWindows(photo("slide.png"));
 
     EXPECT_EQ(quality(3), -9);
@@ -92,16 +92,13 @@ TEST_F(ConvoriaLibrary, CaptureWithoutADisplay) {
     auto capture = entry<int (*)(uint32_t, const char*, int, int, int)>("PJConvCaptureWindow");
     auto status = entry<int (*)(int)>("PJConvCheckCaptureStatus");
     ASSERT_TRUE(capture && status);
-    const char* saved = std::getenv("DISPLAY");
-    const std::string keep = saved ? saved : "";
-    ::unsetenv("DISPLAY");
+    unsetEnv("DISPLAY");
     const std::string path = fs::fileSystem().toWindows(photo("shot.jpg"));
     EXPECT_EQ(capture(0, path.c_str(), 0, 0, PJCAPTURE_WAIT), PJCAPTURE_NO_DISPLAY);
     EXPECT_EQ(status(0), PJCAPTURE_NO_DISPLAY);
     EXPECT_EQ(status(1), PJCAPTURE_NO_DISPLAY);
     EXPECT_EQ(status(7), PJCAPTURE_BAD_ARGUMENT);
     EXPECT_EQ(capture(0, nullptr, 0, 0, PJCAPTURE_WAIT), PJCAPTURE_BAD_ARGUMENT);
-    if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
 }
 
 }  // namespace

@@ -13,44 +13,22 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
+#include "platform/testing/SandboxTest.h"
 
 namespace lanterra::imgconv::testsupport {
 
 namespace stdfs = std::filesystem;
 
-class SandboxTest : public ::testing::Test {
+class SandboxTest : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        root_ = stdfs::temp_directory_path() /
-                ("convoria-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_ / "temp");
-        stdfs::create_directories(root_ / "photos");
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("LANTERRA_ROOT");
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
+        lanterra::sandbox::SandboxTest::SetUp();
+        makeFolders({"temp", "photos"});
     }
 
     stdfs::path photo(const std::string& name) const { return root_ / "photos" / name; }
     stdfs::path tempFolder() const { return root_ / "temp"; }
-
-    stdfs::path root_;
 };
-
-inline void writeBytes(const stdfs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-inline std::string readBytes(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Quadrants of distinct colours: red top left, green top right, blue bottom
 // left, white bottom right. Where a corner lands shows how the picture turned.

@@ -16,6 +16,7 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
+#include "platform/testing/SandboxTest.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace {
@@ -23,28 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lanterra;
 
-class SendPhoto : public testing::Test {
+class SendPhoto : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/send-photo-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        SandboxTest::SetUp();
         // The program's environment: the sandbox and the UI it is to use.
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-        ::setenv("LANTERRA_UI", "qt", 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("LANTERRA_UI_LOG", (root_ / "ui.log").c_str(), 1);
+        setEnv("LANTERRA_UI", "qt");
+        setEnv("QT_QPA_PLATFORM", "offscreen");
+        setEnv("LANTERRA_UI_LOG", (root_ / "ui.log").string());
+        unsetEnv("LANTERRA_UI_ANSWERS");
     }
     void TearDown() override {
         sim_.stop();
-        for (const char* name : {"LANTERRA_ROOT", "LANTERRA_UI", "QT_QPA_PLATFORM",
-                                 "LANTERRA_UI_LOG", "LANTERRA_UI_ANSWERS", "LANTERRA_LANGID"})
-            ::unsetenv(name);
-        if (lang_)
-            ::setenv("LANG", lang_->c_str(), 1);
-        else
-            ::unsetenv("LANG");
-        fs::remove_all(root_);
+        SandboxTest::TearDown();
     }
     fs::path photo(const std::string& name, int w, int h) {
         imaging::Bitmap b;
@@ -102,16 +94,13 @@ class SendPhoto : public testing::Test {
         return captions;
     }
     void headless(const std::vector<std::string>& answers = {}) {
-        ::setenv("LANTERRA_UI", "headless", 1);
+        setEnv("LANTERRA_UI", "headless");
         std::ofstream out(root_ / "answers");
         for (const auto& a : answers) out << a << "\n";
-        ::setenv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str(), 1);
+        setEnv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str());
     }
 
-    fs::path root_;
     pjsim::Simulator sim_;
-    std::optional<std::string> lang_ =
-        getenv("LANG") ? std::optional<std::string>(getenv("LANG")) : std::nullopt;
 };
 
 TEST_F(SendPhoto, TheProjectorReceivesTheConvertedPhotoAndShowsIt) {
@@ -174,10 +163,10 @@ TEST_F(SendPhoto, TheIndicatorSpeaksTheUsersLanguage) {
         SCOPED_TRACE(std::string(c.langId ? c.langId : "-") + " " + c.lang);
         fs::remove(root_ / "ui.log");
         if (c.langId)
-            ::setenv("LANTERRA_LANGID", c.langId, 1);
+            setEnv("LANTERRA_LANGID", c.langId);
         else
-            ::unsetenv("LANTERRA_LANGID");
-        ::setenv("LANG", c.lang, 1);
+            unsetEnv("LANTERRA_LANGID");
+        setEnv("LANG", c.lang);
         const auto [output, status] =
             runAll("send_photo", "'" + file.string() + "' " + std::to_string(port));
         EXPECT_EQ(status, 0) << output;
@@ -189,7 +178,7 @@ TEST_F(SendPhoto, TheIndicatorSpeaksTheUsersLanguage) {
 
 // A bare number told the user nothing.
 TEST_F(SendPhoto, FailuresCarryTheLibrarysText) {
-    ::setenv("LANG", "en_US.UTF-8", 1);
+    setEnv("LANG", "en_US.UTF-8");
     const fs::path file = photo("slide.jpg", 64, 48);
     const int port = sim_.startTcp();
     ASSERT_GT(port, 0);

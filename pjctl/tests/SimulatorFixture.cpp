@@ -12,14 +12,11 @@
 namespace lanterra::pjctl::testing {
 
 void SimulatorTest::SetUp() {
-    char tmpl[] = "/tmp/quorvex-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    std::filesystem::create_directories(root_ / "ports");
-    ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-    ::setenv("LANTERRA_UI", "headless", 1);
-    ::setenv("LANTERRA_UI_LOG", (root_ / "ui.log").c_str(), 1);
-    ::setenv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str(), 1);
+    SandboxTest::SetUp();
+    makeFolders({"ports"});
+    setEnv("LANTERRA_UI", "headless");
+    setEnv("LANTERRA_UI_LOG", (root_ / "ui.log").string());
+    setEnv("LANTERRA_UI_ANSWERS", (root_ / "answers").string());
     resetLibrary();
     port_ = sim_.startTcp();
     ASSERT_GT(port_, 0);
@@ -30,10 +27,7 @@ void SimulatorTest::TearDown() {
     sim_.stop();
     for (auto& s : more_) s->stop();
     resetLibrary();
-    ::unsetenv("LANTERRA_UI_ANSWERS");
-    ::unsetenv("LANTERRA_UI_LOG");
-    ::unsetenv("LANTERRA_ROOT");
-    std::filesystem::remove_all(root_);
+    SandboxTest::TearDown();
 }
 
 int SimulatorTest::track(int number) {

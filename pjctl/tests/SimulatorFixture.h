@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pjctl/include/quorvex.h"
+#include "platform/testing/SandboxTest.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace lanterra::pjctl::testing {
@@ -19,7 +20,7 @@ namespace lanterra::pjctl::testing {
 using pjsim::FaultRule;
 using pjsim::Simulator;
 
-class SimulatorTest : public ::testing::Test {
+class SimulatorTest : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -46,7 +47,6 @@ class SimulatorTest : public ::testing::Test {
 
     static FaultRule fault(FaultRule::Action action, int command, int count = -1);
 
-    std::filesystem::path root_;
     Simulator sim_;
     int port_ = 0;
     std::vector<std::unique_ptr<Simulator>> more_;

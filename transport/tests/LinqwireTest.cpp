@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/SandboxTest.h"
 #include "tools/pjsim/Simulator.h"
 #include "transport/FrameAssembler.h"
 #include "transport/include/linqwire.h"
@@ -30,21 +31,18 @@ using namespace std::chrono_literals;
 // tests wait for them, never for a set time.
 constexpr int kArrivalLimitMs = 5000;
 
-class Sandbox : public ::testing::Test {
+class Sandbox : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/linqwire-test-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-        std::filesystem::create_directories(root_ / "ports");
+        SandboxTest::SetUp();
+        makeFolders({"ports"});
     }
     void TearDown() override {
         for (int n : devices_) {
             LqDisconnect(n);
             LqReleaseDevice(n);
         }
-        std::filesystem::remove_all(root_);
-        ::unsetenv("LANTERRA_ROOT");
+        SandboxTest::TearDown();
     }
     int create(int kind, const char* address, const char* parameter) {
         int n = LqCreateDevice(kind, address, parameter);
@@ -84,7 +82,6 @@ class Sandbox : public ::testing::Test {
         return n;
     }
 
-    std::filesystem::path root_;
     std::vector<int> devices_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/gdi/tests/WmfWriter.h"
+#include "platform/testing/SandboxTest.h"
 #include "platform/ui/Ui.h"
 #include "wmfdraw/WmfDraw.h"
 
@@ -51,27 +52,21 @@ class RecordingUi : public ui::Ui {
     std::function<void()> onBox;
 };
 
-class Metaplot : public ::testing::Test {
+class Metaplot : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        root = stdfs::temp_directory_path() /
-               ("metaplot-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        stdfs::remove_all(root);
-        stdfs::create_directories(root);
-        ::setenv("LANTERRA_ROOT", root.c_str(), 1);
-        ::setenv("LANTERRA_LANGID", "1033", 1);
+        SandboxTest::SetUp();
+        setEnv("LANTERRA_LANGID", "1033");
         recorder = std::make_shared<RecordingUi>();
         previous = ui::setUi(recorder);
     }
     void TearDown() override {
         ui::setUi(previous);
         for (gdi::HDC dc : contexts) gdi::DeleteDC(dc);
-        stdfs::remove_all(root);
-        ::unsetenv("LANTERRA_LANGID");
+        SandboxTest::TearDown();
     }
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const stdfs::path path = root / name;
+        const stdfs::path path = root_ / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
@@ -91,7 +86,6 @@ class Metaplot : public ::testing::Test {
         return true;
     }
 
-    stdfs::path root;
     std::shared_ptr<RecordingUi> recorder;
     std::shared_ptr<ui::Ui> previous;
     std::vector<gdi::HDC> contexts;
@@ -127,14 +121,14 @@ TEST_F(Metaplot, UnreadableFilesGiveLoadFailWithThePath) {
         EXPECT_EQ(recorder->boxes[0].buttons, ui::Buttons::Ok);
     }
     recorder->boxes.clear();
-    const std::string missing = (root / "missing.wmf").string();
+    const std::string missing = (root_ / "missing.wmf").string();
     EXPECT_EQ(drawWmfToHdc(missing.c_str(), 10, 10, canvas(10, 10)), kLoadFailed);
     EXPECT_EQ(recorder->boxes.at(0).text, "WMF load fail. " + missing);
 }
 
 TEST_F(Metaplot, WindowsPathsAreTranslatedThroughTheFileSystemPort) {
-    stdfs::create_directories(root / "drives" / "e" / "Slides");
-    std::ofstream(root / "drives" / "e" / "Slides" / "one.wmf", std::ios::binary)
+    stdfs::create_directories(root_ / "drives" / "e" / "Slides");
+    std::ofstream(root_ / "drives" / "e" / "Slides" / "one.wmf", std::ios::binary)
         .write(reinterpret_cast<const char*>(emptyPlaceable().data()),
                std::streamsize(emptyPlaceable().size()));
     EXPECT_EQ(drawWmfToHdc("E:\\SLIDES\\ONE.WMF", 10, 10, canvas(10, 10)), kDrawn);
@@ -157,7 +151,7 @@ TEST_F(Metaplot, AFileThatCannotBeReadGivesLoadFail) {
 }
 
 TEST_F(Metaplot, MessagesFollowTheUserLanguage) {
-    ::setenv("LANTERRA_LANGID", "1041", 1);
+    setEnv("LANTERRA_LANGID", "1041");
     const std::string path = write("bad.wmf", {1, 2});
     EXPECT_EQ(drawWmfToHdc(path.c_str(), 10, 10, canvas(10, 10)), kLoadFailed);
     EXPECT_EQ(recorder->boxes.at(0).text, messageText(kLoadFail, 1041) + " " + path);

@@ -11,26 +11,18 @@
 
 #include "pjctl/watch/FileSearch.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/testing/SandboxTest.h"
 
 namespace lanterra::pjctl::watch {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class FileSearchTest : public ::testing::Test {
+class FileSearchTest : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        static std::atomic<int> n{0};
-        root_ = stdfs::temp_directory_path() /
-                ("pjsearch-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_ / "list");
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("LANTERRA_ROOT");
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
+        SandboxTest::SetUp();
+        makeFolders({"list"});
     }
 
     SearchFolderRequest request(const std::string& folder) {
@@ -40,8 +32,6 @@ class FileSearchTest : public ::testing::Test {
     }
     std::string drivePath(const stdfs::path& p) { return fs::fileSystem().toWindows(p); }
     void write(const stdfs::path& p, size_t bytes) { std::ofstream(p) << std::string(bytes, 'x'); }
-
-    stdfs::path root_;
 };
 
 TEST_F(FileSearchTest, ThreeHundredVisibleEntriesGrowTheListAndCopyOnce) {

@@ -10,6 +10,7 @@
 #include "pjctl/watch/FolderWatch.h"
 #include "pjctl/watch/tests/ThreadCount.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/testing/SandboxTest.h"
 
 namespace lanterra::pjctl::watch {
 namespace {
@@ -19,23 +20,16 @@ using namespace std::chrono_literals;
 using testing::threadCount;
 using testing::threadsDropTo;
 
-class FolderWatchTest : public ::testing::Test {
+class FolderWatchTest : public lanterra::sandbox::SandboxTest {
   protected:
     void SetUp() override {
-        static std::atomic<int> n{0};
-        root_ = stdfs::temp_directory_path() /
-                ("pjwatch-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_ / "watched" / "inner" / "deeper");
-        stdfs::create_directories(root_ / "other");
-        ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
+        SandboxTest::SetUp();
+        makeFolders({"watched/inner/deeper", "other"});
         threads_ = threadCount();
     }
     void TearDown() override {
         watch_.stop(kStopLimit);
-        ::unsetenv("LANTERRA_ROOT");
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
+        SandboxTest::TearDown();
     }
 
     std::string drivePath(const stdfs::path& p) { return fs::fileSystem().toWindows(p); }
@@ -54,7 +48,6 @@ class FolderWatchTest : public ::testing::Test {
     // final: a change that should not count can be shown not to have.
     void stopWatching() { ASSERT_EQ(watch_.notice(kWatchStop, nullptr, 0, nullptr), 0); }
 
-    stdfs::path root_;
     int threads_ = 0;  // before any watcher
     FolderWatch watch_;
     mutable int32_t counter_ = 0;

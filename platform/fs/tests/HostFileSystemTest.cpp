@@ -308,7 +308,7 @@ TEST_F(HostFsTest, ShellOpenStartsTheOpenerWithTheHostPath) {
     put(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".part'\nmv '" +
                     record.string() + ".part' '" + record.string() + "'\n");
     ::chmod(script.c_str(), 0755);
-    ::setenv("LANTERRA_OPENER", script.c_str(), 1);
+    setEnv("LANTERRA_OPENER", script.c_str());
 
     EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\help file.PDF"), 42);
     for (int i = 0; i < 500 && !stdfs::exists(record); ++i) {
@@ -317,9 +317,9 @@ TEST_F(HostFsTest, ShellOpenStartsTheOpenerWithTheHostPath) {
     EXPECT_EQ(get(record), (drive() / "Demo" / "Help File.pdf").string());
 
     EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\missing.pdf"), 2);
-    ::setenv("LANTERRA_OPENER", (root_ / "no-such-opener").c_str(), 1);
+    setEnv("LANTERRA_OPENER", (root_ / "no-such-opener").c_str());
     EXPECT_EQ(fs_->shellOpen("E:\\DEMO\\help file.PDF"), 31);
-    ::setenv("LANTERRA_OPENER", "/bin/true", 1);
+    setEnv("LANTERRA_OPENER", "/bin/true");
     EXPECT_EQ(fs_->shellOpen("E:\\DEMO"), 42);
 }
 
@@ -414,10 +414,9 @@ TEST_F(HostFsTest, ShellOpenAsksTheDesktopForAProgramAndPagesFallBackToTheBrowse
         stdfs::remove(record);
         return text;
     };
-    const std::string savedPath = std::getenv("PATH");
-    ::unsetenv("LANTERRA_OPENER");
-    ::unsetenv("BROWSER");
-    ::setenv("PATH", bin.c_str(), 1);
+    unsetEnv("LANTERRA_OPENER");
+    unsetEnv("BROWSER");
+    setEnv("PATH", bin.c_str());
     const std::string chm = (drive() / "help.chm").string();
     const std::string page = (drive() / "help" / "index.html").string();
 
@@ -437,7 +436,6 @@ TEST_F(HostFsTest, ShellOpenAsksTheDesktopForAProgramAndPagesFallBackToTheBrowse
          "[ \"$2\" = filetype ] && echo application/vnd.ms-htmlhelp || echo xchm.desktop");
     EXPECT_EQ(fs_->shellOpen("E:\\HELP.CHM"), 42);
     EXPECT_EQ(opened("xdg-open " + chm), "xdg-open " + chm);
-    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST(ProcessFileSystem, SetFileSystemSwapsAndRestores) {

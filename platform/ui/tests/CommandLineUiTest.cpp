@@ -12,30 +12,24 @@ class CommandLineUiTest : public testing::UiSandbox {
     void SetUp() override {
         UiSandbox::SetUp();
         // A desktop session: any other program would open windows here.
-        ::setenv("DISPLAY", ":97", 1);
-        ::unsetenv("QT_QPA_PLATFORM");
-    }
-    void TearDown() override {
-        ::unsetenv("DISPLAY");
-        ::unsetenv("LANTERRA_UI");
-        ::unsetenv("QT_QPA_PLATFORM");
-        UiSandbox::TearDown();
+        setEnv("DISPLAY", ":97");
+        unsetEnv("QT_QPA_PLATFORM");
     }
 };
 
 TEST_F(CommandLineUiTest, StaysWithoutWindowsOnADesktopUnlessAskedForThem) {
     for (const char* choice : {"", "headless", "nonsense"}) {
-        ::setenv("LANTERRA_UI", choice, 1);
+        setEnv("LANTERRA_UI", choice);
         useCommandLineUi(false);
         EXPECT_TRUE(ui().headless()) << "LANTERRA_UI=" << choice;
         // What the libraries the program loads read for their own choice.
         EXPECT_STREQ(std::getenv("LANTERRA_UI"), "headless");
     }
-    ::unsetenv("LANTERRA_UI");
+    unsetEnv("LANTERRA_UI");
     useCommandLineUi(false);
     EXPECT_TRUE(ui().headless());
-    ::setenv("LANTERRA_UI", "qt", 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setEnv("LANTERRA_UI", "qt");
+    setEnv("QT_QPA_PLATFORM", "offscreen");
     useCommandLineUi(false);
     EXPECT_FALSE(ui().headless());
     setUi(makeHeadlessUi());
@@ -47,7 +41,7 @@ TEST_F(CommandLineUiTest, BoxesAnswerAtOnceAndTheirTextGoesToStandardError) {
     ::testing::internal::CaptureStderr();
     const int answer = ui().messageBox(box);  // nobody to click: the default button
     const std::string err = ::testing::internal::GetCapturedStderr();
-    ::unsetenv("LANTERRA_UI_ECHO");
+    unsetEnv("LANTERRA_UI_ECHO");
     EXPECT_EQ(answer, IdCancel);
     EXPECT_EQ(err, "first\nsecond\n");
     ASSERT_EQ(logged().size(), 1u);

@@ -74,7 +74,7 @@ TEST_F(HeadlessLogTest, BrokenUtf8IsLoggedNotLost) {
 }
 
 TEST_F(HeadlessLogTest, ReaderNamesTheBadLineAndToleratesAMissingFile) {
-    EXPECT_TRUE(readHeadlessLog(root_ + "/none.jsonl").empty());
+    EXPECT_TRUE(readHeadlessLog((root_ / "none.jsonl").string()).empty());
     std::ofstream(log_) << "{\"kind\":\"a\"}\n\nnot json\n";
     try {
         readHeadlessLog(log_);

@@ -47,7 +47,7 @@ TEST_F(HeadlessBoxTest, AnswersFromScriptOrDefaultForEveryButtonSet) {
                      std::to_string(static_cast<int>(c.buttons)));
         std::filesystem::remove(log_);
         if (c.script.empty()) {
-            ::unsetenv("LANTERRA_UI_ANSWERS");
+            unsetEnv("LANTERRA_UI_ANSWERS");
         } else {
             scriptAnswers(c.script + "\n");
         }
@@ -112,7 +112,7 @@ TEST_F(HeadlessBoxTest, ForeignScriptedAnswerIsKeptInTheRecord) {
 }
 
 TEST_F(HeadlessBoxTest, NoLogFileDropsRecordsSilently) {
-    ::unsetenv("LANTERRA_UI_LOG");
+    unsetEnv("LANTERRA_UI_LOG");
     EXPECT_EQ(ui_->messageBox({"C", "T", Icon::None, Buttons::OkCancel, 1}), IdCancel);
     EXPECT_FALSE(std::filesystem::exists(log_));
 }

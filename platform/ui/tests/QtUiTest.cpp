@@ -14,7 +14,7 @@ class QtUiTest : public testing::UiSandbox {
   protected:
     void SetUp() override {
         UiSandbox::SetUp();
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setEnv("QT_QPA_PLATFORM", "offscreen");
         ui_ = makeQtUi();
     }
     // Clicks a button of the box once it is shown.

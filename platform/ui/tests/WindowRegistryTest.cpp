@@ -22,7 +22,7 @@ class SingleInstanceTest : public testing::UiSandbox, public ::testing::WithPara
   protected:
     void SetUp() override {
         UiSandbox::SetUp();
-        if (GetParam()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (GetParam()) setEnv("QT_QPA_PLATFORM", "offscreen");
         ui_ = GetParam() ? makeQtUi() : makeHeadlessUi();
     }
     std::shared_ptr<Ui> ui_;
@@ -102,19 +102,19 @@ TEST_F(WindowRegistryTest, HandlerMayUnregisterItsOwnWindow) {
 
 TEST_F(WindowRegistryTest, RuntimeFolderIsPrivateToTheUser) {
     std::string folder = runtimeFolder();
-    EXPECT_EQ(folder, root_ + "/run");
+    EXPECT_EQ(folder, root_.string() + "/run");
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(WindowRegistryTest, DeepSandboxRootStillWorksAndStaysApart) {
-    std::string deep = root_ + "/" + std::string(90, 'd');
-    ::setenv("LANTERRA_ROOT", deep.c_str(), 1);
+    std::string deep = root_.string() + "/" + std::string(90, 'd');
+    setEnv("LANTERRA_ROOT", deep);
     WindowRegistry windows;
     ASSERT_TRUE(windows.registerWindow("Deep", [] {}));
     EXPECT_TRUE(windows.findWindow("Deep"));
-    ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
+    setEnv("LANTERRA_ROOT", root_.string());
     EXPECT_FALSE(windows.findWindow("Deep")) << "another sandbox does not see it";
 }
 
