@@ -27,8 +27,6 @@ constexpr int kDeckColours[3][3] = {{0xc0, 0x39, 0x2b}, {0x24, 0x71, 0xa3}, {0x1
 class ConvertRunningTest : public ConverterSandbox {
   protected:
     void SetUp() override {
-        skip_ = RunningOfficeStandIn::missingPrerequisite();
-        if (!skip_.empty()) GTEST_SKIP() << skip_;
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(root_ / "drives" / "e");
         ASSERT_EQ(office::registerProgId("com.sun.star.ServiceManager",
@@ -40,7 +38,6 @@ class ConvertRunningTest : public ConverterSandbox {
         deckBytes_ = readHost(deck_);
     }
     void TearDown() override {
-        if (!skip_.empty()) return;
         office_.stop();
         ConverterSandbox::TearDown();
     }
@@ -50,7 +47,6 @@ class ConvertRunningTest : public ConverterSandbox {
         return RunConvertCommand(args, out_, err_);
     }
 
-    std::string skip_;
     std::filesystem::path deck_;
     std::string deckBytes_;
     RunningOfficeStandIn office_;
@@ -58,6 +54,8 @@ class ConvertRunningTest : public ConverterSandbox {
 };
 
 TEST_F(ConvertRunningTest, TheOpenPresentationBecomesAViewerIndexAndStaysOpen) {
+    if (auto missing = RunningOfficeStandIn::missingPrerequisite(); !missing.empty())
+        GTEST_SKIP() << missing;
     ASSERT_TRUE(office_.start(root_, deck_, office::runningOfficeConnection())) << office_.error();
     ASSERT_EQ(run({"--running", "--drive", "E:", "--name", "show", "--resolution", "9"}), 0)
         << err_.str();
@@ -91,6 +89,8 @@ TEST_F(ConvertRunningTest, TheOpenPresentationBecomesAViewerIndexAndStaysOpen) {
     EXPECT_EQ(readHost(deck_), deckBytes_);
 }
 
+// Needs no office: where soffice or the UNO module is missing, this is what
+// every export-mode run gives.
 TEST_F(ConvertRunningTest, WithoutARunningOfficeNothingStarts) {
     struct Case {
         const char* what;
