@@ -218,8 +218,8 @@ class UnoLink : public RunningOfficeLink {
                 std::lock_guard lock(session.mutex);
                 session.bridge.set(bridge, UNO_QUERY);
             }
-            Reference<css::uno::XComponentContext> remote(
-                bridge->getInstance(toOUString(object)), UNO_QUERY_THROW);
+            Reference<css::uno::XComponentContext> remote(bridge->getInstance(toOUString(object)),
+                                                          UNO_QUERY_THROW);
             std::lock_guard lock(session.mutex);
             session.remote = remote;
         });
