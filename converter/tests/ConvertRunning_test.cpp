@@ -89,6 +89,17 @@ TEST_F(ConvertRunningTest, TheOpenPresentationBecomesAViewerIndexAndStaysOpen) {
     EXPECT_EQ(readHost(deck_), deckBytes_);
 }
 
+TEST_F(ConvertRunningTest, AHungOfficeIsNoRunningProgramAfterItsLimit) {
+    if (auto missing = RunningOfficeStandIn::missingPrerequisite(); !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_TRUE(office_.start(root_, deck_, office::runningOfficeConnection())) << office_.error();
+    office_.freeze();
+    EXPECT_EQ(run({"--running", "--drive", "E:", "--name", "show"}), kExitFailed);
+    office_.thaw();
+    EXPECT_NE(err_.str().find(GetText(108)), std::string::npos) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(root_ / "drives" / "e" / "show"));
+}
+
 // Needs no office: where soffice or the UNO module is missing, this is what
 // every export-mode run gives.
 TEST_F(ConvertRunningTest, WithoutARunningOfficeNothingStarts) {
