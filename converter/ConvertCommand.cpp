@@ -29,8 +29,10 @@ namespace fsys = lanterra::fs;
 
 namespace {
 
+constexpr const char* kRunningSwitch = "--running";
+
 constexpr const char* kUsage =
-    "usage: pictavo-cli convert PRESENTATION --drive X: --name NAME\n"
+    "usage: pictavo-cli convert PRESENTATION|--running --drive X: --name NAME\n"
     "         [--overwrite ask|all|auto|skip] [--resolution CODE] [--format INDEX]\n"
     "         [--aspect 0|1] [--timer SECONDS] [--table 0|1]\n";
 
@@ -120,9 +122,32 @@ std::string windowsPathOf(const std::string& arg) {
     return fsys::fileSystem().toWindows(std::filesystem::absolute(arg, ec));
 }
 
+// Export mode for the length of one command, as "pictavo 1" runs all along.
+class ExportModeScope {
+  public:
+    explicit ExportModeScope(bool on) : was_(app().exportMode) { app().exportMode = on; }
+    ~ExportModeScope() { app().exportMode = was_; }
+    ExportModeScope(const ExportModeScope&) = delete;
+    ExportModeScope& operator=(const ExportModeScope&) = delete;
+
+  private:
+    bool was_;
+};
+
 }  // namespace
 
-int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out,
+                      std::ostream& err) {
+    // "--running" is a switch, the only one of this command: taken out before
+    // the options, which all have values.
+    std::vector<std::string> args;
+    bool running = false;
+    for (const auto& a : rawArgs) {
+        if (a == kRunningSwitch)
+            running = true;
+        else
+            args.push_back(a);
+    }
     const auto known = [](const std::string& key) {
         return key == "drive" || key == "name" || key == "overwrite" || settingFlags().count(key);
     };
@@ -137,7 +162,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     auto& positional = parsed->positional;
     auto& named = parsed->named;
-    if (positional.size() != 1 || !named.count("drive") || !named.count("name")) {
+    if (positional.size() != (running ? 0u : 1u) || !named.count("drive") || !named.count("name")) {
         err << kUsage;
         return kExitUsage;
     }
@@ -157,11 +182,14 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         return kExitSignalBase + signal;
     };
     auto echo = EchoMessagesTo(err);
-    if (!CheckInstalled()) return kExitFailed;
-    // Before the presentation program starts, as the presentation dialog checks
-    // it, so that a mistyped name gets the dialog's own message.
-    const std::string presentation = windowsPathOf(positional[0]);
-    {
+    const ExportModeScope exportMode(running);
+    // Export mode finds the running program by itself, as "pictavo 1" does.
+    std::string presentation;
+    if (!running) {
+        if (!CheckInstalled()) return kExitFailed;
+        // Before the presentation program starts, as the presentation dialog
+        // checks it, so that a mistyped name gets the dialog's own message.
+        presentation = windowsPathOf(positional[0]);
         frmPptDialog check;
         check.SetPath(presentation);
         if (!check.CheckPath()) return kExitFailed;

@@ -15,7 +15,10 @@
 
 #include "office/ChildProcess.h"
 #include "office/PdfDocument.h"
-#include "office/RenderAhead.h"
+#include "office/PdfPresentation.h"
+#include "office/RunningOffice.h"
+#include "office/RunningOfficeBackend.h"
+#include "office/WorkFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NoCase.h"
 
@@ -28,15 +31,6 @@ namespace {
 // Hidden slides are exported too, so that page i of the PDF is slide i.
 constexpr const char* kPdfFilter =
     "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":\"true\"}}";
-
-// Larger exports would only be a way to exhaust memory (16384 x 16384 x 3 is 768 MiB).
-constexpr int32_t kMaxExportSide = 16384;
-constexpr int64_t kMaxExportPixels = int64_t{64} * 1024 * 1024;
-
-std::string fileNamePart(std::string_view path) {
-    auto cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
 
 std::optional<std::vector<char>> readWhole(const std::string& file) {
     auto bytes = fs::fileSystem().readFile(file);
@@ -68,27 +62,6 @@ stdfs::path portFolder(const std::string& windowsFolder) {
     auto host = fs::fileSystem().toHost(windowsFolder);
     return host ? *host : stdfs::path();
 }
-
-// A private folder for one conversion, removed with everything in it.
-class WorkFolder {
-  public:
-    WorkFolder() {
-        stdfs::path base = portFolder(fs::fileSystem().tempPath());
-        if (base.empty()) base = envText("TMPDIR").empty() ? "/tmp" : envText("TMPDIR");
-        std::error_code ec;
-        stdfs::create_directories(base, ec);
-        std::string pattern = (base / "lanterra-lo-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        if (!path_.empty()) stdfs::remove_all(path_, ec);
-    }
-    const stdfs::path& path() const { return path_; }
-
-  private:
-    stdfs::path path_;
-};
 
 // One LibreOffice per profile at a time: a second one would hand its work to
 // the first and end with an error. The shared profile, warm after its first
@@ -197,85 +170,6 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
     return result;
 }
 
-class LoPresentation : public Presentation {
-  public:
-    LoPresentation(std::shared_ptr<PdfDocument> pdf, std::string fullName)
-        : pdf_(std::move(pdf)), fullName_(std::move(fullName)) {
-        if (auto second = pdf_ ? pdf_->clone() : nullptr)
-            renderer_ =
-                std::make_unique<RenderAhead>(std::move(second), RenderAhead::defaultDepth());
-    }
-
-    bool isOpen() const { return pdf_ != nullptr; }
-
-    Result<int32_t> slideCount() override {
-        if (!pdf_) return Result<int32_t>::failure(Status::ObjectGone);
-        return Result<int32_t>::success(pdf_->pageCount());
-    }
-
-    Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
-                       int32_t height) override {
-        try {
-            if (!pdf_) return Status::ObjectGone;
-            if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
-            if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
-            if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
-                int64_t{width} * height > kMaxExportPixels) {
-                return Status::InvalidArgument;
-            }
-            // A path that names no drive is answered before the slide is drawn.
-            if (!fs::fileSystem().toHost(fs::windowsFormOf(file))) return Status::FileNotFound;
-            auto image = renderer_ ? renderer_->render(slide - 1, width, height)
-                                   : pdf_->render(slide - 1, width, height);
-            if (!image) return Status::Failed;
-            return exportBmp24(file, *image);
-        } catch (...) {
-            return Status::Failed;
-        }
-    }
-
-    Status copySlide(int32_t) override { return pdf_ ? Status::NotSupported : Status::ObjectGone; }
-
-    Result<double> slideWidth() override { return pageSide(true); }
-    Result<double> slideHeight() override { return pageSide(false); }
-
-    Status close() override {
-        if (!pdf_) return Status::ObjectGone;
-        renderer_.reset();
-        pdf_.reset();
-        return Status::Ok;
-    }
-    Status remove() override { return close(); }
-
-    Result<std::string> name() override {
-        if (!pdf_) return Result<std::string>::failure(Status::ObjectGone);
-        return Result<std::string>::success(fileNamePart(fullName_));
-    }
-    Result<std::string> fullName() override {
-        if (!pdf_) return Result<std::string>::failure(Status::ObjectGone);
-        return Result<std::string>::success(fullName_);
-    }
-    // Nothing here ever changes the presentation.
-    Result<bool> saved() override {
-        if (!pdf_) return Result<bool>::failure(Status::ObjectGone);
-        return Result<bool>::success(true);
-    }
-
-  private:
-    // LibreOffice writes page sizes from hundredths of a millimetre
-    // (960.009 for a 960-point slide); the slide size is a whole number of points.
-    Result<double> pageSide(bool width) {
-        if (!pdf_) return Result<double>::failure(Status::ObjectGone);
-        auto size = pdf_->pageSize(0);
-        if (!size) return Result<double>::failure(Status::Failed);
-        return Result<double>::success(std::round(width ? size->width : size->height));
-    }
-
-    std::shared_ptr<PdfDocument> pdf_;
-    std::unique_ptr<RenderAhead> renderer_;
-    std::string fullName_;
-};
-
 class LoApplication : public Application {
   public:
     Result<std::string> version() override {
@@ -323,7 +217,8 @@ class LoApplication : public Application {
                 if (!loaded.pdf) return fail<R>(loaded.status, loaded.error);
                 pdf = std::move(loaded.pdf);
             }
-            auto presentation = std::make_shared<LoPresentation>(std::move(pdf), std::string(path));
+            auto presentation =
+                std::make_shared<PdfPresentation>(std::move(pdf), std::string(path));
             presentations_.push_back(presentation);
             return R::success(presentation);
         } catch (const std::exception& e) {
@@ -382,17 +277,26 @@ class LoApplication : public Application {
     bool visible_ = false;
     bool assistant_ = false;
     NoticeTexts notices_;
-    std::vector<std::shared_ptr<LoPresentation>> presentations_;
+    std::vector<std::shared_ptr<PdfPresentation>> presentations_;
     std::string lastError_;
 };
 
+// The office the user works in, when its extension answers on this user's
+// pipe, is the running program; otherwise each conversion starts its own.
 class LoBackend : public Backend {
   public:
-    // Attaching to a LibreOffice the user has open is not served yet.
-    bool mainWindowOpen(std::string_view) override { return false; }
+    bool mainWindowOpen(std::string_view) override {
+        return connectRunningOffice(runningOfficeLimits()) != nullptr;
+    }
     Result<std::shared_ptr<Application>> application(std::string_view) override {
         try {
-            return Result<std::shared_ptr<Application>>::success(std::make_shared<LoApplication>());
+            std::shared_ptr<Application> own = std::make_shared<LoApplication>();
+            if (std::shared_ptr<RunningOfficeLink> link =
+                    connectRunningOffice(runningOfficeLimits())) {
+                return Result<std::shared_ptr<Application>>::success(
+                    runningOfficeApplication(std::move(link), std::move(own)));
+            }
+            return Result<std::shared_ptr<Application>>::success(std::move(own));
         } catch (...) {
             return Result<std::shared_ptr<Application>>::failure(Status::Failed);
         }
@@ -459,6 +363,43 @@ std::string fileUrl(const stdfs::path& path) {
         }
     }
     return url;
+}
+
+}  // namespace lanterra::office
+
+namespace lanterra::office {
+
+std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
+    constexpr std::string_view kLocal = "file:///";
+    constexpr std::string_view kLocalHost = "file://localhost/";
+    std::string_view rest;
+    if (url.substr(0, kLocal.size()) == kLocal) {
+        rest = url.substr(kLocal.size() - 1);
+    } else if (url.substr(0, kLocalHost.size()) == kLocalHost) {
+        rest = url.substr(kLocalHost.size() - 1);
+    } else {
+        return std::nullopt;
+    }
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? hex(rest[i + 1]) : -1;
+        const int low = i + 2 < rest.size() ? hex(rest[i + 2]) : -1;
+        // A NUL would cut the path short where the host reads it.
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return std::filesystem::path(path);
 }
 
 }  // namespace lanterra::office

@@ -7,6 +7,10 @@
 // slides are the PDF's pages: Slides.Count, PageSetup (in whole points) and
 // Slides(i).Export, which renders the page to exactly the size asked for.
 //
+// An Impress the user runs with the Vistrel extension, answering on this
+// user's pipe (RunningOffice.h), is the running program: the export mode
+// converts its active presentation (RunningOfficeBackend.h).
+//
 // Environment: LANTERRA_SOFFICE names the soffice program (default "soffice"
 // on PATH); LANTERRA_SOFFICE_TIMEOUT the time limit in seconds (default 120).
 #pragma once
@@ -14,7 +18,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "office/OfficePort.h"
 
@@ -37,5 +43,8 @@ std::chrono::milliseconds sofficeTimeLimit();
 std::filesystem::path sofficeProfileFolder();
 // file:// URL of a host path, with the characters a URL cannot hold escaped.
 std::string fileUrl(const std::filesystem::path& path);
+// The host path of a local file:// URL, escapes decoded; nullopt for any other
+// URL (another host, another scheme, a broken escape, an escaped NUL).
+std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url);
 
 }  // namespace lanterra::office

@@ -29,6 +29,8 @@ void usage(std::ostream& out) {
            "0|1]\n"
            "      convert every slide (up to 400) with the presentation program and write\n"
            "      them as a viewer index; the flags override pictavo3.ini for this run.\n"
+           "      --running instead of PRESENTATION converts the presentation open in the\n"
+           "      running Impress (with the Vistrel extension) and leaves it open.\n"
            "  delete --drive X: --name NAME\n"
            "      delete the index NAME and everything it put on the drive.\n"
            "  list --drive X: [--json]\n"
