@@ -43,7 +43,9 @@ bool restrictToOwner(const std::filesystem::path& socket) {
 ConverterChannel::ConverterChannel(const uno::Reference<uno::XComponentContext>& context) {
     try {
         auto factory = context->getServiceManager();
-        auto args = sequenceOf({uno::Any(toUno(lanterra::office::runningOfficeConnection()))});
+        // The connection string, and true: accept from now on.
+        auto args = sequenceOf(
+            {uno::Any(toUno(lanterra::office::runningOfficeConnection())), uno::Any(true)});
         acceptor_.set(factory->createInstanceWithArgumentsAndContext("com.sun.star.office.Acceptor",
                                                                      args, context),
                       uno::UNO_QUERY);
@@ -62,12 +64,9 @@ ConverterChannel::ConverterChannel(const uno::Reference<uno::XComponentContext>&
 }
 
 ConverterChannel::~ConverterChannel() {
-    if (!acceptor_.is()) return;
-    try {
-        // The office's acceptor stops accepting when told false.
-        acceptor_->initialize(sequenceOf({uno::Any(false)}));
-    } catch (const uno::Exception&) {
-    }
+    // The office's acceptor stops accepting, and drops its connections, when
+    // its last reference goes.
+    acceptor_.clear();
 }
 
 }  // namespace vistrel::impress

@@ -12,6 +12,7 @@
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,12 @@ namespace {
 constexpr const char* kExtensionId = "org.lanterra.vistrel";
 // How often the add-in's timers and the show tracking get their turn.
 constexpr int kTickMs = 20;
+
+// $VISTREL_TRACE set: what reaches the extension, on soffice's standard error.
+void trace(const std::string& text) {
+    static const bool on = std::getenv("VISTREL_TRACE") != nullptr;
+    if (on) std::cerr << "vistrel: " << text << std::endl;
+}
 
 void pumpTrampoline(void* context) {
     auto* ctx = static_cast<uno::XComponentContext*>(context);
@@ -138,6 +145,7 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
                 // Still counted until the add-in has been told of the close.
                 if (name == "OnPrepareUnload" || name == "OnUnload") st->app->closing(document);
             }
+            trace("document event " + name);
             if (name != "OnNew" && name != "OnLoad" && name != "OnPrepareUnload" &&
                 name != "OnUnload")
                 return;
@@ -241,6 +249,9 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
                          const std::string& url) {
     std::lock_guard lock(state_->mutex);
     if (!state_->app) connect(context, kConnectAfterStartup);
+    trace(
+        "dispatch " + url +
+        (state_->app && state_->app->bars().commandEnabled(url) ? " (enabled)" : " (not enabled)"));
     if (!state_->app || !state_->app->bars().commandEnabled(url)) return;
     const std::string tag = tagOfCommandUrl(url, true);
     if (tag.empty()) return;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -26,6 +27,7 @@
 #include <osl/file.hxx>
 #include <rtl/uri.hxx>
 
+#include "addin/impress/DisplayScreen.h"
 #include "addin/impress/MainThread.h"
 #include "addin/impress/UnoText.h"
 #include "platform/fs/FileSystem.h"
@@ -440,14 +442,12 @@ Result<std::shared_ptr<CommandBar>> ImpressApplication::addCommandBar() {
 }
 
 Result<ScreenInfo> ImpressApplication::screen() {
+    // Impress draws on an X display here; its toolkit tells only the work
+    // area, without the panels and without the colour depth.
+    if (auto info = displayScreen()) return Result<ScreenInfo>::success(*info);
     return call<ScreenInfo>([&] {
-        auto factory = context_->getServiceManager();
-        uno::Reference<css::container::XIndexAccess> displays(
-            factory->createInstanceWithContext("com.sun.star.awt.DisplayAccess", context_),
-            uno::UNO_QUERY_THROW);
-        uno::Reference<beans::XPropertySet> first(displays->getByIndex(0), uno::UNO_QUERY_THROW);
-        css::awt::Rectangle area;
-        first->getPropertyValue("ScreenArea") >>= area;
+        auto toolkit = css::awt::Toolkit::create(context_);
+        const css::awt::Rectangle area = toolkit->getWorkArea();
         ScreenInfo info;
         info.width = area.Width;
         info.height = area.Height;

@@ -25,7 +25,8 @@ def missing_prerequisite(build_dir):
         import uno  # noqa: F401
     except ImportError:
         return "Python UNO is missing (Debian: python3-uno, run with /usr/bin/python3)"
-    for path in ("bin/vistrel.oxt", "bin/pjsim", "lib/libvistrel.so", "lib/libquorvex.so"):
+    for path in ("bin/vistrel.oxt", "bin/pjsim", "bin/pjdevices", "lib/libvistrel.so",
+                 "lib/libquorvex.so", "lib/libnetsetra.so", "lib/libseekwire.so"):
         if not os.path.exists(os.path.join(build_dir, path)):
             return "%s is not built" % path
     return None
@@ -206,33 +207,40 @@ class Pjsim:
         self.process = subprocess.Popen(
             [binary, "--tcp", "127.0.0.1:%d" % self.tcp, "--search", str(self.udp),
              "--save", save_dir, "--verbose"], stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: "ready" in open(log_path).read(), timeout=20, what="pjsim")
+        wait_for(lambda: "ready" in self._log_text(), timeout=20, what="pjsim")
+
+    def _log_text(self):
+        with open(self.log_path) as f:
+            return f.read()
 
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
         self.log.close()
 
-    def viewer_files(self):
-        """Every viewer file header pjsim was sent, in order, as [name, shown]."""
-        files = []
-        with open(self.log_path) as f:
-            for line in f:
-                if not line.startswith("< "):
-                    continue
-                frame = [int(b, 16) for b in line[2:].split() if len(b) == 2]
-                if len(frame) < 6 or frame[0] != 0x01 or frame[1] != 0xA2:
-                    continue
-                if frame[5] == 1:
-                    if files:
-                        files[-1][1] = True
-                    continue
-                if len(frame) > 38:
-                    length = frame[37]
-                    files.append([bytes(frame[38:38 + length]).decode("latin-1"), False])
-        return files
+    def viewer_sends(self):
+        """One entry a viewer file header pjsim was sent, in order: True when an
+        end header followed (shown), False when the file was only stored."""
+        sends = []
+        for line in self._log_text().splitlines():
+            if not line.startswith("< "):
+                continue
+            frame = [int(b, 16) for b in line[2:].split() if len(b) == 2]
+            if len(frame) < 6 or frame[0] != 0x01 or frame[1] != 0xA2:
+                continue
+            if frame[5] == 1:
+                if sends:
+                    sends[-1] = True
+            else:
+                sends.append(False)
+        return sends
 
     def saved_images(self):
         names = [n for n in os.listdir(self.save_dir) if n[0].isdigit()] \
             if os.path.isdir(self.save_dir) else []
         return sorted(names, key=lambda n: int(n.split("-", 1)[0]))
+
+
+def uno_struct(name):
+    import uno
+    return uno.createUnoStruct(name)
