@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -59,9 +60,11 @@ def items_of(container):
     return [{p.Name: p.Value for p in container.getByIndex(i)} for i in range(container.Count)]
 
 
-class ImpressExtensionTest(unittest.TestCase):
-    """One Impress for every test, in the order a user meets the extension:
-    first start, a show, a show without the command, edits, a restart, removal."""
+class ImpressFixture(unittest.TestCase):
+    """One Impress with the extension installed, for all tests of a class."""
+
+    # How the add-in shows its windows: "headless" (answers from a file) or "qt".
+    ui_mode = "headless"
 
     @classmethod
     def setUpClass(cls):
@@ -80,7 +83,7 @@ class ImpressExtensionTest(unittest.TestCase):
                                 os.path.join(cls.base, "pjsim.log"))
             cls.env = dict(
                 os.environ, DISPLAY=cls.xvfb.display, SAL_USE_VCLPLUGIN="gen",
-                LANTERRA_ROOT=cls.root, LANTERRA_UI="headless", LANTERRA_UI_LOG=cls.ui_log,
+                LANTERRA_ROOT=cls.root, LANTERRA_UI=cls.ui_mode, LANTERRA_UI_LOG=cls.ui_log,
                 LANTERRA_UI_ANSWERS=cls.answers, LANTERRA_LANGID="1033",
                 LANTERRA_SEEKWIRE_SUBNETS="127.0.0.1/8",
                 LANTERRA_SEEKWIRE_UDP_PORT=str(cls.pjsim.udp),
@@ -264,7 +267,12 @@ class ImpressExtensionTest(unittest.TestCase):
             self.assertLess(abs(((actual >> shift) & 255) - ((expected >> shift) & 255)), 40,
                             "slide %d shows %06x, not %06x" % (slide, actual, expected))
 
-    # --- the tests, in order ---------------------------------------------------
+
+
+class ImpressExtensionTest(ImpressFixture):
+    """In the order a user meets the extension: first start, a show, a show
+    without the command, edits, the converter, a restart, removal."""
+
 
     def test_1_first_start_puts_menu_and_hidden_toolbar(self):
         manager = self.manager_of(self.office)
@@ -398,6 +406,44 @@ class ImpressExtensionTest(unittest.TestCase):
                                    for e in tools_entries(manager)),
                    timeout=30, what="the menu entry removed")
         self.assertFalse(manager.hasSettings(TOOLBAR))
+
+
+class ImpressWindowsTest(ImpressFixture):
+    """The add-in's windows are Qt windows inside soffice's process, pumped by
+    the extension's tick; a real click under Xvfb answers them."""
+
+    ui_mode = "qt"
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def test_message_box_appears_in_impress_and_a_click_answers_it(self):
+        before = len(self.ui_records())
+        # The box is modal: Impress's loop, and so any UNO call into it, waits
+        # for the answer. The dispatch is made on a thread of its own.
+        dispatcher = threading.Thread(target=self.dispatch, args=("Help",))
+        dispatcher.start()
+        self.addCleanup(dispatcher.join, 30)
+        window = self.xdotool("search", "--sync", "--name", "^Orvane Lanterra$").split()[0]
+        owner = self.xdotool("getwindowpid", window).strip()
+        with open("/proc/%s/cmdline" % owner, "rb") as f:
+            command = f.read().split(b"\0")
+        self.assertTrue(command[0].endswith(b"soffice.bin"), "the box belongs to Impress")
+        self.assertIn(self.profile.encode(), b" ".join(command), "to this test's Impress")
+        geometry = self.xdotool("getwindowgeometry", "--shell", window)
+        g = dict(line.split("=") for line in geometry.split())
+        # The box's only button, OK, sits at its bottom right.
+        x = int(g["X"]) + int(g["WIDTH"]) - 50
+        y = int(g["Y"]) + int(g["HEIGHT"]) - 22
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        records = h.wait_for(lambda: self.ui_records()[before:], timeout=20, what="the answer")
+        self.assertEqual(records[-1]["text"], "Opening of the help file failed.")
+        self.assertEqual(records[-1]["answer"], "OK")
+        self.assertNotIn("default", records[-1], "the click answered, not a default")
+        dispatcher.join(30)
+        # Impress's loop runs again: it answers a call that needs it.
+        self.assertEqual(self.open_deck().DrawPages.Count, SLIDES)
 
 
 def main():
