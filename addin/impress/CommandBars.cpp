@@ -164,6 +164,13 @@ std::string tagOfCommandUrl(std::string_view url, bool inMenu) {
     return {};
 }
 
+std::vector<std::string> commandUrls() {
+    std::vector<std::string> urls;
+    for (const auto& c : kCommands)
+        if (!c.toolbarTag.empty()) urls.push_back(std::string(kProtocol) + std::string(c.path));
+    return urls;
+}
+
 std::string toolbarResourceOf(std::string_view name) {
     std::string resource(kCustomToolbarPrefix);
     for (unsigned char ch : name)

@@ -30,6 +30,8 @@ inline constexpr std::string_view kProtocol = "vnd.lanterra.vistrel:";
 // the menu, whose tags differ from the toolbar's for the same command).
 std::string commandUrlOfTag(std::string_view tag);
 std::string tagOfCommandUrl(std::string_view url, bool inMenu);
+// The dispatch URLs of the five commands.
+std::vector<std::string> commandUrls();
 // The resource of the custom toolbar named name.
 std::string toolbarResourceOf(std::string_view name);
 

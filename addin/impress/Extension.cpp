@@ -14,6 +14,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -97,8 +98,15 @@ struct Extension::State {
     uno::Reference<css::document::XDocumentEventListener> documentEvents;
     uno::Reference<css::frame::XTerminateListener> termination;
     uno::Reference<css::util::XModifyListener> extensionsChanged;
-    std::vector<StatusEntry> statusListeners;
     bool loadFailureReported = false;
+
+    // Touched from other threads (document events, status listeners of
+    // frames and scripts): apart from the add-in's lock, which the main
+    // thread holds for as long as the add-in runs, waits included.
+    std::mutex sideMutex;
+    std::shared_ptr<ImpressApplication> appForEvents;
+    std::vector<StatusEntry> statusListeners;
+    std::map<std::string, bool> enabled;  // by command URL; absent: enabled
 };
 
 Extension& Extension::instance() {
@@ -128,6 +136,10 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     s.library = std::move(library);
     s.library->setHostPump(&pumpTrampoline, context.get());
     s.app = std::make_shared<ImpressApplication>(context);
+    {
+        std::lock_guard side(s.sideMutex);
+        s.appForEvents = s.app;
+    }
     s.app->bars().onStatesChanged([this] { broadcastStates(); });
     s.library->addIn()->onConnection(s.app, mode);
     s.app->bars().commit();
@@ -139,12 +151,14 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
             if (!st) return;
             const std::string name = fromUno(event.EventName);
             Model document(event.Source, uno::UNO_QUERY);
+            std::shared_ptr<ImpressApplication> app;
             {
-                std::lock_guard guard(st->mutex);
-                if (!st->app) return;
-                // Still counted until the add-in has been told of the close.
-                if (name == "OnPrepareUnload" || name == "OnUnload") st->app->closing(document);
+                std::lock_guard guard(st->sideMutex);
+                app = st->appForEvents;
             }
+            if (!app) return;
+            // Still counted until the add-in has been told of the close.
+            if (name == "OnPrepareUnload" || name == "OnUnload") app->closing(document);
             trace("document event " + name);
             if (name != "OnNew" && name != "OnLoad" && name != "OnPrepareUnload" &&
                 name != "OnUnload")
@@ -239,10 +253,15 @@ void Extension::disconnect(RemoveMode mode) {
     s.termination.clear();
     s.extensionsChanged.clear();
     auto app = std::move(s.app);
+    {
+        std::lock_guard side(s.sideMutex);
+        s.appForEvents.reset();
+    }
     s.library->addIn()->onDisconnection(mode);
     app->bars().commit();
     app->setEventSink(nullptr);
     s.library.reset();
+    broadcastStates();
 }
 
 void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
@@ -261,23 +280,24 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
 }
 
 bool Extension::commandEnabled(const std::string& url) const {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->sideMutex);
+    auto it = state_->enabled.find(url);
     // Before the add-in is connected a command connects it; it is not greyed.
-    return !state_->app || state_->app->bars().commandEnabled(url);
+    return it == state_->enabled.end() || it->second;
 }
 
 void Extension::addStatusListener(const uno::Reference<css::frame::XStatusListener>& listener,
                                   const std::string& url,
                                   const uno::Reference<uno::XInterface>& source) {
     if (!listener.is()) return;
-    css::frame::FeatureStateEvent event;
     {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->sideMutex);
         state_->statusListeners.push_back({listener, url, source});
-        event.IsEnabled = !state_->app || state_->app->bars().commandEnabled(url);
     }
+    css::frame::FeatureStateEvent event;
     event.Source = source;
     event.FeatureURL.Complete = toUno(url);
+    event.IsEnabled = commandEnabled(url);
     event.Requery = false;
     try {
         listener->statusChanged(event);
@@ -287,24 +307,31 @@ void Extension::addStatusListener(const uno::Reference<css::frame::XStatusListen
 
 void Extension::removeStatusListener(const uno::Reference<css::frame::XStatusListener>& listener,
                                      const std::string& url) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->sideMutex);
     std::erase_if(state_->statusListeners,
                   [&](const StatusEntry& e) { return e.listener == listener && e.url == url; });
 }
 
+// On the main thread, after the add-in changed its controls.
 void Extension::broadcastStates() {
+    std::map<std::string, bool> enabled;
+    if (state_->app)
+        for (const auto& url : commandUrls())
+            enabled[url] = state_->app->bars().commandEnabled(url);
     std::vector<std::pair<StatusEntry, bool>> targets;
     {
-        std::lock_guard lock(state_->mutex);
-        for (const auto& entry : state_->statusListeners)
-            targets.emplace_back(entry,
-                                 !state_->app || state_->app->bars().commandEnabled(entry.url));
+        std::lock_guard lock(state_->sideMutex);
+        state_->enabled = enabled;
+        for (const auto& entry : state_->statusListeners) {
+            auto it = enabled.find(entry.url);
+            targets.emplace_back(entry, it == enabled.end() || it->second);
+        }
     }
-    for (const auto& [entry, enabled] : targets) {
+    for (const auto& [entry, on] : targets) {
         css::frame::FeatureStateEvent event;
         event.Source = entry.source;
         event.FeatureURL.Complete = toUno(entry.url);
-        event.IsEnabled = enabled;
+        event.IsEnabled = on;
         event.Requery = false;
         try {
             entry.listener->statusChanged(event);

@@ -396,8 +396,9 @@ Result<int32_t> ImpressApplication::presentationCount() {
             seen.push_back(component);
             ++count;
         }
+        std::lock_guard lock(closingMutex_);
         for (const auto& document : closing_)
-            if (!contains(seen, document)) ++count;
+            if (!contains(seen, document) && !contains(closed_, document)) ++count;
         return count;
     });
 }
@@ -456,7 +457,13 @@ Result<ScreenInfo> ImpressApplication::screen() {
 }
 
 void ImpressApplication::documentEvent(const std::string& name, const Model& document) {
-    if (!isPresentation(document) && !contains(closing_, document)) return;
+    // A closing document may be gone by now; it was a presentation when it said so.
+    bool wasClosing = false;
+    {
+        std::lock_guard lock(closingMutex_);
+        wasClosing = contains(closing_, document);
+    }
+    if (!wasClosing && !isPresentation(document)) return;
     auto presentation = makePresentation(context_, document, weak_from_this());
     if (name == "OnNew") {
         if (sink_) sink_->newPresentation(presentation);
@@ -466,13 +473,15 @@ void ImpressApplication::documentEvent(const std::string& name, const Model& doc
         if (contains(closed_, document)) return;
         if (sink_) sink_->presentationClose(presentation);
         closed_.push_back(document);
+        std::lock_guard lock(closingMutex_);
         std::erase_if(closing_, [&](const auto& d) { return sameObject(d, document); });
     }
 }
 
 void ImpressApplication::closing(const Model& document) {
-    if (isPresentation(document) && !contains(closing_, document) && !contains(closed_, document))
-        closing_.push_back(document);
+    if (!isPresentation(document)) return;
+    std::lock_guard lock(closingMutex_);
+    if (!contains(closing_, document)) closing_.push_back(document);
 }
 
 void ImpressApplication::showRequested(const Model& document) {

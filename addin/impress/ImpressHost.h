@@ -9,6 +9,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "addin/HostPort.h"
@@ -52,8 +53,9 @@ class ImpressApplication : public Application,
     CommandBarStore& bars() { return bars_; }
 
     // Document events (from the global event broadcaster), on the main thread.
-    // closing: the document is about to go; until closed() it still counts.
     void documentEvent(const std::string& name, const Model& document);
+    // The document is about to go: it still counts until the add-in has been
+    // told. Any thread (the broadcaster's caller).
     void closing(const Model& document);
 
     // The show the add-in started: tracked until it ends. Called by the
@@ -70,6 +72,7 @@ class ImpressApplication : public Application,
     css::uno::Reference<css::uno::XComponentContext> context_;
     CommandBarStore bars_;
     HostEvents* sink_ = nullptr;
+    std::mutex closingMutex_;
     std::vector<css::uno::Reference<css::uno::XInterface>> closing_;
     std::vector<css::uno::Reference<css::uno::XInterface>> closed_;
     std::shared_ptr<Show> show_;
