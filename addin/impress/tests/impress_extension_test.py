@@ -212,6 +212,20 @@ class ImpressFixture(unittest.TestCase):
         self.dispatch("RunSlideShow", doc.CurrentController.Frame)
         return self.running_controller(doc)
 
+    def addin_values(self):
+        """The add-in's values in the user's hive: name (lower case) to text."""
+        path = os.path.join(self.root, "registry", "HKCU.reg")
+        values, inside = {}, False
+        with open(path, encoding="utf-8-sig") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    inside = line.lower() == "[hkey_current_user\\software\\orvane lanterra 2\\vistrel]"
+                elif inside and line.startswith('"') and "=" in line:
+                    name, value = line.split("=", 1)
+                    values[name.strip('"').lower()] = value
+        return values
+
     def ui_records(self):
         if not os.path.exists(self.ui_log):
             return []
@@ -293,6 +307,7 @@ class ImpressExtensionTest(ImpressFixture):
         states = self.office.singleton("com.sun.star.ui.theWindowStateConfiguration")
         state = {p.Name: p.Value for p in states.getByName(MODULE).getByName(TOOLBAR)}
         self.assertFalse(state["Visible"], "the toolbar is hidden on the very first start")
+        self.assertEqual(self.addin_values().get("firststart"), "dword:00000001")
 
     def test_2_slide_commands_follow_open_presentations(self):
         states = self.watch_states(["RunSlideShow", "ViewerOutput", "Help"])
@@ -406,6 +421,10 @@ class ImpressExtensionTest(ImpressFixture):
                                    for e in tools_entries(manager)),
                    timeout=30, what="the menu entry removed")
         self.assertFalse(manager.hasSettings(TOOLBAR))
+        # Removing it is the user's unload: the toolbar's place is kept for next time.
+        values = self.addin_values()
+        for name in ("toolbarleft", "toolbartop", "toolbarrowindex"):
+            self.assertIn(name, values)
 
 
 class ImpressWindowsTest(ImpressFixture):
