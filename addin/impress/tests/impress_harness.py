@@ -6,8 +6,6 @@ import os
 import shutil
 import socket
 import subprocess
-import sys
-import tempfile
 import time
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
@@ -123,7 +121,7 @@ class Office:
 
 
 def props(**values):
-    import uno
+    import uno  # noqa: F401 (makes the com.sun.star modules importable)
     from com.sun.star.beans import PropertyValue
     out = []
     for name, value in values.items():
@@ -138,7 +136,7 @@ def _command_environment():
     """Approves every question of the extension manager (there is no user)."""
     import unohelper
     from com.sun.star.ucb import XCommandEnvironment, XProgressHandler
-    from com.sun.star.task import XInteractionHandler, XInteractionApprove
+    from com.sun.star.task import XInteractionHandler
 
     class Handler(unohelper.Base, XInteractionHandler):
         def handle(self, request):
