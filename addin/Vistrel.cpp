@@ -7,6 +7,7 @@
 
 #include "addin/AddInDesigner1.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/ForwardingUi.h"
 
 namespace {
 
@@ -21,6 +22,24 @@ constexpr const char* kDescription =
 constexpr uint32_t kLoadAtStartup = 3;
 
 std::atomic<int> g_objects{0};
+
+// The add-in's UI with the host program's pump added to every wait.
+class HostPumpUi : public lanterra::ui::ForwardingUi {
+  public:
+    HostPumpUi(std::shared_ptr<lanterra::ui::Ui> inner, void (*pump)(void*), void* context)
+        : ForwardingUi(std::move(inner)), pump_(pump), context_(context) {}
+    void pumpMessages() override {
+        pump_(context_);
+        inner().pumpMessages();
+    }
+
+  private:
+    void (*pump_)(void*);
+    void* context_;
+};
+
+// The UI in place before the host's pump was added, put back when it goes.
+std::shared_ptr<lanterra::ui::Ui> g_uiBeforePump;
 
 }  // namespace
 
@@ -64,6 +83,29 @@ VISTREL_API int DllGetClassObject(const char* progId, void** object) {
     ++g_objects;
     *object = static_cast<vistrel::AddIn*>(addIn);
     return VISTREL_OK;
+}
+
+VISTREL_API void VistrelSetHostPump(void (*pump)(void*), void* context) {
+    namespace ui = lanterra::ui;
+    if (g_uiBeforePump) {
+        ui::setUi(g_uiBeforePump);
+        g_uiBeforePump.reset();
+    }
+    if (pump == nullptr) return;
+    // setUi hands back the UI it replaces; the first call makes it from the
+    // environment as ui() would.
+    auto current = ui::setUi(nullptr);
+    if (!current) current = ui::makeUiFromEnvironment();
+    g_uiBeforePump = current;
+    ui::setUi(std::make_shared<HostPumpUi>(current, pump, context));
+}
+
+VISTREL_API void VistrelPumpMessages(void) {
+    // The host's own tick: the add-in's messages only, not the host's pump again.
+    if (g_uiBeforePump)
+        g_uiBeforePump->pumpMessages();
+    else
+        lanterra::ui::ui().pumpMessages();
 }
 
 VISTREL_API void VistrelReleaseObject(void* object) {

@@ -37,6 +37,14 @@ VISTREL_API int DllGetClassObject(const char* progId, void** object);
 /* Ends an object DllGetClassObject made; null is ignored. */
 VISTREL_API void VistrelReleaseObject(void* object);
 
+/* For a program whose event loop is its own (LibreOffice Impress): every wait
+ * of the add-in that lets messages run also calls pump(context) so the
+ * program stays live; null pump removes it. VistrelPumpMessages runs the
+ * add-in's due timers and pending window messages, and is what the program's
+ * loop calls on its own tick. Both on the program's user-interface thread. */
+VISTREL_API void VistrelSetHostPump(void (*pump)(void* context), void* context);
+VISTREL_API void VistrelPumpMessages(void);
+
 #ifdef __cplusplus
 }
 #endif

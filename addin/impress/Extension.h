@@ -1,0 +1,46 @@
+// The extension's one add-in connection inside Impress: loads the add-in,
+// connects it with Impress as its host, hands it the document and slide show
+// events and the five commands, keeps the dispatch states of the commands in
+// step with the add-in's controls, offers the converter its UNO connection,
+// and disconnects it when Impress ends or the extension is removed.
+#pragma once
+
+#include <com/sun/star/frame/XStatusListener.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <memory>
+#include <string>
+
+#include "addin/HostPort.h"
+
+namespace vistrel::impress {
+
+class Extension {
+  public:
+    static Extension& instance();
+
+    // On Impress's main thread. connect does nothing when connected already.
+    void connect(const css::uno::Reference<css::uno::XComponentContext>& context, ConnectMode mode);
+    void disconnect(RemoveMode mode);
+    bool connected() const;
+
+    // A dispatch of one of the commands (its URL), on the main thread; an
+    // extension that was added while Impress ran connects first.
+    void dispatch(const css::uno::Reference<css::uno::XComponentContext>& context,
+                  const std::string& url);
+
+    bool commandEnabled(const std::string& url) const;
+    void addStatusListener(const css::uno::Reference<css::frame::XStatusListener>& listener,
+                           const std::string& url,
+                           const css::uno::Reference<css::uno::XInterface>& source);
+    void removeStatusListener(const css::uno::Reference<css::frame::XStatusListener>& listener,
+                              const std::string& url);
+
+    struct State;
+
+  private:
+    Extension();
+    void broadcastStates();
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vistrel::impress

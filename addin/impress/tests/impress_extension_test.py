@@ -1,0 +1,480 @@
+"""The Vistrel extension inside a real Impress under Xvfb, driven through UNO
+from outside: the command bars it puts into Impress, the slides a show run
+with its command sends to pjsim, and the connection it offers the converter.
+
+Usage: impress_extension_test.py BUILD_DIR [unittest arguments]
+Exits with 77 (skipped) when soffice, Xvfb or Python UNO is missing."""
+
+import json
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import impress_harness as h  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+MODULE = "com.sun.star.presentation.PresentationDocument"
+TOOLBAR = "private:resource/toolbar/custom_orvanelanterra"
+PROTOCOL = "vnd.lanterra.vistrel:"
+COMMANDS = ["ViewerOutput", "RunSlideShow", "CommSettings", "Settings", "Help"]
+MENU_LABELS = ["Viewer Output", "Run Slide Show", "Communication Settings", "Setting", "Help"]
+# One background a slide, so an image on the projector tells which slide it is.
+SLIDE_COLOURS = [0xC00000, 0x00A000, 0x0000C0, 0xC0C000, 0x00C0C0]
+SLIDES = len(SLIDE_COLOURS)
+DECK = "deck"
+
+
+def name_hash(text):
+    value = 1469598103934665603
+    for byte in text.encode():
+        value ^= byte
+        value = (value * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % value
+
+
+def slide_of(saved_name):
+    """The slide number in a received image, <n>-PV<deck>(<slide>-<count>-<build>).bmp"""
+    inner = saved_name.split("(", 1)[1]
+    return int(inner.split("-", 1)[0])
+
+
+def tools_entries(manager):
+    menu = manager.getSettings("private:resource/menubar/menubar", False)
+    for i in range(menu.Count):
+        item = {p.Name: p.Value for p in menu.getByIndex(i)}
+        if item.get("CommandURL") == ".uno:ToolsMenu":
+            sub = item["ItemDescriptorContainer"]
+            return [{p.Name: p.Value for p in sub.getByIndex(j)} for j in range(sub.Count)]
+    return []
+
+
+def items_of(container):
+    return [{p.Name: p.Value for p in container.getByIndex(i)} for i in range(container.Count)]
+
+
+class ImpressFixture(unittest.TestCase):
+    """One Impress with the extension installed, for all tests of a class."""
+
+    # How the add-in shows its windows: "headless" (answers from a file) or "qt".
+    ui_mode = "headless"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.base = tempfile.mkdtemp(prefix="vistrel-impress-")
+        cls.root = os.path.join(cls.base, "root")
+        cls.profile = os.path.join(cls.base, "profile")
+        cls.answers = os.path.join(cls.base, "answers.txt")
+        cls.ui_log = os.path.join(cls.base, "ui.jsonl")
+        with open(cls.answers, "w") as f:
+            f.write("Select\n")
+        cls.xvfb = h.Xvfb(1024, 768)
+        cls.office = None
+        cls.pjsim = None
+        try:
+            cls.pjsim = h.Pjsim(os.path.join(BUILD, "bin/pjsim"), os.path.join(cls.base, "received"),
+                                os.path.join(cls.base, "pjsim.log"))
+            cls.env = dict(
+                os.environ, DISPLAY=cls.xvfb.display, SAL_USE_VCLPLUGIN="gen",
+                LANTERRA_ROOT=cls.root, LANTERRA_UI=cls.ui_mode, LANTERRA_UI_LOG=cls.ui_log,
+                LANTERRA_UI_ANSWERS=cls.answers, LANTERRA_LANGID="1033",
+                LANTERRA_SEEKWIRE_SUBNETS="127.0.0.1/8",
+                LANTERRA_SEEKWIRE_UDP_PORT=str(cls.pjsim.udp),
+                LANTERRA_SEEKWIRE_TCP_PORT=str(cls.pjsim.tcp),
+                LANTERRA_OPENER="/bin/false", VISTREL_TRACE="1")
+            # The search gives the projector's address; the port is the one of
+            # the user's LAN setting.
+            pjdevices = os.path.join(BUILD, "bin/pjdevices")
+            for args in (["add", "--name", "Sim", "--lan", "127.0.0.1", "--port",
+                          str(cls.pjsim.tcp)], ["select", "0"]):
+                subprocess.run([pjdevices] + args, env=cls.env, check=True,
+                               stdout=subprocess.DEVNULL)
+            cls.soffice_log = open(os.path.join(cls.base, "soffice.log"), "w")
+            cls.pipe = "vistrel-test-%d" % os.getpid()
+            cls.office = cls.start_office(with_addin=False)
+            h.install_extension(cls.office, os.path.join(BUILD, "bin/vistrel.oxt"))
+            cls.office.terminate()
+            # Impress connects the add-in when it starts: the first start with it.
+            cls.office = cls.start_office()
+            cls.deck = cls.make_deck()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.office:
+            cls.office.terminate()
+        if cls.pjsim:
+            cls.pjsim.stop()
+        cls.xvfb.stop()
+        if os.environ.get("VISTREL_KEEP_TEST_DIR"):
+            print("test folder kept:", cls.base)
+        else:
+            shutil.rmtree(cls.base, ignore_errors=True)
+
+    @classmethod
+    def start_office(cls, with_addin=True):
+        office = h.Office(cls.profile, cls.env, cls.pipe, cls.soffice_log)
+        if not with_addin:
+            return office
+        # The start job connects the add-in from Impress's loop; its menu entry
+        # is the sign it is done.
+        h.wait_for(lambda: any(e.get("CommandURL") == PROTOCOL + "Menu"
+                               for e in tools_entries(cls.manager_of(office))),
+                   timeout=60, what="the add-in's connection")
+        return office
+
+    @staticmethod
+    def manager_of(office):
+        supplier = office.singleton("com.sun.star.ui.theModuleUIConfigurationManagerSupplier")
+        return supplier.getUIConfigurationManager(MODULE)
+
+    @classmethod
+    def make_deck(cls):
+        import uno
+        doc = cls.office.desktop.loadComponentFromURL(
+            "private:factory/simpress", "_blank", 0, h.props(Hidden=True))
+        pages = doc.DrawPages
+        while pages.Count < SLIDES:
+            pages.insertNewByIndex(pages.Count - 1)
+        for i, colour in enumerate(SLIDE_COLOURS):
+            page = pages.getByIndex(i)
+            background = doc.createInstance("com.sun.star.drawing.Background")
+            background.FillStyle = uno.Enum("com.sun.star.drawing.FillStyle", "SOLID")
+            background.FillColor = colour
+            page.Background = background
+        path = os.path.join(cls.base, DECK + ".odp")
+        doc.storeToURL(uno.systemPathToFileUrl(path), ())
+        doc.close(True)
+        return path
+
+    # --- helpers -------------------------------------------------------------
+
+    def open_deck(self):
+        import uno
+        doc = self.office.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(self.deck), "_blank", 0, ())
+        self.addCleanup(self.close_document, doc)
+        return doc
+
+    def close_document(self, doc):
+        try:
+            if doc.Presentation.isRunning():
+                doc.Presentation.end()
+            doc.setModified(False)
+            doc.close(True)
+        except Exception:
+            pass
+
+    def dispatch(self, command, frame=None):
+        helper = self.office.create("com.sun.star.frame.DispatchHelper")
+        target = frame if frame is not None else self.office.desktop
+        helper.executeDispatch(target, PROTOCOL + command, "", 0, ())
+
+    def watch_states(self, commands):
+        """The enabled state of each command as Impress's menus are told it."""
+        import unohelper
+        from com.sun.star.frame import XStatusListener
+        states = {}
+
+        class Listener(unohelper.Base, XStatusListener):
+            def statusChanged(self, event):
+                states[event.FeatureURL.Complete] = event.IsEnabled
+
+            def disposing(self, source):
+                pass
+
+        transformer = self.office.create("com.sun.star.util.URLTransformer")
+        listener = Listener()
+        for command in commands:
+            url = h.uno_struct("com.sun.star.util.URL")
+            url.Complete = PROTOCOL + command
+            _, url = transformer.parseStrict(url)
+            dispatch = self.office.desktop.queryDispatch(url, "", 0)
+            self.assertIsNotNone(dispatch, command)
+            dispatch.addStatusListener(listener, url)
+            self.addCleanup(dispatch.removeStatusListener, listener, url)
+        return states
+
+    def run_slide_show(self, doc):
+        """Run Slide Show as a user clicks it: once the command is enabled."""
+        states = self.watch_states(["RunSlideShow"])
+        h.wait_for(lambda: states.get(PROTOCOL + "RunSlideShow"), timeout=20,
+                   what="Run Slide Show enabled")
+        self.dispatch("RunSlideShow", doc.CurrentController.Frame)
+        return self.running_controller(doc)
+
+    def addin_values(self):
+        """The add-in's values in the user's hive: name (lower case) to text."""
+        path = os.path.join(self.root, "registry", "HKCU.reg")
+        values, inside = {}, False
+        with open(path, encoding="utf-8-sig") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    inside = line.lower() == "[hkey_current_user\\software\\orvane lanterra 2\\vistrel]"
+                elif inside and line.startswith('"') and "=" in line:
+                    name, value = line.split("=", 1)
+                    values[name.strip('"').lower()] = value
+        return values
+
+    def ui_records(self):
+        if not os.path.exists(self.ui_log):
+            return []
+        with open(self.ui_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def barrier(self):
+        """Waits until everything Impress's loop had queued for the add-in ran:
+        Help is dispatched, and its box (the help file is not there) is logged."""
+        before = len(self.ui_records())
+        self.dispatch("Help")
+        h.wait_for(lambda: len(self.ui_records()) > before, timeout=30, what="the Help box")
+
+    def running_controller(self, doc):
+        return h.wait_for(lambda: doc.Presentation.Controller if doc.Presentation.isRunning()
+                          and doc.Presentation.Controller is not None else None,
+                          timeout=30, what="the slide show")
+
+    def shown_count(self):
+        return sum(1 for shown in self.pjsim.viewer_sends() if shown)
+
+    def wait_for_shown(self, count):
+        h.wait_for(lambda: self.shown_count() >= count, timeout=60,
+                   what="%d slides shown on pjsim" % count)
+
+    def work_image(self, slide):
+        return os.path.join(self.root, "temp", "Vistrel", "PV%s(%d-%d-0).bmp" % (DECK, slide, SLIDES))
+
+    def centre_colour(self, path):
+        """The colour in the middle of an image file, read by Impress itself."""
+        import uno
+        provider = self.office.create("com.sun.star.graphic.GraphicProvider")
+        graphic = provider.queryGraphic(h.props(URL=uno.systemPathToFileUrl(path)))
+        dib = graphic.getDIB().value
+        # A DIB with or without the file header before it.
+        start, pixels = 0, None
+        if dib[:2] == b"BM":
+            start, pixels = 14, struct.unpack_from("<I", dib, 10)[0]
+        header, width, height, _, bits = struct.unpack_from("<IiiHH", dib, start)
+        if pixels is None:
+            colours = struct.unpack_from("<I", dib, start + 32)[0]
+            pixels = start + header + (colours * 4 if bits <= 8 else 0)
+        self.assertIn(bits, (24, 32), "a true-colour picture")
+        row_bytes = ((width * bits + 31) // 32) * 4
+        y = abs(height) // 2
+        row = (abs(height) - 1 - y) if height > 0 else y
+        at = pixels + row * row_bytes + (width // 2) * (bits // 8)
+        b, g, r = dib[at], dib[at + 1], dib[at + 2]
+        return (r << 16) | (g << 8) | b
+
+    def assertColourNear(self, actual, expected, slide):
+        for shift in (16, 8, 0):
+            self.assertLess(abs(((actual >> shift) & 255) - ((expected >> shift) & 255)), 40,
+                            "slide %d shows %06x, not %06x" % (slide, actual, expected))
+
+
+
+class ImpressExtensionTest(ImpressFixture):
+    """In the order a user meets the extension: first start, a show, a show
+    without the command, edits, the converter, a restart, removal."""
+
+
+    def test_1_first_start_puts_menu_and_hidden_toolbar(self):
+        manager = self.manager_of(self.office)
+        ours = [e for e in tools_entries(manager) if e.get("CommandURL", "").startswith(PROTOCOL)]
+        self.assertEqual(len(ours), 1, "one popup of the add-in in Tools")
+        self.assertEqual(ours[0]["Label"], "Orvane Lanterra")
+        items = items_of(ours[0]["ItemDescriptorContainer"])
+        self.assertEqual([i["CommandURL"] for i in items], [PROTOCOL + c for c in COMMANDS])
+        self.assertEqual([i["Label"] for i in items], MENU_LABELS)
+
+        bar = manager.getSettings(TOOLBAR, False)
+        self.assertEqual(bar.UIName, "Orvane Lanterra")
+        self.assertEqual([i["CommandURL"] for i in items_of(bar)], [PROTOCOL + c for c in COMMANDS])
+        images = manager.getImageManager()
+        for command in COMMANDS:
+            self.assertTrue(images.hasImage(0, PROTOCOL + command), command + " has a face")
+
+        states = self.office.singleton("com.sun.star.ui.theWindowStateConfiguration")
+        state = {p.Name: p.Value for p in states.getByName(MODULE).getByName(TOOLBAR)}
+        self.assertFalse(state["Visible"], "the toolbar is hidden on the very first start")
+        self.assertEqual(self.addin_values().get("firststart"), "dword:00000001")
+
+    def test_2_slide_commands_follow_open_presentations(self):
+        states = self.watch_states(["RunSlideShow", "ViewerOutput", "Help"])
+        h.wait_for(lambda: states.get(PROTOCOL + "RunSlideShow") is False, timeout=10,
+                   what="Run Slide Show disabled with no presentation open")
+        doc = self.open_deck()
+        h.wait_for(lambda: states.get(PROTOCOL + "RunSlideShow") is True
+                   and states.get(PROTOCOL + "ViewerOutput") is True, timeout=20,
+                   what="the slide commands enabled by an open presentation")
+        self.close_document(doc)
+        h.wait_for(lambda: states.get(PROTOCOL + "RunSlideShow") is False
+                   and states.get(PROTOCOL + "ViewerOutput") is False, timeout=20,
+                   what="the slide commands disabled when the last one closed")
+        self.assertTrue(states.get(PROTOCOL + "Help"), "Help stays enabled")
+
+    def test_3_run_slide_show_sends_every_slide_in_order(self):
+        doc = self.open_deck()
+        sends_before = len(self.pjsim.viewer_sends())
+        controller = self.run_slide_show(doc)
+        # The first slide opens the connection selection; the search finds
+        # pjsim and the answer picks it.
+        self.wait_for_shown(1)
+        for slide in range(2, SLIDES + 1):
+            controller.gotoNextSlide()
+            self.wait_for_shown(slide)
+        # Every image arrived once, in slide order, and shows its slide.
+        saved = self.pjsim.saved_images()
+        self.assertEqual([slide_of(name) for name in saved], list(range(1, SLIDES + 1)))
+        for name in saved:
+            slide = slide_of(name)
+            self.assertColourNear(self.centre_colour(os.path.join(self.pjsim.save_dir, name)),
+                                  SLIDE_COLOURS[slide - 1], slide)
+        # Each slide but the last went ahead of its turn with show flag 0 and
+        # was shown from the projector's store when its turn came.
+        sends = self.pjsim.viewer_sends()[sends_before:]
+        self.assertEqual(sends, [True] + [False, True] * (SLIDES - 1))
+
+        # Back to slide 4 of a saved presentation: its image of this show is reused.
+        before = os.stat(self.work_image(4)).st_mtime_ns
+        controller.gotoPreviousSlide()
+        self.wait_for_shown(SLIDES + 1)
+        self.assertEqual(os.stat(self.work_image(4)).st_mtime_ns, before)
+        doc.Presentation.end()
+
+    def test_4_show_started_by_impress_sends_nothing(self):
+        doc = self.open_deck()
+        before = len(self.pjsim.viewer_sends())
+        doc.Presentation.start()
+        controller = self.running_controller(doc)
+        for _ in range(SLIDES - 1):
+            controller.gotoNextSlide()
+        doc.Presentation.end()
+        self.barrier()
+        self.assertEqual(len(self.pjsim.viewer_sends()), before)
+
+    def test_5_unsaved_edits_export_every_slide_anew(self):
+        doc = self.open_deck()
+        doc.setModified(True)
+        sends_before = len(self.pjsim.viewer_sends())
+        shown = self.shown_count()
+        controller = self.run_slide_show(doc)
+        self.wait_for_shown(shown + 1)
+        controller.gotoNextSlide()
+        self.wait_for_shown(shown + 2)
+        before = os.stat(self.work_image(1)).st_mtime_ns
+        controller.gotoPreviousSlide()
+        self.wait_for_shown(shown + 3)
+        self.assertEqual(self.pjsim.viewer_sends()[sends_before:], [True] * 3,
+                         "no slide goes ahead of unsaved edits")
+        self.assertNotEqual(os.stat(self.work_image(1)).st_mtime_ns, before,
+                            "slide 1 exported again")
+        self.assertTrue(doc.isModified(), "the edits stay unsaved")
+        doc.Presentation.end()
+
+    def test_6_converter_reaches_this_impress_on_a_private_pipe(self):
+        import uno
+        doc = self.open_deck()
+        name = "lanterra-%d-%s" % (os.getuid(), name_hash(os.path.abspath(self.root)))
+        socket_path = "/tmp/OSL_PIPE_%d_%s" % (os.getuid(), name)
+        mode = os.lstat(socket_path).st_mode
+        self.assertTrue(stat.S_ISSOCK(mode))
+        self.assertEqual(mode & 0o077, 0, "only this user reaches the pipe")
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        context = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % name)
+        desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context)
+        urls = []
+        components = desktop.Components.createEnumeration()
+        while components.hasMoreElements():
+            urls.append(components.nextElement().URL)
+        self.assertIn(doc.URL, urls)
+
+    def test_7_restart_keeps_bars_without_duplicates(self):
+        type(self).office.terminate()
+        type(self).office = self.start_office()
+        manager = self.manager_of(self.office)
+        ours = [e for e in tools_entries(manager) if e.get("CommandURL", "").startswith(PROTOCOL)]
+        self.assertEqual(len(ours), 1)
+        self.assertEqual(len(items_of(ours[0]["ItemDescriptorContainer"])), len(COMMANDS))
+        self.assertEqual(len(items_of(manager.getSettings(TOOLBAR, False))), len(COMMANDS))
+        states = self.office.singleton("com.sun.star.ui.theWindowStateConfiguration")
+        state = {p.Name: p.Value for p in states.getByName(MODULE).getByName(TOOLBAR)}
+        self.assertFalse(state["Visible"], "a later start keeps the toolbar as it was")
+
+    def test_8_removal_takes_menu_and_toolbar_away(self):
+        manager = self.manager_of(self.office)
+        h.remove_extension(self.office)
+        h.wait_for(lambda: not any(e.get("CommandURL", "").startswith(PROTOCOL)
+                                   for e in tools_entries(manager)),
+                   timeout=30, what="the menu entry removed")
+        self.assertFalse(manager.hasSettings(TOOLBAR))
+        # Removing it is the user's unload: the toolbar's place is kept for next time.
+        values = self.addin_values()
+        for name in ("toolbarleft", "toolbartop", "toolbarrowindex"):
+            self.assertIn(name, values)
+
+
+class ImpressWindowsTest(ImpressFixture):
+    """The add-in's windows are Qt windows inside soffice's process, pumped by
+    the extension's tick; a real click under Xvfb answers them."""
+
+    ui_mode = "qt"
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def test_message_box_appears_in_impress_and_a_click_answers_it(self):
+        before = len(self.ui_records())
+        # The box is modal: Impress's loop, and so any UNO call into it, waits
+        # for the answer. The dispatch is made on a thread of its own.
+        dispatcher = threading.Thread(target=self.dispatch, args=("Help",))
+        dispatcher.start()
+        self.addCleanup(dispatcher.join, 30)
+        window = self.xdotool("search", "--sync", "--name", "^Orvane Lanterra$").split()[0]
+        owner = self.xdotool("getwindowpid", window).strip()
+        with open("/proc/%s/cmdline" % owner, "rb") as f:
+            command = f.read().split(b"\0")
+        self.assertTrue(command[0].endswith(b"soffice.bin"), "the box belongs to Impress")
+        self.assertIn(self.profile.encode(), b" ".join(command), "to this test's Impress")
+        geometry = self.xdotool("getwindowgeometry", "--shell", window)
+        g = dict(line.split("=") for line in geometry.split())
+        # The box's only button, OK, sits at its bottom right.
+        x = int(g["X"]) + int(g["WIDTH"]) - 50
+        y = int(g["Y"]) + int(g["HEIGHT"]) - 22
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        records = h.wait_for(lambda: self.ui_records()[before:], timeout=20, what="the answer")
+        self.assertEqual(records[-1]["text"], "Opening of the help file failed.")
+        self.assertEqual(records[-1]["answer"], "OK")
+        self.assertNotIn("default", records[-1], "the click answered, not a default")
+        dispatcher.join(30)
+        # Impress's loop runs again: it answers a call that needs it.
+        self.assertEqual(self.open_deck().DrawPages.Count, SLIDES)
+
+
+def main():
+    if BUILD is None:
+        print("usage: impress_extension_test.py BUILD_DIR [unittest arguments]")
+        return 2
+    reason = h.missing_prerequisite(BUILD)
+    if reason:
+        print("skipped:", reason)
+        return h.SKIP
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,244 @@
+"""A real Impress for the extension's tests: Xvfb on a free display, soffice on
+a profile of the test's own with a UNO pipe of the test's own, the built
+extension installed into that profile, and pjsim on free loopback ports."""
+
+import os
+import shutil
+import socket
+import subprocess
+import time
+
+SOFFICE = "/usr/lib/libreoffice/program/soffice"
+# Prerequisites missing: ctest shows the test as skipped.
+SKIP = 77
+
+
+def missing_prerequisite(build_dir):
+    """Why the tests cannot run here, or None."""
+    if not os.path.exists(SOFFICE):
+        return "soffice is not installed (Debian: libreoffice-impress)"
+    if shutil.which("Xvfb") is None:
+        return "Xvfb is not installed (Debian: xvfb)"
+    try:
+        import uno  # noqa: F401
+    except ImportError:
+        return "Python UNO is missing (Debian: python3-uno, run with /usr/bin/python3)"
+    for path in ("bin/vistrel.oxt", "bin/pjsim", "bin/pjdevices", "lib/libvistrel.so",
+                 "lib/libquorvex.so", "lib/libnetsetra.so", "lib/libseekwire.so"):
+        if not os.path.exists(os.path.join(build_dir, path)):
+            return "%s is not built" % path
+    return None
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(condition, timeout=30.0, step=0.05, what="a condition"):
+    """Polls condition until it gives a true value; raises on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Xvfb:
+    def __init__(self, width=1024, height=768):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Office:
+    """One soffice run on the given profile, reached through a pipe."""
+
+    def __init__(self, profile, env, pipe, log):
+        import uno
+        self.pipe = pipe
+        self.process = subprocess.Popen(
+            [SOFFICE, "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+             "--accept=pipe,name=%s;urp;" % pipe, "--norestore", "--nologo",
+             "--nodefault", "--nolockcheck"],
+            env=env, stdout=log, stderr=log)
+        self.context = wait_for(self._connect, timeout=90, step=0.25, what="soffice")
+        self.smgr = self.context.ServiceManager
+        self.desktop = self.create("com.sun.star.frame.Desktop")
+
+    def _connect(self):
+        import uno
+        from com.sun.star.connection import NoConnectException
+        if self.process.poll() is not None:
+            raise RuntimeError("soffice ended with %s" % self.process.returncode)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        try:
+            return resolver.resolve(
+                "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
+        except NoConnectException:
+            return None
+
+    def create(self, service, *args):
+        if args:
+            return self.smgr.createInstanceWithArgumentsAndContext(service, args, self.context)
+        return self.smgr.createInstanceWithContext(service, self.context)
+
+    def singleton(self, name):
+        return self.context.getValueByName("/singletons/" + name)
+
+    def terminate(self):
+        from com.sun.star.lang import DisposedException
+        try:
+            self.desktop.terminate()
+        except DisposedException:
+            pass
+        except Exception:  # the bridge may go while the call returns
+            pass
+        try:
+            self.process.wait(60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def props(**values):
+    import uno  # noqa: F401 (makes the com.sun.star modules importable)
+    from com.sun.star.beans import PropertyValue
+    out = []
+    for name, value in values.items():
+        p = PropertyValue()
+        p.Name = name
+        p.Value = value
+        out.append(p)
+    return tuple(out)
+
+
+def _command_environment():
+    """Approves every question of the extension manager (there is no user)."""
+    import unohelper
+    from com.sun.star.ucb import XCommandEnvironment, XProgressHandler
+    from com.sun.star.task import XInteractionHandler
+
+    class Handler(unohelper.Base, XInteractionHandler):
+        def handle(self, request):
+            self.questions = getattr(self, "questions", 0) + 1
+            for continuation in request.getContinuations():
+                if continuation.queryInterface(
+                        uno_type("com.sun.star.task.XInteractionApprove")) is not None:
+                    continuation.select()
+                    return
+
+    class Progress(unohelper.Base, XProgressHandler):
+        def push(self, status):
+            pass
+
+        def update(self, status):
+            pass
+
+        def pop(self):
+            pass
+
+    class Environment(unohelper.Base, XCommandEnvironment):
+        def __init__(self):
+            self.handler = Handler()
+            self.progress = Progress()
+
+        def getInteractionHandler(self):
+            return self.handler
+
+        def getProgressHandler(self):
+            return self.progress
+
+    return Environment()
+
+
+def uno_type(name):
+    import uno
+    return uno.getTypeByName(name)
+
+
+def install_extension(office, oxt):
+    """Adds the package to the profile's user extensions (unopkg refuses root)."""
+    import uno
+    manager = office.singleton("com.sun.star.deployment.ExtensionManager")
+    environment = _command_environment()
+    try:
+        manager.addExtension(uno.systemPathToFileUrl(oxt), (), "user", None, environment)
+    except Exception as e:
+        raise RuntimeError("the extension was not added: %s; questions asked: %r" %
+                           (e, getattr(environment.handler, "questions", 0)))
+
+
+def remove_extension(office, identifier="org.lanterra.vistrel"):
+    manager = office.singleton("com.sun.star.deployment.ExtensionManager")
+    manager.removeExtension(identifier, "", "user", None, _command_environment())
+
+
+class Pjsim:
+    """pjsim on free loopback ports, every command it answers logged (--verbose)."""
+
+    def __init__(self, binary, save_dir, log_path):
+        self.tcp = free_port()
+        self.udp = free_port(socket.SOCK_DGRAM)
+        self.save_dir = save_dir
+        self.log_path = log_path
+        self.log = open(log_path, "w")
+        self.process = subprocess.Popen(
+            [binary, "--tcp", "127.0.0.1:%d" % self.tcp, "--search", str(self.udp),
+             "--save", save_dir, "--verbose"], stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "ready" in self._log_text(), timeout=20, what="pjsim")
+
+    def _log_text(self):
+        with open(self.log_path) as f:
+            return f.read()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.log.close()
+
+    def viewer_sends(self):
+        """One entry a viewer file header pjsim was sent, in order: True when an
+        end header followed (shown), False when the file was only stored."""
+        sends = []
+        for line in self._log_text().splitlines():
+            if not line.startswith("< "):
+                continue
+            frame = [int(b, 16) for b in line[2:].split() if len(b) == 2]
+            if len(frame) < 6 or frame[0] != 0x01 or frame[1] != 0xA2:
+                continue
+            if frame[5] == 1:
+                if sends:
+                    sends[-1] = True
+            else:
+                sends.append(False)
+        return sends
+
+    def saved_images(self):
+        names = [n for n in os.listdir(self.save_dir) if n[0].isdigit()] \
+            if os.path.isdir(self.save_dir) else []
+        return sorted(names, key=lambda n: int(n.split("-", 1)[0]))
+
+
+def uno_struct(name):
+    import uno
+    return uno.createUnoStruct(name)
