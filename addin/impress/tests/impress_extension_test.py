@@ -401,6 +401,29 @@ class ImpressExtensionTest(ImpressFixture):
             urls.append(components.nextElement().URL)
         self.assertIn(doc.URL, urls)
 
+    def test_6b_converter_turns_the_open_presentation_into_a_viewer_index(self):
+        doc = self.open_deck()
+        os.makedirs(os.path.join(self.root, "drives", "e"), exist_ok=True)
+        # The presentation program as the converter looks it up.
+        reg = os.path.join(BUILD, "bin/lanterra-reg")
+        progid = "HKCR\\com.sun.star.ServiceManager"
+        for args in ([progid + "\\CLSID", "@", "sz", "{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}"],
+                     [progid, "Backend", "sz", "libreoffice"]):
+            subprocess.run([reg, "set"] + args, env=self.env, check=True,
+                           stdout=subprocess.DEVNULL)
+        env = dict(self.env, LANTERRA_UI="headless")
+        run = subprocess.run([os.path.join(BUILD, "bin/pictavo-cli"), "convert", "--running",
+                              "--drive", "E:", "--name", "talk"], env=env, capture_output=True,
+                             text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.strip(), "e:\\talk.idx: %d slides" % SLIDES)
+        images = sorted(os.listdir(os.path.join(self.root, "drives", "e", "talk")))
+        self.assertEqual([i for i in images if i.lower().endswith(".jpg")],
+                         ["talk%04d.jpg" % n for n in range(1, SLIDES + 1)])
+        # The user's presentation stays open in this Impress, unmodified.
+        self.assertFalse(doc.isModified())
+        self.assertEqual(doc.DrawPages.Count, SLIDES)
+
     def test_7_restart_keeps_bars_without_duplicates(self):
         type(self).office.terminate()
         type(self).office = self.start_office()
