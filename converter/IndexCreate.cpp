@@ -7,6 +7,7 @@
 #include "converter/IndexCheck.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/ThumbnailStream.h"
 #include "converter/frmBar.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
@@ -107,21 +108,66 @@ Size displaySize() {
     return {r.width, r.height};
 }
 
+bool decodeBackground(std::string_view data, img::Image& page) {
+    if (page.LoadMemory(data) != img::kOk) return false;
+    return page.BitsPerPixel() == 24 || page.ConvertTo24() == img::kOk;
+}
+
 // Loads a kit background as the picture to draw on.
 bool loadBackground(const char* name, img::Image& page) {
     const auto data = fsys::fileSystem().readFile(KitFolder() + name);
-    if (!data || page.LoadMemory(*data) != img::kOk) return false;
-    return page.BitsPerPixel() == 24 || page.ConvertTo24() == img::kOk;
+    return data && decodeBackground(*data, page);
+}
+
+// The table pages' background, decoded once for all pages of a run as long
+// as the file read for a page holds the same bytes.
+class PageBackground {
+  public:
+    bool load(img::Image& page) {
+        auto data = fsys::fileSystem().readFile(KitFolder() + "pvbase.jpv");
+        if (!data) return false;
+        if (!decoded_.Empty() && *data == bytes_) {
+            page = decoded_;
+            return true;
+        }
+        decoded_.Release();
+        if (!decodeBackground(*data, decoded_)) {
+            decoded_.Release();
+            return false;
+        }
+        bytes_ = std::move(*data);
+        page = decoded_;
+        return true;
+    }
+
+  private:
+    std::string bytes_;
+    img::Image decoded_;
+};
+
+// The items of the pages to be drawn, in page order.
+std::vector<int> itemsToDraw(int pages) {
+    const auto& items = indexItems();
+    std::vector<int> drawn;
+    for (int k = 1; k <= pages; ++k) {
+        const auto slot = static_cast<size_t>(k);
+        if (slot < items.tablePages.size() && !items.tablePages[slot].empty()) continue;
+        for (int i = (k - 1) * kCellsPerPage; i < std::min<int>(k * kCellsPerPage, items.count);
+             ++i)
+            drawn.push_back(i);
+    }
+    return drawn;
 }
 
 enum class Cell { Drawn, Skipped, Cancelled };
 
-// Draws item i's thumbnail into cell `cell` of page; asks on a read error.
-Cell drawCell(img::Image& page, int itemIndex, int cell) {
+// Draws item i's thumbnail, loaded by `load`, into cell `cell` of page; asks
+// on a read error.
+template <class Load>
+Cell drawCell(img::Image& page, int itemIndex, int cell, Load&& load) {
     const auto& path = indexItems().destinations[static_cast<size_t>(itemIndex)];
-    const auto display = displaySize();
     img::Image thumbnail;
-    if (LoadThumbnail(path, display.width, display.height, thumbnail) != img::kOk) {
+    if (load(thumbnail) != img::kOk) {
         const std::string question =
             "#" + std::to_string(itemIndex + 1) + " " + path + GetText(3660);
         return IndexMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) == ui::IdOk
@@ -146,32 +192,9 @@ bool savePage(const img::Image& page, const std::string& path) {
 
 int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
                   img::Image& thumbnail) {
-    auto& fs = fsys::fileSystem();
-    auto data = fs.readFile(path);
-    if (!data) return img::kErrFileRead;
-    img::ImageInfo info;
-    if (int rc = img::GetFileInfo(std::string_view(*data), info); rc != img::kOk) return rc;
-    const auto size = ThumbnailSize(info.width, info.height, displayWidth, displayHeight);
-    if (size.width <= 0 || size.height <= 0) return img::kErrCorrupt;
-    img::DecodeOptions hint;
-    hint.wantWidth = size.width;
-    hint.wantHeight = size.height;
-    if (int rc = thumbnail.LoadMemory(*data, 0, 0, 1, hint); rc != img::kOk) return rc;
-    data.reset();
-    if (int rc = thumbnail.Size(size.width, size.height, img::kResizeResample); rc != img::kOk)
-        return rc;
-    if (thumbnail.BitsPerPixel() == 24) return img::kOk;
-
-    // Other depths become 24 bits through a 24-bit bitmap in the work folder.
-    std::string bitmap;
-    if (int rc = thumbnail.SaveMemory(bitmap, img::kFormatBmp, 24, 2); rc != img::kOk) return rc;
-    const std::string temporary = FreeTemporaryName(".tmp");
-    if (temporary.empty() || !fs.writeFile(temporary, bitmap)) return img::kErrFileWrite;
-    thumbnail.Release();
-    auto reread = fs.readFile(temporary);
-    fs.deleteFile(temporary);
-    if (!reread) return img::kErrFileRead;
-    return thumbnail.LoadMemory(*reread);
+    return FinishThumbnail(
+        ReduceThumbnail(fsys::fileSystem().readFile(path), {displayWidth, displayHeight}),
+        thumbnail);
 }
 
 bool TransferImages(std::string_view indexPath) {
@@ -212,6 +235,9 @@ bool MakeTablePages(std::string_view indexPath) {
 
     const int n = items.count;
     const int pages = items.tablePageCount;
+    PageBackground background;
+    ThumbnailStream thumbnails(itemsToDraw(pages), displaySize());
+    const auto next = [&](img::Image& thumbnail) { return thumbnails.next(thumbnail); };
     for (int k = 1; k <= pages; ++k) {
         const auto slot = static_cast<size_t>(k);
         if (slot < items.tablePages.size() && !items.tablePages[slot].empty()) continue;
@@ -221,13 +247,13 @@ bool MakeTablePages(std::string_view indexPath) {
         bar.ShowProgress(GetText(3614), creating, path, percentOf(k - 1, pages));
 
         img::Image page;
-        if (!loadBackground("pvbase.jpv", page)) return fail(3662);
+        if (!background.load(page)) return fail(3662);
         for (int cell = 0; cell < kCellsPerPage; ++cell) {
             const int i = (k - 1) * kCellsPerPage + cell;
             if (i >= n) break;
             bar.ShowProgress(GetText(3614), GetText(3618) + std::to_string(cell + 1) + "/" + "16",
                              items.destinations[static_cast<size_t>(i)], 100);
-            if (drawCell(page, i, cell) == Cell::Cancelled) return false;
+            if (drawCell(page, i, cell, next) == Cell::Cancelled) return false;
         }
         bar.ShowProgress(GetText(3614), GetText(3617), path, 100);
         const bool saved = savePage(page, path);
@@ -248,7 +274,12 @@ bool MakeMultiFile(std::string_view indexPath) {
 
     img::Image page;
     if (!loadBackground("pvmulti.jpv", page)) return fail(3657);
-    if (indexItems().count > 0 && drawCell(page, 0, 0) == Cell::Cancelled) return fail(3657);
+    const auto load = [&](img::Image& thumbnail) {
+        const auto display = displaySize();
+        return LoadThumbnail(indexItems().destinations[0], display.width, display.height,
+                             thumbnail);
+    };
+    if (indexItems().count > 0 && drawCell(page, 0, 0, load) == Cell::Cancelled) return fail(3657);
     const bool saved = savePage(page, path);
     page.Release();
     if (!saved) return fail(3658);
