@@ -91,7 +91,9 @@ void ThumbnailStream::handIn() {
     const auto& destinations = indexItems().destinations;
     while (handedIn_ < items_.size() && work_.hasRoom()) {
         const auto item = static_cast<size_t>(items_[handedIn_++]);
-        auto data = fsys::fileSystem().readFile(destinations[item]);
+        // The image was written under its lower-case path: asked for so, the
+        // port finds it at once instead of searching the folder for a match.
+        auto data = fsys::fileSystem().readFile(Lower(destinations[item]));
         work_.submit([data = std::move(data), display = display_] {
             return ReduceThumbnail(data, display);
         });
