@@ -175,7 +175,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         }
     }
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
-        err << GetText(3000) << " (" << KitFolder() << ")\n";
+        err << GetText(msg::kKitFileMissing) << " (" << KitFolder() << ")\n";
         return kExitFailed;
     }
     ResetIndexItems();
@@ -192,7 +192,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     if (!CheckDriveForWriting(*letter, "convert", err)) return kExitFailed;
     if (FolderExists(name.path)) {
-        err << GetText(1016) << "\n";
+        err << GetText(msg::kFolderOfIndexNameExists) << "\n";
         return kExitFailed;
     }
 
