@@ -16,11 +16,10 @@ namespace {
 
 std::atomic<int> gWorkers{-1};
 
-// Jobs in hand per worker: with two workers a whole page is made ahead while
-// the calling thread encodes and saves the one before (the save waits for the
-// card), few enough that memory does not grow with the run: a job holds one
-// image file until it starts and a 128 x 96 thumbnail after.
-constexpr size_t kJobsPerWorker = 8;
+// Jobs in hand per worker: enough to keep a worker busy while the calling
+// thread paints and saves a page, few enough that memory does not grow with
+// the run (each holds one image file until its job starts).
+constexpr size_t kJobsPerWorker = 4;
 
 }  // namespace
 
