@@ -1,13 +1,17 @@
 // Index creation against the fastest thumbnail maker at hand.
 //
-// BM_CreateIndex: a whole creation of an index of 400 slide images (1024 x 768
-// JPEG) with table pages and the multi file: checks, moves, index file, folder
-// index, 25 table pages and the multi file.
-// BM_GraphicsMagickThumbnails: the anchor, GraphicsMagick making only the 400
-// thumbnails with its size hint (gm mogrify -size 256x192 -thumbnail 128x96).
-// The target is creation time <= 1.0 x the anchor's. After the benchmarks the
-// program prints the ratio, and the peak memory of creations of 40 and of 400
-// images, each run in a child process of its own (target: within 10 %).
+// A whole creation of an index of 400 slide images (1024 x 768 JPEG) with
+// table pages and the multi file (checks, moves, index file, folder index, 25
+// table pages and the multi file) against the anchor: GraphicsMagick making
+// only the 400 thumbnails with its size hint, on every core
+// (gm mogrify -size 256x192 -thumbnail 128x96).
+//
+// Counters: ratio = ours / anchor (target: at most 0.6), one_thread_ratio the
+// same with the thumbnails made on the calling thread alone; each the median
+// of five passes that run the anchor and both creations back to back. After
+// the benchmark the program prints the ratio, and the peak memory of
+// creations of 40 and of 400 images, each run in a child process of its own
+// (target: within 10 %).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,11 +25,13 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "converter/AppState.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCreate.h"
 #include "converter/IniFile.h"
+#include "converter/ThumbnailStream.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
@@ -36,7 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr int kImages = 400;
 fs::path gRoot;
-double gBestCreation = 0, gBestAnchor = 0;
+double gCreation = 0, gAnchor = 0, gRatio = 0;
 
 fs::path sources() {
     return gRoot / "sources";
@@ -111,38 +117,76 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_CreateIndex(benchmark::State& state) {
-    for (auto _ : state) {
-        stage(kImages);
-        const auto start = std::chrono::steady_clock::now();
-        const bool created = pictavo::CreateIndex("E:\\DEMO.IDX");
-        const double took = seconds(start);
-        state.SetIterationTime(took);
-        if (!created) state.SkipWithError("creation failed");
-        gBestCreation = gBestCreation == 0 ? took : std::min(gBestCreation, took);
-    }
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-BENCHMARK(BM_CreateIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_GraphicsMagickThumbnails(benchmark::State& state) {
+// One creation of all images with the given thumbnail workers (-1: one per
+// processor); seconds, or a negative number when it failed.
+double createIndex(int workers) {
+    stage(kImages);
+    pictavo::SetThumbnailWorkers(workers);
+    const auto start = std::chrono::steady_clock::now();
+    const bool created = pictavo::CreateIndex("E:\\DEMO.IDX");
+    const double took = seconds(start);
+    pictavo::SetThumbnailWorkers(-1);
+    return created ? took : -1;
+}
+
+// The anchor: seconds, or a negative number when gm failed.
+double makeAnchorThumbnails() {
     const fs::path folder = gRoot / "gm";
     const std::string command =
         "gm mogrify -size 256x192 -thumbnail 128x96 '" + folder.string() + "'/*.jpg";
-    for (auto _ : state) {
-        fs::remove_all(folder);
-        fs::copy(sources(), folder);
-        const auto start = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double took = seconds(start);
-        state.SetIterationTime(took);
-        if (rc != 0) state.SkipWithError("gm mogrify failed (is graphicsmagick installed?)");
-        gBestAnchor = gBestAnchor == 0 ? took : std::min(gBestAnchor, took);
-    }
+    fs::remove_all(folder);
+    fs::copy(sources(), folder);
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = std::system(command.c_str());
+    const double took = seconds(start);
+    return rc == 0 ? took : -1;
 }
-BENCHMARK(BM_GraphicsMagickThumbnails)
+
+// Each pass runs the anchor, the creation on every core and the creation on
+// the calling thread alone back to back, so that all three meet the same
+// machine; the figures quoted are the medians over the passes.
+void BM_CreateIndexAgainstAnchor(benchmark::State& state) {
+    std::vector<double> anchors, ours, single, ratios, singleRatios;
+    for (auto _ : state) {
+        const double anchor = makeAnchorThumbnails();
+        if (anchor < 0) {
+            state.SkipWithError("gm mogrify failed (is graphicsmagick installed?)");
+            return;
+        }
+        const double mine = createIndex(-1);
+        const double alone = createIndex(0);
+        if (mine < 0 || alone < 0) {
+            state.SkipWithError("creation failed");
+            return;
+        }
+        state.SetIterationTime(mine);
+        anchors.push_back(anchor);
+        ours.push_back(mine);
+        single.push_back(alone);
+        ratios.push_back(mine / anchor);
+        singleRatios.push_back(alone / anchor);
+    }
+    state.counters["images"] = kImages;
+    state.counters["workers"] = pictavo::ThumbnailWorkers();
+    state.counters["anchor_s"] = median(anchors);
+    state.counters["ours_s"] = median(ours);
+    state.counters["one_thread_s"] = median(single);
+    state.counters["ratio"] = median(ratios);
+    state.counters["one_thread_ratio"] = median(singleRatios);
+    gRatio = median(ratios);
+    gCreation = median(ours);
+    gAnchor = median(anchors);
+}
+BENCHMARK(BM_CreateIndexAgainstAnchor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 // Peak resident memory of one creation of n images, in a child process.
 long peakKilobytes(int n) {
@@ -170,11 +214,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (gBestCreation > 0 && gBestAnchor > 0)
+    if (gRatio > 0)
         std::printf(
             "creation of %d images: %.3f s; GraphicsMagick thumbnails: %.3f s; "
-            "ratio %.2f (target <= 1.00)\n",
-            kImages, gBestCreation, gBestAnchor, gBestCreation / gBestAnchor);
+            "ratio %.2f (target <= 0.60), medians of interleaved passes\n",
+            kImages, gCreation, gAnchor, gRatio);
     std::printf(
         "peak memory: 40 images %ld KiB, 400 images %ld KiB, 400/40 = %.3f (target <= 1.10)\n",
         peak40, peak400, peak40 > 0 ? static_cast<double>(peak400) / peak40 : 0.0);

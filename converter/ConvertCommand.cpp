@@ -203,7 +203,7 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
         }
     }
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
-        err << GetText(3000) << " (" << KitFolder() << ")\n";
+        err << GetText(msg::kKitFileMissing) << " (" << KitFolder() << ")\n";
         return kExitFailed;
     }
     ResetIndexItems();
@@ -220,7 +220,7 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
     }
     if (!CheckDriveForWriting(*letter, "convert", err)) return kExitFailed;
     if (FolderExists(name.path)) {
-        err << GetText(1016) << "\n";
+        err << GetText(msg::kFolderOfIndexNameExists) << "\n";
         return kExitFailed;
     }
 

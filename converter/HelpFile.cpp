@@ -16,7 +16,7 @@ constexpr int kShellFailedAtMost = 32;
 }  // namespace
 
 std::string HelpFilePath() {
-    return ProgramFolder() + GetText(1024);
+    return ProgramFolder() + GetText(msg::kHelpFileName);
 }
 
 std::string HelpPagesPath() {
@@ -33,7 +33,7 @@ bool OpenHelpFile() {
     if (result > kShellFailedAtMost) return true;
     lanterra::ui::MessageBox box;
     box.caption = app().windowTitle;
-    box.text = GetText(2013);
+    box.text = GetText(msg::kHelpOpenFailed);
     box.icon = lanterra::ui::Icon::Stop;
     lanterra::ui::ui().messageBox(box);
     return false;

@@ -177,8 +177,8 @@ class WaitPointer {
 
 bool askRetryAfterFailedCopy() {
     ui::MessageBox box;
-    box.caption = GetText(1);
-    box.text = GetText(110) + "\r\n\r\n" + GetText(111);
+    box.caption = GetText(msg::kProgramTitle);
+    box.text = GetText(msg::kImageNotSaved) + "\r\n\r\n" + GetText(msg::kPressCancelToStop);
     box.icon = ui::Icon::Exclamation;
     box.buttons = ui::Buttons::RetryCancel;
     box.defaultButton = 1;

@@ -302,7 +302,7 @@ bool UpdateFolderIndex(std::string_view indexPath, bool removal) {
     const std::string master = FolderIndexPath(indexPath);
     const std::string entry = Lower(FileNameOf(indexPath));
     auto folderIndexError = [] {
-        IndexMessage(GetText(3218), ui::Icon::Exclamation);
+        IndexMessage(GetText(msg::kFolderIndexNotUpdated), ui::Icon::Exclamation);
         return false;
     };
 
@@ -333,7 +333,7 @@ bool UpdateFolderIndex(std::string_view indexPath, bool removal) {
 
     const std::string visible = root + std::string(kViewerStateName);
     if (fs.attributes(visible) && !IsReadOnly(visible) && !fs.deleteFile(visible)) {
-        IndexMessage(GetText(3217), ui::Icon::Exclamation);
+        IndexMessage(GetText(msg::kViewerStateNotDeleted), ui::Icon::Exclamation);
         return false;
     }
     return true;

@@ -67,7 +67,7 @@ std::string FreeSpaceText(std::string_view driveRoot, int64_t required) {
     const std::string drive = Upper(driveRoot.substr(0, 2));
     const auto free = fsys::fileSystem().freeSpace(drive + "\\");
     if (!free) {
-        IndexMessage(GetText(3002), ui::Icon::Exclamation);
+        IndexMessage(GetText(msg::kFreeSpaceCheckFailed), ui::Icon::Exclamation);
         return "Err";
     }
     if (required < 0 || static_cast<uint64_t>(required) < *free) return {};
@@ -101,7 +101,7 @@ int SameNameDecision(int itemIndex, std::string_view indexFolder, std::string* r
         return kSameNameConv;
     }
     const std::string line = "#" + std::to_string(itemIndex + 1) + " " + destination;
-    switch (AskOverwrite(GetText(3208), line)) {
+    switch (AskOverwrite(GetText(msg::kOverwriteSameName), line)) {
         case 0:
             flags = kItemNumbered;
             if (replaced) *replaced = destination;
@@ -129,7 +129,7 @@ int64_t RequiredSize(std::string_view indexPath) {
 
     for (int i = 0; i < n; ++i) {
         const auto idx = static_cast<size_t>(i);
-        bar.ShowProgress(caption, GetText(3200), items.sources[idx],
+        bar.ShowProgress(caption, GetText(msg::kCheckingSameNames), items.sources[idx],
                          static_cast<int>((i + 1) * 100LL / n));
         std::string replaced;
         const int decision = SameNameDecision(i, folder, &replaced);
@@ -151,14 +151,16 @@ int64_t RequiredSize(std::string_view indexPath) {
     }
 
     if (tableMulti) {
-        bar.ShowProgress(caption, GetText(3200), GetText(3201), 100);
+        bar.ShowProgress(caption, GetText(msg::kCheckingSameNames), GetText(msg::kPointerFileLabel),
+                         100);
         if (!FileExists(DriveRoot(indexPath) + "FRAME")) required += kPointerFileEstimate;
     }
 
     required += RoundUp4K(kIndexLineEstimate * n);
 
     if (tableMulti) {
-        bar.ShowProgress(caption, GetText(3200), GetText(3202), 100);
+        bar.ShowProgress(caption, GetText(msg::kCheckingSameNames), GetText(msg::kTableFileLabel),
+                         100);
         const int pages = PageCount(n);
         items.tablePageCount = static_cast<int16_t>(pages);
         items.tablePages.assign(static_cast<size_t>(pages) + 1, std::string());
@@ -176,7 +178,8 @@ int64_t RequiredSize(std::string_view indexPath) {
             required += kNewFolderEstimate;
         }
 
-        bar.ShowProgress(caption, GetText(3200), GetText(3203), 100);
+        bar.ShowProgress(caption, GetText(msg::kCheckingSameNames), GetText(msg::kMultiFileLabel),
+                         100);
         if (FileExists(MultiFilePath(indexPath, true)))
             required += 0;
         else if (FolderExists(folder + "\\MULTI"))
@@ -195,8 +198,10 @@ bool CheckIndex(std::string_view indexPath) {
         const std::string free = FreeSpaceText(DriveRoot(indexPath), required);
         if (free == "Err") return false;
         if (free.empty()) return true;
-        const std::string text = GetText(3207) + "\r\r" + GetText(3204) + WithThousands(required) +
-                                 GetText(3205) + "\r" + GetText(3206) + free + GetText(3205);
+        const std::string text = GetText(msg::kNotEnoughSpace) + "\r\r" +
+                                 GetText(msg::kRequiredSpace) + WithThousands(required) +
+                                 GetText(msg::kBytes) + "\r" + GetText(msg::kCurrentSpace) + free +
+                                 GetText(msg::kBytes);
         switch (IndexMessage(text, ui::Icon::Exclamation, ui::Buttons::AbortRetryIgnore)) {
             case ui::IdIgnore:
                 return true;

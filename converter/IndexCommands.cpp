@@ -211,18 +211,20 @@ std::vector<IndexEntry> indexesOf(char drive) {
 
 IndexNameCheck CheckIndexName(char drive, const std::string& name) {
     IndexNameCheck check;
-    if (name.empty()) return {{}, GetText(2006)};
+    if (name.empty()) return {{}, GetText(msg::kEnterIndexName)};
     std::string typed = name;
     if (typed.find('.') == std::string::npos) typed += ".idx";
     const std::string path = Upper(std::string(1, drive) + ":\\" + typed);
     const std::string file = path.substr(3);
-    if (file[0] == '_') return {{}, GetText(2008)};
-    if (file.size() < 4 || file.substr(file.size() - 4) != ".IDX") return {{}, GetText(2001)};
+    if (file[0] == '_') return {{}, GetText(msg::kNoLeadingUnderscore)};
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".IDX")
+        return {{}, GetText(msg::kIndexExtensionOnly)};
     const auto dot = file.find('.');
     const bool charactersOk = std::all_of(file.begin(), file.end(), isNameCharacter) &&
                               std::count(file.begin(), file.end(), '.') == 1 && dot != 0 &&
                               dot <= 8;
-    if (!charactersOk) return {{}, GetText(2002) + "\n" + GetText(2003)};
+    if (!charactersOk)
+        return {{}, GetText(msg::kIndexNameTooLong) + "\n" + GetText(msg::kLongNameNotUsable)};
     const std::string stem = file.substr(0, dot);
     static const char* kReserved[] = {"AUX", "CON", "NUL", "PRN"};
     bool reserved = std::find_if(std::begin(kReserved), std::end(kReserved),
@@ -230,7 +232,7 @@ IndexNameCheck CheckIndexName(char drive, const std::string& name) {
     if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
         stem[3] >= '1' && stem[3] <= '9')
         reserved = true;
-    if (reserved) return {{}, GetText(1023)};
+    if (reserved) return {{}, GetText(msg::kNameNotUsable)};
     return {path, {}};
 }
 
@@ -253,7 +255,7 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     EchoScope echo(err);
     LoadSettings();
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
-        err << GetText(3000) << " (" << KitFolder() << ")\n";
+        err << GetText(msg::kKitFileMissing) << " (" << KitFolder() << ")\n";
         return kExitFailed;
     }
     DriveChoice drive;
@@ -266,7 +268,7 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (!CheckDriveForWriting(*letter, "index", err)) return kExitFailed;
     if (FolderExists(name.path)) {
-        err << GetText(1016) << "\n";
+        err << GetText(msg::kFolderOfIndexNameExists) << "\n";
         return kExitFailed;
     }
 
@@ -315,11 +317,11 @@ bool CheckDriveForWriting(char letter, const char* command, std::ostream& err) {
     auto& fs = fsys::fileSystem();
     const std::string root = std::string(1, letter) + ":\\";
     if (!fs.folderExists(root)) {
-        err << GetText(2000) << "\n";
+        err << GetText(msg::kDriveNotReady) << "\n";
         return false;
     }
     if (!fs.writable(root)) {
-        err << GetText(2000) << "\n"
+        err << GetText(msg::kDriveNotReady) << "\n"
             << "pictavo-cli " << command << ": " << root << " is write-protected\n";
         return false;
     }
@@ -355,13 +357,13 @@ int RunDeleteCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!letter) return kExitUsage;
     std::string typed = options->named["name"];
     if (typed.empty()) {
-        err << GetText(2006) << "\n";
+        err << GetText(msg::kEnterIndexName) << "\n";
         return kExitUsage;
     }
     if (typed.find('.') == std::string::npos) typed += ".idx";
     const std::string path = Upper(std::string(1, *letter) + ":\\" + typed);
     if (typed.find_first_of("\\/:*?") != std::string::npos || !FileExists(path)) {
-        err << Lower(path) << GetText(2007) << "\n";
+        err << Lower(path) << GetText(msg::kCannotBeFound) << "\n";
         return kExitFailed;
     }
     if (!DeleteIndex(path)) return kExitFailed;
@@ -384,7 +386,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const auto letter = drive.open(options->named["drive"], err);
     if (!letter) return kExitUsage;
     if (!fsys::fileSystem().folderExists(std::string(1, *letter) + ":\\")) {
-        err << GetText(2000) << "\n";
+        err << GetText(msg::kDriveNotReady) << "\n";
         return kExitFailed;
     }
     const auto entries = indexesOf(*letter);

@@ -7,6 +7,7 @@
 #include "converter/IndexCheck.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/ThumbnailStream.h"
 #include "converter/frmBar.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
@@ -51,8 +52,8 @@ bool moveImage(const std::string& source, const std::string& destination) {
     auto& fs = fsys::fileSystem();
     if (SamePath(source, destination)) return true;
     if (!DeleteUnlessReadOnly(destination) || !fs.copyFile(source, Lower(destination), false))
-        return fail(3652);
-    if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(3651);
+        return fail(msg::kImageCopyFailed);
+    if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(msg::kSourceNotDeleted);
     return true;
 }
 
@@ -71,8 +72,9 @@ bool transferSteps(std::string_view indexPath) {
     const int n = items.count;
     for (int i = 0; i < n; ++i) {
         const auto idx = static_cast<size_t>(i);
-        const std::string line1 = "#" + std::to_string(i + 1) + GetText(3604);
-        bar.ShowProgress(folder + GetText(3607), line1, GetText(3605), percentOf(i + 1, n));
+        const std::string line1 = "#" + std::to_string(i + 1) + GetText(msg::kTransferTarget);
+        bar.ShowProgress(folder + GetText(msg::kCheckingImageName), line1,
+                         GetText(msg::kUnknownTarget), percentOf(i + 1, n));
         auto& destination = items.destinations[idx];
         const int16_t flags = items.flags[idx];
         if (!(flags & kMoveBit)) {
@@ -82,22 +84,24 @@ bool transferSteps(std::string_view indexPath) {
         destination = (flags & kItemConv) ? ConvImageName(folder)
                                           : NumberedImageName(folder, items.imagePrefix, i);
         if (destination.empty()) return false;
-        if (!MakeFolderPath(destination)) return fail(3655);
-        bar.ShowProgress(folder + GetText(3608), line1, destination, percentOf(i + 1, n));
+        if (!MakeFolderPath(destination)) return fail(msg::kFolderNotCreated);
+        bar.ShowProgress(folder + GetText(msg::kMovingImage), line1, destination,
+                         percentOf(i + 1, n));
         if (!moveImage(items.sources[idx], destination)) return false;
     }
 
-    bar.ShowProgress(GetText(3610), GetText(3611), indexPath, 100);
+    bar.ShowProgress(GetText(msg::kCreatingIndexFile), GetText(msg::kFileLabel), indexPath, 100);
     const std::string text =
         IndexFileText(indexPath, items.destinations, tableMultiOn(), settings().autoTimer);
-    if (!fs.writeFile(indexFile, text)) return fail(3654);
+    if (!fs.writeFile(indexFile, text)) return fail(msg::kIndexFileNotCreated);
 
     const std::string pointer = DriveRoot(indexPath) + "FRAME";
     if (tableMultiOn() && !FileExists(pointer)) {
-        bar.ShowProgress(folder + GetText(3606), GetText(3604), pointer, 100);
+        bar.ShowProgress(folder + GetText(msg::kCheckingPointerName), GetText(msg::kTransferTarget),
+                         pointer, 100);
         if (!DeleteUnlessReadOnly(pointer) ||
             !fs.copyFile(KitFolder() + std::string(kPointerFileName), Lower(pointer), false))
-            return fail(3650);
+            return fail(msg::kPointerCopyFailed);
     }
     return true;
 }
@@ -107,23 +111,68 @@ Size displaySize() {
     return {r.width, r.height};
 }
 
+bool decodeBackground(std::string_view data, img::Image& page) {
+    if (page.LoadMemory(data) != img::kOk) return false;
+    return page.BitsPerPixel() == 24 || page.ConvertTo24() == img::kOk;
+}
+
 // Loads a kit background as the picture to draw on.
 bool loadBackground(const char* name, img::Image& page) {
     const auto data = fsys::fileSystem().readFile(KitFolder() + name);
-    if (!data || page.LoadMemory(*data) != img::kOk) return false;
-    return page.BitsPerPixel() == 24 || page.ConvertTo24() == img::kOk;
+    return data && decodeBackground(*data, page);
+}
+
+// The table pages' background, decoded once for all pages of a run as long
+// as the file read for a page holds the same bytes.
+class PageBackground {
+  public:
+    bool load(img::Image& page) {
+        auto data = fsys::fileSystem().readFile(KitFolder() + "pvbase.jpv");
+        if (!data) return false;
+        if (!decoded_.Empty() && *data == bytes_) {
+            page = decoded_;
+            return true;
+        }
+        decoded_.Release();
+        if (!decodeBackground(*data, decoded_)) {
+            decoded_.Release();
+            return false;
+        }
+        bytes_ = std::move(*data);
+        page = decoded_;
+        return true;
+    }
+
+  private:
+    std::string bytes_;
+    img::Image decoded_;
+};
+
+// The items of the pages to be drawn, in page order.
+std::vector<int> itemsToDraw(int pages) {
+    const auto& items = indexItems();
+    std::vector<int> drawn;
+    for (int k = 1; k <= pages; ++k) {
+        const auto slot = static_cast<size_t>(k);
+        if (slot < items.tablePages.size() && !items.tablePages[slot].empty()) continue;
+        for (int i = (k - 1) * kCellsPerPage; i < std::min<int>(k * kCellsPerPage, items.count);
+             ++i)
+            drawn.push_back(i);
+    }
+    return drawn;
 }
 
 enum class Cell { Drawn, Skipped, Cancelled };
 
-// Draws item i's thumbnail into cell `cell` of page; asks on a read error.
-Cell drawCell(img::Image& page, int itemIndex, int cell) {
+// Draws item i's thumbnail, loaded by `load`, into cell `cell` of page; asks
+// on a read error.
+template <class Load>
+Cell drawCell(img::Image& page, int itemIndex, int cell, Load&& load) {
     const auto& path = indexItems().destinations[static_cast<size_t>(itemIndex)];
-    const auto display = displaySize();
     img::Image thumbnail;
-    if (LoadThumbnail(path, display.width, display.height, thumbnail) != img::kOk) {
+    if (load(thumbnail) != img::kOk) {
         const std::string question =
-            "#" + std::to_string(itemIndex + 1) + " " + path + GetText(3660);
+            "#" + std::to_string(itemIndex + 1) + " " + path + GetText(msg::kReadErrorContinue);
         return IndexMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) == ui::IdOk
                    ? Cell::Skipped
                    : Cell::Cancelled;
@@ -146,32 +195,9 @@ bool savePage(const img::Image& page, const std::string& path) {
 
 int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
                   img::Image& thumbnail) {
-    auto& fs = fsys::fileSystem();
-    auto data = fs.readFile(path);
-    if (!data) return img::kErrFileRead;
-    img::ImageInfo info;
-    if (int rc = img::GetFileInfo(std::string_view(*data), info); rc != img::kOk) return rc;
-    const auto size = ThumbnailSize(info.width, info.height, displayWidth, displayHeight);
-    if (size.width <= 0 || size.height <= 0) return img::kErrCorrupt;
-    img::DecodeOptions hint;
-    hint.wantWidth = size.width;
-    hint.wantHeight = size.height;
-    if (int rc = thumbnail.LoadMemory(*data, 0, 0, 1, hint); rc != img::kOk) return rc;
-    data.reset();
-    if (int rc = thumbnail.Size(size.width, size.height, img::kResizeResample); rc != img::kOk)
-        return rc;
-    if (thumbnail.BitsPerPixel() == 24) return img::kOk;
-
-    // Other depths become 24 bits through a 24-bit bitmap in the work folder.
-    std::string bitmap;
-    if (int rc = thumbnail.SaveMemory(bitmap, img::kFormatBmp, 24, 2); rc != img::kOk) return rc;
-    const std::string temporary = FreeTemporaryName(".tmp");
-    if (temporary.empty() || !fs.writeFile(temporary, bitmap)) return img::kErrFileWrite;
-    thumbnail.Release();
-    auto reread = fs.readFile(temporary);
-    fs.deleteFile(temporary);
-    if (!reread) return img::kErrFileRead;
-    return thumbnail.LoadMemory(*reread);
+    return FinishThumbnail(
+        ReduceThumbnail(fsys::fileSystem().readFile(path), {displayWidth, displayHeight}),
+        thumbnail);
 }
 
 bool TransferImages(std::string_view indexPath) {
@@ -180,13 +206,15 @@ bool TransferImages(std::string_view indexPath) {
         WaitCursor wait;
         ok = transferSteps(indexPath);
     }
-    if (!ok) IndexMessage(GetText(3653), ui::Icon::Stop);
+    if (!ok) IndexMessage(GetText(msg::kTransferFailed), ui::Icon::Stop);
     return ok;
 }
 
 bool RegisterInFolderIndex(std::string_view indexPath) {
     WaitCursor wait;
-    progressWindow().ShowProgress(GetText(3213), GetText(3214), Lower(FileNameOf(indexPath)), 100);
+    progressWindow().ShowProgress(GetText(msg::kUpdatingFolderIndex),
+                                  GetText(msg::kRegistrationChange), Lower(FileNameOf(indexPath)),
+                                  100);
     const bool ok = UpdateFolderIndex(indexPath, false);
     DeleteTemporaryFiles(".tmp");
     return ok;
@@ -200,39 +228,45 @@ bool MakeTablePages(std::string_view indexPath) {
     auto& bar = progressWindow();
     const std::string table = IndexFolderPath(indexPath, true) + "\\TABLE";
 
-    bar.ShowProgress(GetText(3614), GetText(3615), table, 0);
-    if (!FolderExists(table) && !fs.createFolder(Lower(table))) return fail(3661, ui::Icon::Stop);
+    bar.ShowProgress(GetText(msg::kUpdatingTableFile), GetText(msg::kPreparingFolder), table, 0);
+    if (!FolderExists(table) && !fs.createFolder(Lower(table)))
+        return fail(msg::kTableFolderNotCreated, ui::Icon::Stop);
     for (const auto& entry : fs.list(table + "\\table*.jpg")) {
         if (entry.attributes & (fsys::kDirectory | fsys::kReadOnly)) continue;
         const std::string path = Upper(table + "\\" + entry.name);
         bool listed = false;
         for (const auto& page : items.tablePages) listed = listed || page == path;
-        if (!listed && !fs.deleteFile(path)) return fail(3659, ui::Icon::Stop);
+        if (!listed && !fs.deleteFile(path)) return fail(msg::kTablePageNotDeleted, ui::Icon::Stop);
     }
 
     const int n = items.count;
     const int pages = items.tablePageCount;
+    PageBackground background;
+    ThumbnailStream thumbnails(itemsToDraw(pages), displaySize());
+    const auto next = [&](img::Image& thumbnail) { return thumbnails.next(thumbnail); };
     for (int k = 1; k <= pages; ++k) {
         const auto slot = static_cast<size_t>(k);
         if (slot < items.tablePages.size() && !items.tablePages[slot].empty()) continue;
         const std::string path = TablePagePath(indexPath, k, true);
-        const std::string creating =
-            GetText(3616) + " " + std::to_string(k) + " / " + std::to_string(pages);
-        bar.ShowProgress(GetText(3614), creating, path, percentOf(k - 1, pages));
+        const std::string creating = GetText(msg::kCreatingTableFile) + " " + std::to_string(k) +
+                                     " / " + std::to_string(pages);
+        bar.ShowProgress(GetText(msg::kUpdatingTableFile), creating, path, percentOf(k - 1, pages));
 
         img::Image page;
-        if (!loadBackground("pvbase.jpv", page)) return fail(3662);
+        if (!background.load(page)) return fail(msg::kTablePageNotSaved);
         for (int cell = 0; cell < kCellsPerPage; ++cell) {
             const int i = (k - 1) * kCellsPerPage + cell;
             if (i >= n) break;
-            bar.ShowProgress(GetText(3614), GetText(3618) + std::to_string(cell + 1) + "/" + "16",
+            bar.ShowProgress(GetText(msg::kUpdatingTableFile),
+                             GetText(msg::kObjectFile) + std::to_string(cell + 1) + "/" + "16",
                              items.destinations[static_cast<size_t>(i)], 100);
-            if (drawCell(page, i, cell) == Cell::Cancelled) return false;
+            if (drawCell(page, i, cell, next) == Cell::Cancelled) return false;
         }
-        bar.ShowProgress(GetText(3614), GetText(3617), path, 100);
+        bar.ShowProgress(GetText(msg::kUpdatingTableFile), GetText(msg::kSavingTableFile), path,
+                         100);
         const bool saved = savePage(page, path);
         page.Release();
-        if (!saved) return fail(3662);
+        if (!saved) return fail(msg::kTablePageNotSaved);
     }
     return true;
 }
@@ -242,16 +276,24 @@ bool MakeMultiFile(std::string_view indexPath) {
     WaitCursor wait;
     auto& fs = fsys::fileSystem();
     const std::string path = MultiFilePath(indexPath, true);
-    progressWindow().ShowProgress(GetText(3612), GetText(3613), path, 100);
+    progressWindow().ShowProgress(GetText(msg::kUpdatingMultiFile), GetText(msg::kMultiFileName),
+                                  path, 100);
     const std::string folder = ParentFolderOf(path);
-    if (!FolderExists(folder) && !fs.createFolder(Lower(folder))) return fail(3656);
+    if (!FolderExists(folder) && !fs.createFolder(Lower(folder)))
+        return fail(msg::kMultiFolderNotCreated);
 
     img::Image page;
-    if (!loadBackground("pvmulti.jpv", page)) return fail(3657);
-    if (indexItems().count > 0 && drawCell(page, 0, 0) == Cell::Cancelled) return fail(3657);
+    if (!loadBackground("pvmulti.jpv", page)) return fail(msg::kMultiFileNotCreated);
+    const auto load = [&](img::Image& thumbnail) {
+        const auto display = displaySize();
+        return LoadThumbnail(indexItems().destinations[0], display.width, display.height,
+                             thumbnail);
+    };
+    if (indexItems().count > 0 && drawCell(page, 0, 0, load) == Cell::Cancelled)
+        return fail(msg::kMultiFileNotCreated);
     const bool saved = savePage(page, path);
     page.Release();
-    if (!saved) return fail(3658);
+    if (!saved) return fail(msg::kMultiFileNotSaved);
     return true;
 }
 
@@ -273,7 +315,8 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
         if (created) {
             progressWindow().Reset();
             progressWindow().Hide();
-            IndexMessage(Lower(indexPath) + " : " + GetText(3600), ui::Icon::Information);
+            IndexMessage(Lower(indexPath) + " : " + GetText(msg::kIndexCreated),
+                         ui::Icon::Information);
         }
     }
     DeleteTemporaryFiles(".tmp");

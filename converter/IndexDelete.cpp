@@ -90,7 +90,7 @@ bool deleteListedFiles(std::string_view indexPath) {
     if (!text) return false;
     const auto index = ReadIndexLines(*text);
     if (!index.valid) {
-        IndexMessage(GetText(3005), ui::Icon::Information);
+        IndexMessage(GetText(msg::kNotAnIndexFile), ui::Icon::Information);
         return false;
     }
     for (const auto& line : index.lines)
@@ -107,7 +107,7 @@ bool deleteFolders(std::string_view indexPath) {
         for (const auto& entry : fs.list(path + "\\*.*")) {
             if (entry.attributes & (fsys::kDirectory | fsys::kReadOnly)) continue;
             if (!fs.deleteFile(path + "\\" + entry.name)) {
-                IndexMessage(GetText(3006), ui::Icon::Exclamation);
+                IndexMessage(GetText(msg::kFileDeletionFailed), ui::Icon::Exclamation);
                 return false;
             }
         }
@@ -119,7 +119,7 @@ bool deleteFolders(std::string_view indexPath) {
 bool deleteIndexFile(std::string_view indexPath) {
     if (IsReadOnly(indexPath)) return false;
     if (!fsys::fileSystem().deleteFile(indexPath)) {
-        IndexMessage(GetText(3006), ui::Icon::Exclamation);
+        IndexMessage(GetText(msg::kFileDeletionFailed), ui::Icon::Exclamation);
         return false;
     }
     return true;
@@ -164,13 +164,13 @@ bool DeleteIndex(std::string_view indexPath) {
         deleteListedFiles(indexPath) && deleteFolders(indexPath) && deleteIndexFile(indexPath);
     if (!removed) {
         window.setWaitCursor(false);
-        IndexMessage(GetText(3004), ui::Icon::Exclamation);
+        IndexMessage(GetText(msg::kIndexDeletionFailed), ui::Icon::Exclamation);
         return false;
     }
     const bool listed = UpdateFolderIndex(indexPath, true);
     window.setWaitCursor(false);
     if (!listed) return false;
-    IndexMessage(Lower(indexPath) + " : " + GetText(3003), ui::Icon::Information);
+    IndexMessage(Lower(indexPath) + " : " + GetText(msg::kIndexDeleted), ui::Icon::Information);
     return true;
 }
 

@@ -453,7 +453,7 @@ bool SaveSettings() {
     if (fsys::fileSystem().writeFile(SettingsFilePath(), SettingsFileText())) return true;
     lanterra::ui::MessageBox box;
     box.caption = app().windowTitle;
-    box.text = GetText(3001);
+    box.text = GetText(msg::kSettingsNotSaved);
     box.icon = lanterra::ui::Icon::Exclamation;
     lanterra::ui::ui().messageBox(box);
     return false;

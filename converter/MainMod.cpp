@@ -107,14 +107,15 @@ void showBox(const std::string& text, ui::Icon icon) {
 bool CheckInstalled() {
     if (DetectPresentationProgram() != -1) return true;
     ui::ui().setWaitCursor(false);
-    showBox(GetText(3501) + "\r" + GetText(3502), ui::Icon::Exclamation);
+    showBox(GetText(msg::kPresentationProgramMissing) + "\r" + GetText(msg::kImportCannotRun),
+            ui::Icon::Exclamation);
     return false;
 }
 
 ui::Font WindowFont() {
     ui::Font font;
-    font.face = GetText(12);
-    font.size = std::atoi(GetText(13).c_str());
+    font.face = GetText(msg::kDialogFontFace);
+    font.size = std::atoi(GetText(msg::kDialogFontSize).c_str());
     font.bold = false;
     return font;
 }
@@ -128,8 +129,8 @@ std::optional<ui::Font> NativeFont() {
             font.face = "SimSun";
             break;
         case 1041:
-            font.face = GetText(12, 0);
-            font.size = std::atoi(GetText(13, 0).c_str());
+            font.face = GetText(msg::kDialogFontFace, 0);
+            font.size = std::atoi(GetText(msg::kDialogFontSize, 0).c_str());
             break;
         case 1042:
         case 2066:
@@ -178,8 +179,9 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
     }
     state.pptDialogFirst = !state.exportMode;
 
-    state.windowTitle =
-        state.exportMode ? Format(GetText(3800), 1, {GetText(3804)}) : std::string(kProgramTitle);
+    state.windowTitle = state.exportMode
+                            ? Format(GetText(msg::kExportTo), 1, {GetText(msg::kViewer)})
+                            : std::string(kProgramTitle);
 
     if (!state.exportMode) {
         if (!CheckInstalled()) return false;
@@ -199,7 +201,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
 
     if (settings().tableMultiFileMake == 1 && !KitCheck()) {
         window.setWaitCursor(false);
-        showBox(GetText(3000), ui::Icon::Stop);
+        showBox(GetText(msg::kKitFileMissing), ui::Icon::Stop);
         return false;
     }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/catalogue/MessageIds.h"  // the ids by name: GetText(msg::kIndexCreated)
+
 namespace pictavo {
 
 // Text of baseId + the language offset of app(); "" when there is none.

@@ -61,7 +61,7 @@ void closeSplash() {
 
 int messageBox(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok) {
     ui::MessageBox box;
-    box.caption = GetText(1);
+    box.caption = GetText(msg::kProgramTitle);
     box.text = text;
     box.icon = icon;
     box.buttons = buttons;
@@ -114,27 +114,28 @@ frmConvDialog::~frmConvDialog() {
 }
 
 void frmConvDialog::Load() {
-    caption_ = GetText(1);
+    caption_ = GetText(msg::kProgramTitle);
     discardList_ = true;
     running_ = false;
     // Shown while a call into the program does not return.
-    link_.setNoticeTexts({GetText(113), GetText(114), GetText(113), GetText(114)});
+    link_.setNoticeTexts({GetText(msg::kConvertingCaption), GetText(msg::kConvertingPleaseWait),
+                          GetText(msg::kConvertingCaption), GetText(msg::kConvertingPleaseWait)});
 }
 
 std::string frmConvDialog::ButtonCaption(Button button) {
     switch (button) {
         case Button::ImagePrev:
-            return GetText(1012);
+            return GetText(msg::kPreviousPage);
         case Button::ImageSkip:
-            return GetText(1011);
+            return GetText(msg::kNextPage);
         case Button::ImageToFileSingle:
-            return GetText(6);
+            return GetText(msg::kOutputButton);
         case Button::ImageToFileContinue:
-            return GetText(7);
+            return GetText(msg::kOutputAllButton);
         case Button::EndDialog:
-            return GetText(1010);
+            return GetText(msg::kCompleted);
         case Button::Command1:
-            return GetText(501);
+            return GetText(msg::kCancelButton);
         case Button::None:
             break;
     }
@@ -188,38 +189,39 @@ std::string frmConvDialog::CheckParameters(const ConvertParams& params) {
 
     if (!exportMode) {
         if (params.presentationPath.empty() || !fs.fileExists(params.presentationPath))
-            error = GetText(102);
-        caption_ = GetText(1) + " - " + params.presentationPath;
+            error = GetText(msg::kPresentationMissing);
+        caption_ = GetText(msg::kProgramTitle) + " - " + params.presentationPath;
     }
 
     const size_t cut = params.outputPath.rfind('\\');
     folder_ = cut == std::string::npos ? std::string() : params.outputPath.substr(0, cut + 1);
     currentName_ = cut == std::string::npos ? params.outputPath : params.outputPath.substr(cut + 1);
     const bool folderExists = !folder_.empty() && fs.folderExists(folder_);
-    if (!folderExists) error = GetText(107);
+    if (!folderExists) error = GetText(msg::kOutputFolderMissing);
 
     if (params.formatKind < 0 || params.formatKind > 3) {
-        error = GetText(103);
+        error = GetText(msg::kBadImageFormat);
     } else if (!bitsAllowed(params.formatKind, params.bitsPerPixel)) {
-        error = GetText(104);
+        error = GetText(msg::kBadColourCount);
     }
     static constexpr int16_t kFormatCodes[] = {6, 23, 75, 2};
     if (params.formatKind >= 0 && params.formatKind <= 3)
         formatCode_ = kFormatCodes[params.formatKind];
     bitsPerPixel_ = params.formatKind == 3 ? 8 : params.bitsPerPixel;
 
-    if (params.qualityFactor < 2 || params.qualityFactor > 255) error = GetText(105);
+    if (params.qualityFactor < 2 || params.qualityFactor > 255)
+        error = GetText(msg::kQualityOutOfRange);
     qualityFactor_ = params.qualityFactor;
 
-    if (params.sizeNumber < 0 || params.sizeNumber > 16) error = GetText(106);
+    if (params.sizeNumber < 0 || params.sizeNumber > 16) error = GetText(msg::kBadSize);
     sizeNumber_ = params.sizeNumber;
     reserved_ = params.reserved;
 
     if (folderExists) {
         if (link_.Open(params.presentationPath) != kOpenOk) {
-            error = GetText(108);
+            error = GetText(msg::kPresentationProgramFailed);
         } else if (!exportMode && !link_.ReadFileCopy(params.presentationPath)) {
-            error = GetText(108) + " (113)";
+            error = GetText(msg::kPresentationProgramFailed) + " (113)";
         }
     }
     return error;
@@ -227,7 +229,8 @@ std::string frmConvDialog::CheckParameters(const ConvertParams& params) {
 
 bool frmConvDialog::answerTooManySlides() {
     ui::ui().setWaitCursor(false);
-    const std::string text = GetText(1020) + std::to_string(slideCount_) + "\r" + GetText(1021);
+    const std::string text = GetText(msg::kSlidesPrefix) + std::to_string(slideCount_) + "\r" +
+                             GetText(msg::kTooManySlides);
     return messageBox(text, ui::Icon::Exclamation, ui::Buttons::YesNo) == ui::IdYes;
 }
 
@@ -264,15 +267,15 @@ std::string frmConvDialog::GetImageFileList(const ConvertParams& params) {
 
     if (std::string error = CheckParameters(params); !error.empty()) {
         window.setWaitCursor(false);
-        messageBox(GetText(3) + error, ui::Icon::Stop);
+        messageBox(GetText(msg::kErrorPrefix) + error, ui::Icon::Stop);
     } else if (int16_t count = link_.SlideCount(); count < 1) {
-        showStop(100);
+        showStop(msg::kSlideCountUnknown);
     } else if (slideCount_ = count; count > kMaxSlides && !answerTooManySlides()) {
         // The user chose not to convert only the first 400 slides.
     } else {
         applyEnabling();
         if (RenderSlide(1) != kRenderOk) {
-            showStop(101);
+            showStop(msg::kSlideDisplayFailed);
         } else {
             window.setWaitCursor(false);
             closeSplash();
@@ -387,7 +390,7 @@ int16_t frmConvDialog::RenderSlide(int slide) {
     auto& window = ui::ui();
     window.setWaitCursor(true);
     const std::string progressText =
-        std::to_string(slide) + GetText(9) + std::to_string(slideCount_);
+        std::to_string(slide) + GetText(msg::kSlideOfSlides) + std::to_string(slideCount_);
     auto size =
         SlideImageSize(sizeNumber_, settings().aspectMode, link_.SlideWidth(), link_.SlideHeight());
     if (!size) {
@@ -424,7 +427,7 @@ void frmConvDialog::step(int delta, Button pressed) {
     refresh();
     currentSlide_ += delta;
     if (RenderSlide(currentSlide_) != kRenderOk) {
-        showStop(101);
+        showStop(msg::kSlideDisplayFailed);
         running_ = false;
         closeDialog();
         return;
@@ -442,12 +445,13 @@ void frmConvDialog::ImageToFileSingle() {
     running_ = true;
     refresh();
     if (saveCurrent() != kSaved) {
-        showStop(110);
+        showStop(msg::kImageNotSaved);
         running_ = false;
         closeDialog();
         return;
     }
-    label_ = std::to_string(currentSlide_) + GetText(9) + std::to_string(slideCount_);
+    label_ =
+        std::to_string(currentSlide_) + GetText(msg::kSlideOfSlides) + std::to_string(slideCount_);
     refresh();
     ui::ui().pumpMessages();
     running_ = false;
@@ -466,7 +470,7 @@ void frmConvDialog::ImageToFileContinue() {
     refresh();
     while (currentSlide_ <= slideCount_ && savedCount_ < kMaxSlides) {
         if (RenderSlide(currentSlide_) != kRenderOk) {
-            showStop(101);
+            showStop(msg::kSlideDisplayFailed);
             running_ = false;
             closeDialog();
             return;
@@ -481,7 +485,7 @@ void frmConvDialog::ImageToFileContinue() {
             return;
         }
         if (saveCurrent() != kSaved) {
-            showStop(110);
+            showStop(msg::kImageNotSaved);
             running_ = false;
             closeDialog();
             return;

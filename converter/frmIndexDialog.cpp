@@ -45,31 +45,31 @@ frmIndexDialog& indexDialog() {
 }
 
 std::string frmIndexDialog::DriveLabel() const {
-    return GetText(505);
+    return GetText(msg::kCardDrive);
 }
 std::string frmIndexDialog::NameLabel() const {
-    return GetText(3700);
+    return GetText(msg::kIndexNameLabel);
 }
 std::string frmIndexDialog::Instruction() const {
-    return GetText(1001);
+    return GetText(msg::kTypeIndexNameAndPlace);
 }
 std::string frmIndexDialog::ExportCaption() const {
-    return GetText(3801);
+    return GetText(msg::kExport);
 }
 std::string frmIndexDialog::DeleteCaption() const {
-    return GetText(503);
+    return GetText(msg::kDeleteButton);
 }
 std::string frmIndexDialog::CancelCaption() const {
-    return GetText(501);
+    return GetText(msg::kCancelButton);
 }
 std::string frmIndexDialog::OptionsCaption() const {
-    return GetText(504);
+    return GetText(msg::kOptionsButton);
 }
 std::string frmIndexDialog::HelpCaption() const {
-    return GetText(3803);
+    return GetText(msg::kHelp);
 }
 std::string frmIndexDialog::ReviewCaption() const {
-    return GetText(506);
+    return GetText(msg::kConfirmSlideView);
 }
 
 void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
@@ -162,17 +162,17 @@ std::string frmIndexDialog::DefaultName() const {
 
 bool frmIndexDialog::Validate(Mode mode) {
     if (name_.empty()) {
-        refuse(GetText(2006));
+        refuse(GetText(msg::kEnterIndexName));
         return false;
     }
     if (drive_.empty() || !fsys::fileSystem().folderExists(drive_ + "\\")) {
-        refuse(GetText(2000));
+        refuse(GetText(msg::kDriveNotReady));
         return false;
     }
     // A write-protected card: said now, not after the whole deck was
     // converted and the first image could not be moved onto it.
     if (mode == Mode::Create && !fsys::fileSystem().writable(drive_ + "\\")) {
-        refuse(GetText(2000));
+        refuse(GetText(msg::kDriveNotReady));
         return false;
     }
     if (mode == Mode::Delete) {
@@ -181,7 +181,7 @@ bool frmIndexDialog::Validate(Mode mode) {
         // that reaches into a folder or another drive names none of them.
         const bool inRoot = name_.find_first_of("\\/:") == std::string::npos;
         if (!inRoot || !FileExists(path)) {
-            refuse(path + GetText(2007));
+            refuse(path + GetText(msg::kCannotBeFound));
             return false;
         }
         return true;
@@ -192,15 +192,16 @@ bool frmIndexDialog::Validate(Mode mode) {
         return false;
     }
     const std::string& path = check.path;
-    if (FileExists(path) && ask(Lower(path) + "\r\n" + GetText(2004), ui::Icon::Exclamation,
-                                ui::Buttons::YesNo) != ui::IdYes)
+    if (FileExists(path) && ask(Lower(path) + "\r\n" + GetText(msg::kReplaceExistingFile),
+                                ui::Icon::Exclamation, ui::Buttons::YesNo) != ui::IdYes)
         return false;
     if (FolderExists(path)) {
-        refuse(GetText(1016));
+        refuse(GetText(msg::kFolderOfIndexNameExists));
         return false;
     }
     if (FolderExists(IndexFolderPath(path)) && !FileExists(path) &&
-        ask("\r\n" + GetText(1017), ui::Icon::Exclamation, ui::Buttons::YesNo) != ui::IdYes)
+        ask("\r\n" + GetText(msg::kTransferFolderHoldsFile), ui::Icon::Exclamation,
+            ui::Buttons::YesNo) != ui::IdYes)
         return false;
     return true;
 }
@@ -215,7 +216,9 @@ ConvertParams frmIndexDialog::conversionCall() const {
 void frmIndexDialog::Start() {
     if (busy_ || !loaded_) return;
     if (!Validate(Mode::Create)) return;
-    if (ask(GetText(1013), ui::Icon::Information, ui::Buttons::OkCancel) != ui::IdOk) return;
+    if (ask(GetText(msg::kStartIndexOutput), ui::Icon::Information, ui::Buttons::OkCancel) !=
+        ui::IdOk)
+        return;
     busy_ = true;
     const std::string path = IndexFilePath();
     const std::string list = converter_ ? converter_(conversionCall()) : std::string();
@@ -236,8 +239,9 @@ void frmIndexDialog::Delete() {
     if (busy_ || !loaded_) return;
     if (!Validate(Mode::Delete)) return;
     const std::string path = IndexFilePath();
-    const std::string question = GetText(3209) + Lower(path) + GetText(3210) + "\r\n\r\n" +
-                                 ReplaceMarker(GetText(1015), Lower(IndexFolderPath(path)));
+    const std::string question =
+        GetText(msg::kIndexLabel) + Lower(path) + GetText(msg::kDeleteSuffix) + "\r\n\r\n" +
+        ReplaceMarker(GetText(msg::kFilesUnderWillBeDeleted), Lower(IndexFolderPath(path)));
     if (ask(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) != ui::IdOk) return;
     busy_ = true;
     DeleteIndex(path);
@@ -259,7 +263,8 @@ void frmIndexDialog::Help() {
 
 bool frmIndexDialog::RequestClose() {
     if (busy_ || !loaded_) return false;
-    if (ask(GetText(1026), ui::Icon::Question, ui::Buttons::YesNo) != ui::IdYes) return false;
+    if (ask(GetText(msg::kConfirmExit), ui::Icon::Question, ui::Buttons::YesNo) != ui::IdYes)
+        return false;
     DeleteTemporaryFiles();
     unload();
     return true;
@@ -344,15 +349,15 @@ void frmIndexDialog::scriptedStep() {
         SetName(answer.substr(5));
     } else if (answer.starts_with("Review:")) {
         SetReview(AnswerIs(answer.substr(7), "on") || answer.substr(7) == "1");
-    } else if (is("Export", 3801) || is("Start", 0) || is("Enter", 0)) {
+    } else if (is("Export", msg::kExport) || is("Start", 0) || is("Enter", 0)) {
         Start();
-    } else if (is("Delete", 503)) {
+    } else if (is("Delete", msg::kDeleteButton)) {
         Delete();
-    } else if (is("Options", 504)) {
+    } else if (is("Options", msg::kOptionsButton)) {
         Options();
-    } else if (is("Help", 3803) || is("F1", 0)) {
+    } else if (is("Help", msg::kHelp) || is("F1", 0)) {
         Help();
-    } else if (is("Cancel", 501) || is("Close", 0) || is("Exit", 0)) {
+    } else if (is("Cancel", msg::kCancelButton) || is("Close", 0) || is("Exit", 0)) {
         RequestClose();
     }
     if (loaded_ && visible_) {

@@ -33,18 +33,19 @@ long boxValue(const std::string& text) {
 }  // namespace
 
 std::string frmIndexOption::Caption() const {
-    return GetText(1018);
+    return GetText(msg::kOptionsCaption);
 }
 
 std::vector<std::string> frmIndexOption::ResolutionItems() const {
     std::vector<std::string> items;
-    for (int i = 0; i < kResolutionItems; ++i) items.push_back(GetText(2500 + i));
+    for (int i = 0; i < kResolutionItems; ++i)
+        items.push_back(GetText(msg::kFirstResolutionItem + i));
     return items;
 }
 
 std::vector<std::string> frmIndexOption::FormatItems() const {
     std::vector<std::string> items;
-    for (int i = 0; i < kFormatItems; ++i) items.push_back(GetText(1500 + i));
+    for (int i = 0; i < kFormatItems; ++i) items.push_back(GetText(msg::kFirstFormatItem + i));
     return items;
 }
 
@@ -135,16 +136,16 @@ bool frmIndexOption::ShowDialog() {
     event.kind = "dialog";
     event.caption = Caption();
     event.text = ResolutionItems()[static_cast<size_t>(resolutionItem_)];
-    event.buttons = {GetText(500), GetText(501)};
+    event.buttons = {GetText(msg::kOkButton), GetText(msg::kCancelButton)};
     event.extra = {{"dialog", "frmIndexOption"},
                    {"format", FormatItems()[static_cast<size_t>(formatItem_)]},
                    {"aspect", aspectChecked_ ? "1" : "0"},
                    {"switching", followDevice_ ? "device" : "duration"},
                    {"duration", boxes_[0] + ":" + boxes_[1] + ":" + boxes_[2]}};
     bool defaulted = false;
-    const std::string answer = port.takeAnswer(GetText(501, 4000), &defaulted);
-    const bool ok = answer == GetText(500) || answer == GetText(500, 4000);
-    event.answer = ok ? GetText(500) : GetText(501);
+    const std::string answer = port.takeAnswer(GetText(msg::kCancelButton, 4000), &defaulted);
+    const bool ok = answer == GetText(msg::kOkButton) || answer == GetText(msg::kOkButton, 4000);
+    event.answer = ok ? GetText(msg::kOkButton) : GetText(msg::kCancelButton);
     event.defaulted = defaulted;
     port.record(event);
     if (ok) OK();

@@ -23,22 +23,22 @@ frmIndexOwrite& overwriteDialog() {
 
 const std::array<frmIndexOwrite::Button, 7>& frmIndexOwrite::Buttons() {
     static const std::array<Button, 7> kButtons = {{
-        {0, 2201, 0, true},   // Overwrite
-        {3, 2202, 0, false},  // Overwrite All
-        {1, 2205, 1, true},   // Automatically Save
-        {4, 2206, 1, false},  // Automatically Save All
-        {5, 2203, 2, true},   // Skip
-        {6, 2204, 2, false},  // Skip All
-        {2, 501, -1, true},   // Cancel
+        {0, msg::kOverwriteButton, 0, true},
+        {3, msg::kOverwriteAllButton, 0, false},
+        {1, msg::kAutoSaveButton, 1, true},
+        {4, msg::kAutoSaveAllButton, 1, false},
+        {5, msg::kSkipButton, 2, true},
+        {6, msg::kSkipAllButton, 2, false},
+        {2, msg::kCancelButton, -1, true},
     }};
     return kButtons;
 }
 
 std::string frmIndexOwrite::Caption() const {
-    return GetText(2200);
+    return GetText(msg::kOverwriteCaption);
 }
 std::string frmIndexOwrite::Note() const {
-    return GetText(2207);
+    return GetText(msg::kSkippedMayNotPlay);
 }
 
 std::string frmIndexOwrite::ButtonCaption(int index) const {
@@ -83,7 +83,7 @@ int frmIndexOwrite::ShowQuestion(std::string_view question, std::string_view fil
     } else {
         // A batch run that was not told what to do keeps what is on the drive.
         bool defaulted = false;
-        const std::string answer = port.takeAnswer(GetText(2204, 4000), &defaulted);
+        const std::string answer = port.takeAnswer(GetText(msg::kSkipAllButton, 4000), &defaulted);
         clicked = IndexForAnswer(answer);
         if (clicked < 0) clicked = kCancelIndex;
         event.defaulted = defaulted;

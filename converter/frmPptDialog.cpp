@@ -96,19 +96,19 @@ bool AnswerIs(std::string_view answer, std::string_view word) {
 }
 
 std::string frmPptDialog::BrowseCaption() const {
-    return GetText(1003);
+    return GetText(msg::kBrowse);
 }
 std::string frmPptDialog::NextCaption() const {
-    return GetText(5);
+    return GetText(msg::kNextButton);
 }
 std::string frmPptDialog::HelpCaption() const {
-    return GetText(3803);
+    return GetText(msg::kHelp);
 }
 std::string frmPptDialog::ExitCaption() const {
-    return GetText(502);
+    return GetText(msg::kExitButton);
 }
 std::string frmPptDialog::FrameCaption() const {
-    return GetText(1002);
+    return GetText(msg::kTypePresentationName);
 }
 
 void frmPptDialog::Show(std::string_view caption, std::string_view commandLine, WindowPosition at) {
@@ -132,14 +132,14 @@ void frmPptDialog::SetPath(std::string_view text) {
 
 bool frmPptDialog::CheckPath() {
     if (path_.empty()) {
-        showBox(GetText(1002), ui::Icon::Information);
+        showBox(GetText(msg::kTypePresentationName), ui::Icon::Information);
         return false;
     }
     const size_t slash = path_.rfind('\\');
     std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
     name = name.substr(0, name.find('.'));
     if (IsReservedDeviceName(name)) {
-        showBox(GetText(1023), ui::Icon::Exclamation);
+        showBox(GetText(msg::kNameNotUsable), ui::Icon::Exclamation);
         return false;
     }
     // A path that ends like a folder or a drive cannot name a file; the disk is
@@ -147,7 +147,7 @@ bool frmPptDialog::CheckPath() {
     const char last = path_.back();
     const bool namesFile = last != '/' && last != '.' && last != '\\' && last != ':' && last != '*';
     if (!namesFile || !fsys::fileSystem().fileExists(path_)) {
-        showBox(path_ + GetText(2007), ui::Icon::Exclamation);
+        showBox(path_ + GetText(msg::kCannotBeFound), ui::Icon::Exclamation);
         return false;
     }
     return true;
@@ -155,7 +155,7 @@ bool frmPptDialog::CheckPath() {
 
 FileOpenRequest frmPptDialog::BrowseRequest() const {
     FileOpenRequest request;
-    request.title = GetText(3500);
+    request.title = GetText(msg::kOpeningPresentation);
     // The system's own filter first, showing what it names; the files the
     // presentation program here opens as well under a name of their own.
     request.filter =
@@ -251,7 +251,8 @@ void frmPptDialog::scriptedStep() {
                AnswerIs(answer, "Browse...")) {
         Browse();
     } else if (AnswerIs(answer, "Next") || AnswerIs(answer, "Enter") ||
-               AnswerIs(answer, NextCaption()) || AnswerIs(answer, GetText(5, 4000))) {
+               AnswerIs(answer, NextCaption()) ||
+               AnswerIs(answer, GetText(msg::kNextButton, 4000))) {
         Next();
     } else if (AnswerIs(answer, "Help") || AnswerIs(answer, "F1") ||
                AnswerIs(answer, HelpCaption())) {

@@ -13,11 +13,11 @@ frmSplash& splashWindow() {
 }
 
 std::string frmSplash::Caption() const {
-    return GetText(1);
+    return GetText(msg::kProgramTitle);
 }
 
 void frmSplash::Show(std::string_view versionName) {
-    label_ = std::string(versionName) + " " + GetText(2);
+    label_ = std::string(versionName) + " " + GetText(msg::kStarting);
     visible_ = true;
     record("show");
     if (view_) view_->show(*this);

@@ -100,6 +100,15 @@ int paint(Bitmap& dst, const Bitmap& src, double x, double y) {
     // dst pixel X takes src column X - ix with weight 1 - fx and X - ix - 1 with fx.
     const int x0 = std::max(0, ix), x1 = std::min(dst.width, ix + src.width + (fx > 0 ? 1 : 0));
     const int y0 = std::max(0, iy), y1 = std::min(dst.height, iy + src.height + (fy > 0 ? 1 : 0));
+    if (fx == 0 && fy == 0) {
+        // At whole pixels every covered pixel takes the source's own value (the
+        // blend below gives the same with weight 1), so rows are copied: a
+        // table page places most of its thumbnails this way.
+        for (int Y = y0; Y < y1; ++Y)
+            std::memcpy(dst.row(Y) + 3 * size_t(x0), src.row(Y - iy) + 3 * size_t(x0 - ix),
+                        3 * size_t(x1 - x0));
+        return kOk;
+    }
     for (int Y = y0; Y < y1; ++Y) {
         const int rows[2] = {Y - iy, Y - iy - 1};
         const double rowWeight[2] = {1 - fy, fy};

@@ -2,7 +2,10 @@
 # catalogue is compiled in and looked up without parsing at start-up.
 # Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P generate.cmake
 # [-DNAMESPACE=pictavo::catalogue -DHEADER=converter/catalogue/CatalogueTable.h]
+# [-DNAMES=names.txt -DNAMES_OUTPUT=MessageIds.h -DNAMES_NAMESPACE=pictavo::msg]
 # (another catalogue in the same format names its own namespace and header).
+# With NAMES, the named ids also become a header of constants; a name whose id
+# has no text in the catalogue fails the build.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED NAMESPACE)
   set(NAMESPACE "pictavo::catalogue")
@@ -93,13 +96,20 @@ foreach(id IN LISTS ja_sorted)
   endif()
 endforeach()
 
+# Control characters back to the characters they stand for.
+function(restore_text variable)
+  set(text "${${variable}}")
+  string(REPLACE "${kSemicolon}" ";" text "${text}")
+  string(REPLACE "${kOpenBracket}" "[" text "${text}")
+  string(REPLACE "${kCloseBracket}" "]" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(append_entries prefix offset)
   foreach(id IN LISTS ${prefix}_sorted)
     math(EXPR runtime_id "${id} + ${offset}")
     set(text "${${prefix}_${id}}")
-    string(REPLACE "${kSemicolon}" ";" text "${text}")
-    string(REPLACE "${kOpenBracket}" "[" text "${text}")
-    string(REPLACE "${kCloseBracket}" "]" text "${text}")
+    restore_text(text)
     string(APPEND body "    {${runtime_id}, R\"lt(${text})lt\"},\n")
   endforeach()
   set(body "${body}" PARENT_SCOPE)
@@ -134,3 +144,70 @@ std::size_t BaseIdCount() { return ${count}; }
 
 }  // namespace ${NAMESPACE}
 ")
+
+if(NOT DEFINED NAMES)
+  return()
+endif()
+if(NOT DEFINED NAMES_OUTPUT)
+  message(FATAL_ERROR "generate.cmake: -DNAMES_OUTPUT=... is missing")
+endif()
+if(NOT DEFINED NAMES_NAMESPACE)
+  set(NAMES_NAMESPACE "pictavo::msg")
+endif()
+
+file(STRINGS "${NAMES}" name_lines)
+set(number 0)
+set(constants "")
+set(seen_names "")
+set(seen_ids "")
+foreach(line IN LISTS name_lines)
+  math(EXPR number "${number} + 1")
+  string(REGEX REPLACE "${kCarriageReturn}$" "" line "${line}")
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^(k[A-Z][A-Za-z0-9]*)${kTab}([0-9]+)$")
+    message(FATAL_ERROR "${NAMES}:${number}: expected k<Name><TAB><base id>")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  math(EXPR id "${CMAKE_MATCH_2}")
+  if(name IN_LIST seen_names)
+    message(FATAL_ERROR "${NAMES}:${number}: the name ${name} stands here twice")
+  endif()
+  if(id IN_LIST seen_ids)
+    message(FATAL_ERROR "${NAMES}:${number}: base id ${id} has a name already")
+  endif()
+  if(NOT DEFINED en_${id})
+    message(FATAL_ERROR "${NAMES}:${number}: base id ${id} (${name}) has no text in the catalogue")
+  endif()
+  list(APPEND seen_names ${name})
+  list(APPEND seen_ids ${id})
+  set(text "${en_${id}}")
+  restore_text(text)
+  # Quoted, so that a text ending in a backslash cannot continue the comment.
+  string(APPEND constants "inline constexpr int32_t ${name} = ${id};  // \"${text}\"\n")
+endforeach()
+if(constants STREQUAL "")
+  message(FATAL_ERROR "${NAMES}: no names")
+endif()
+
+set(header "// Generated from the catalogue's names.txt; edit that file.
+#pragma once
+
+#include <cstdint>
+
+// Base ids of the catalogue's texts, each with its English text.
+namespace ${NAMES_NAMESPACE} {
+
+${constants}
+}  // namespace ${NAMES_NAMESPACE}
+")
+# Rewritten only when it changes, so that a text edit elsewhere does not
+# rebuild every file that includes it.
+set(old_header "")
+if(EXISTS "${NAMES_OUTPUT}")
+  file(READ "${NAMES_OUTPUT}" old_header)
+endif()
+if(NOT old_header STREQUAL header)
+  file(WRITE "${NAMES_OUTPUT}" "${header}")
+endif()

@@ -78,12 +78,12 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
         QWidget* ppt = topLevel("frmPptDialog");
         ASSERT_NE(ppt, nullptr);
         EXPECT_EQ(ppt->windowTitle(), "Pictavo 3.0");
-        EXPECT_EQ(child<QGroupBox>(ppt, "Frame1")->title(), q(GetText(1002)));
+        EXPECT_EQ(child<QGroupBox>(ppt, "Frame1")->title(), q(GetText(msg::kTypePresentationName)));
         EXPECT_EQ(child<QLineEdit>(ppt, "Text2")->text(), "E:\\deck.pptx");
-        EXPECT_EQ(child<QPushButton>(ppt, "Command2")->text(), q(GetText(1003)));
-        EXPECT_EQ(child<QPushButton>(ppt, "Command1")->text(), q(GetText(5)));
-        EXPECT_EQ(child<QPushButton>(ppt, "Command3")->text(), q(GetText(3803)));
-        EXPECT_EQ(child<QPushButton>(ppt, "Command4")->text(), q(GetText(502)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command2")->text(), q(GetText(msg::kBrowse)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command1")->text(), q(GetText(msg::kNextButton)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command3")->text(), q(GetText(msg::kHelp)));
+        EXPECT_EQ(child<QPushButton>(ppt, "Command4")->text(), q(GetText(msg::kExitButton)));
         EXPECT_EQ(child<QLabel>(ppt, "Label1")->text(), "Version 3.09");
         screenshot(ppt, "frmPptDialog" + tag);
 
@@ -93,20 +93,20 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
         QWidget* index = topLevel("frmIndexDialog");
         ASSERT_NE(index, nullptr);
         EXPECT_EQ(index->pos(), ppt->pos());
-        EXPECT_EQ(child<QLabel>(index, "Label2")->text(), q(GetText(1001)));
-        EXPECT_EQ(child<QLabel>(index, "Label1")->text(), q(GetText(505)));
-        EXPECT_EQ(child<QLabel>(index, "Label3")->text(), q(GetText(3700)));
+        EXPECT_EQ(child<QLabel>(index, "Label2")->text(), q(GetText(msg::kTypeIndexNameAndPlace)));
+        EXPECT_EQ(child<QLabel>(index, "Label1")->text(), q(GetText(msg::kCardDrive)));
+        EXPECT_EQ(child<QLabel>(index, "Label3")->text(), q(GetText(msg::kIndexNameLabel)));
         EXPECT_EQ(child<QComboBox>(index, "drvList")->currentText(), "E:");
         auto* files = child<QListWidget>(index, "filList");
         ASSERT_EQ(files->count(), 1);
         EXPECT_EQ(files->item(0)->text(), "talk.idx");
         EXPECT_EQ(child<QLineEdit>(index, "Text1")->text(), "noname.idx");
-        EXPECT_EQ(child<QCheckBox>(index, "Check1")->text(), q(GetText(506)));
-        EXPECT_EQ(child<QPushButton>(index, "Command1_0")->text(), q(GetText(3801)));
-        EXPECT_EQ(child<QPushButton>(index, "Command1_1")->text(), q(GetText(503)));
-        EXPECT_EQ(child<QPushButton>(index, "Command2")->text(), q(GetText(501)));
-        EXPECT_EQ(child<QPushButton>(index, "Command4")->text(), q(GetText(504)));
-        EXPECT_EQ(child<QPushButton>(index, "Command5")->text(), q(GetText(3803)));
+        EXPECT_EQ(child<QCheckBox>(index, "Check1")->text(), q(GetText(msg::kConfirmSlideView)));
+        EXPECT_EQ(child<QPushButton>(index, "Command1_0")->text(), q(GetText(msg::kExport)));
+        EXPECT_EQ(child<QPushButton>(index, "Command1_1")->text(), q(GetText(msg::kDeleteButton)));
+        EXPECT_EQ(child<QPushButton>(index, "Command2")->text(), q(GetText(msg::kCancelButton)));
+        EXPECT_EQ(child<QPushButton>(index, "Command4")->text(), q(GetText(msg::kOptionsButton)));
+        EXPECT_EQ(child<QPushButton>(index, "Command5")->text(), q(GetText(msg::kHelp)));
         screenshot(index, "frmIndexDialog" + tag);
 
         // The modal windows, each shown, captured and sent away.
@@ -119,21 +119,24 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
                 return true;
             });
         };
-        captureAndReject("frmIndexOption" + tag, q(GetText(1018)));
+        captureAndReject("frmIndexOption" + tag, q(GetText(msg::kOptionsCaption)));
         child<QPushButton>(index, "Command4")->click();
-        captureAndReject("frmIndexOwrite" + tag, q(GetText(2200)));
-        EXPECT_EQ(overwriteDialog().ShowQuestion(GetText(3208), "#1 E:\\DEMO\\DEMO0001.JPG"), -1);
+        captureAndReject("frmIndexOwrite" + tag, q(GetText(msg::kOverwriteCaption)));
+        EXPECT_EQ(overwriteDialog().ShowQuestion(GetText(msg::kOverwriteSameName),
+                                                 "#1 E:\\DEMO\\DEMO0001.JPG"),
+                  -1);
 
-        progressWindow().ShowProgress(GetText(3610), GetText(3611), "E:\\DEMO.IDX", 60);
+        progressWindow().ShowProgress(GetText(msg::kCreatingIndexFile), GetText(msg::kFileLabel),
+                                      "E:\\DEMO.IDX", 60);
         settle();
-        QWidget* bar = topLevel(q(GetText(3610)));
+        QWidget* bar = topLevel(q(GetText(msg::kCreatingIndexFile)));
         ASSERT_NE(bar, nullptr);
         screenshot(bar, "frmBar" + tag);
         progressWindow().Unload();
 
         splashWindow().Show("LibreOffice Impress");
         settle();
-        QWidget* splash = topLevel(q(GetText(1)));
+        QWidget* splash = topLevel(q(GetText(msg::kProgramTitle)));
         ASSERT_NE(splash, nullptr);
         screenshot(splash, "frmSplash" + tag);
         splashWindow().Close();
@@ -141,7 +144,7 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
         thenBox(QMessageBox::Yes, "messagebox" + tag);
         child<QPushButton>(index, "Command2")->click();
         EXPECT_FALSE(indexDialog().loaded());
-        EXPECT_EQ(boxTexts.back(), GetText(1026));
+        EXPECT_EQ(boxTexts.back(), GetText(msg::kConfirmExit));
         pptDialog().Unload();
         settle();
         EXPECT_TRUE(hands.empty());
@@ -155,10 +158,10 @@ TEST_F(DialogViewsTest, SplashShowsItsMessageBeforeTheProgramStarts) {
         const std::string tag = offset == 0 ? "-ja" : "-en";
         language(offset);
         splashWindow().Show("LibreOffice Impress");  // no events run after this
-        QWidget* splash = topLevel(q(GetText(1)));
+        QWidget* splash = topLevel(q(GetText(msg::kProgramTitle)));
         ASSERT_NE(splash, nullptr);
         auto* label = child<QLabel>(splash, "lblSplash");
-        EXPECT_EQ(label->text(), q("LibreOffice Impress " + GetText(2)));
+        EXPECT_EQ(label->text(), q("LibreOffice Impress " + GetText(msg::kStarting)));
         // Sized to its text and its caption, nothing cut.
         EXPECT_GE(label->width(), label->sizeHint().width()) << tag;
         EXPECT_GE(label->height(), label->sizeHint().height()) << tag;

@@ -68,10 +68,10 @@ TEST_F(WindowsTest, OverwriteButtonsStoreAnswerAndAskAgain) {
 
 TEST_F(WindowsTest, OverwriteDialogInJapaneseTakesEitherCaption) {
     app().languageOffset = 0;
-    answers("Skip All\n" + GetText(2202, 0) + "\n");
+    answers("Skip All\n" + GetText(msg::kOverwriteAllButton, 0) + "\n");
     EXPECT_EQ(overwriteDialog().ShowQuestion("Q", "L"), 2);
     EXPECT_EQ(overwriteDialog().ShowQuestion("Q", "L"), 0);
-    EXPECT_EQ(events("dialog", "frmIndexOwrite")[0].caption, GetText(2200, 0));
+    EXPECT_EQ(events("dialog", "frmIndexOwrite")[0].caption, GetText(msg::kOverwriteCaption, 0));
 }
 
 TEST_F(WindowsTest, OverwriteWithoutAnswersKeepsWhatIsOnTheDrive) {

@@ -147,11 +147,11 @@ TEST_F(RoadTest, ReviewWindowInBothLanguages) {
         then([&](QWidget* modal) {
             if (modal == nullptr || modal->objectName() != "frmConvDialog") return false;
             EXPECT_EQ(modal->windowTitle(),
-                      QString::fromStdString(GetText(1) + " - E:\\deck.pptx"));
+                      QString::fromStdString(GetText(msg::kProgramTitle) + " - E:\\deck.pptx"));
             const auto* lead = child<QLabel>(modal, "LEAD1");
             EXPECT_EQ(lead->geometry(), QRect(8, 72, 481, 361));
             EXPECT_EQ(child<QLabel>(modal, "Label1")->text(),
-                      QString::fromStdString("1" + GetText(9) + "3"));
+                      QString::fromStdString("1" + GetText(msg::kSlideOfSlides) + "3"));
             EXPECT_EQ(child<QProgressBar>(modal, "ProgressBar1")->value(), 33);
             const std::pair<const char*, int32_t> buttons[] = {
                 {"btnImagePrev", 1012},        {"btnImageSkip", 1011}, {"btnImageToFileSingle", 6},

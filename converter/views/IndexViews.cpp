@@ -191,30 +191,30 @@ class OptionsView final : public frmIndexOption::View {
         window.setWindowTitle(q(dialog.Caption()));
         auto* layout = new QVBoxLayout(&window);
 
-        layout->addWidget(new QLabel(q(GetText(1004))));
+        layout->addWidget(new QLabel(q(GetText(msg::kDisplayResolution))));
         auto* combo1 = new QComboBox;
         for (const auto& item : dialog.ResolutionItems()) combo1->addItem(q(item));
         combo1->setCurrentIndex(dialog.resolutionItem());
         layout->addWidget(combo1);
 
-        layout->addWidget(new QLabel(q(GetText(1005))));
+        layout->addWidget(new QLabel(q(GetText(msg::kAutoConversionMethod))));
         auto* combo2 = new QComboBox;
         for (const auto& item : dialog.FormatItems()) combo2->addItem(q(item));
         combo2->setCurrentIndex(dialog.formatItem());
         layout->addWidget(combo2);
-        auto* note = new QLabel(q(GetText(1006)));
+        auto* note = new QLabel(q(GetText(msg::kAutoConversionExplained)));
         note->setWordWrap(true);
         layout->addWidget(note);
 
-        auto* check1 = new QCheckBox(q(GetText(1027)));
+        auto* check1 = new QCheckBox(q(GetText(msg::kLockAspectRatio)));
         check1->setChecked(dialog.aspectChecked());
         QObject::connect(check1, &QCheckBox::toggled, [&](bool on) { dialog.ClickAspect(on); });
         layout->addWidget(check1);
 
-        auto* frame1 = new QGroupBox(q(GetText(1007)));
+        auto* frame1 = new QGroupBox(q(GetText(msg::kSlideSwitching)));
         auto* frameLayout = new QVBoxLayout(frame1);
-        auto* follow = new QRadioButton(q(GetText(1008)));
-        auto* duration = new QRadioButton(q(GetText(1009)));
+        auto* follow = new QRadioButton(q(GetText(msg::kFollowDisplayDevice)));
+        auto* duration = new QRadioButton(q(GetText(msg::kSetDuration)));
         (dialog.followDevice() ? follow : duration)->setChecked(true);
         frameLayout->addWidget(follow);
         frameLayout->addWidget(duration);
@@ -228,7 +228,7 @@ class OptionsView final : public frmIndexOption::View {
             timeRow->addWidget(boxes[i]);
             if (i < 2) timeRow->addWidget(new QLabel(":"));
         }
-        timeRow->addWidget(new QLabel(q(GetText(1019))));
+        timeRow->addWidget(new QLabel(q(GetText(msg::kTimeFormat))));
         // Up on the bar is more time, as on a spin control. A vertical bar
         // grows downwards (its arrows, keys and wheel alike), so it holds the
         // seconds negated.
@@ -276,8 +276,8 @@ class OptionsView final : public frmIndexOption::View {
         show();
 
         auto* buttons = new QHBoxLayout;
-        auto* ok = new QPushButton(q(GetText(500)));
-        auto* cancel = new QPushButton(q(GetText(501)));
+        auto* ok = new QPushButton(q(GetText(msg::kOkButton)));
+        auto* cancel = new QPushButton(q(GetText(msg::kCancelButton)));
         buttons->addStretch();
         buttons->addWidget(ok);
         buttons->addWidget(cancel);

@@ -107,14 +107,18 @@ class PaintTest : public ::testing::Test {
 };
 
 TEST_F(PaintTest, WholeOffsetsCopyExactly) {
-    Image pattern = gradientImage(4, 3);
-    ASSERT_EQ(page.Paint(pattern, 5, 2), kOk);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) {
-            bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
-            EXPECT_EQ(pixel(page, x, y), inside ? pixel(pattern, x - 5, y - 2) : kBack)
-                << x << "," << y;
-        }
+    const Image pattern = gradientImage(4, 3);
+    // Inside, and cut off at each edge and corner.
+    for (auto [ox, oy] : {std::pair{5, 2}, {0, 0}, {-2, -1}, {18, 8}, {17, -2}, {-3, 8}}) {
+        Image target = solidImage(20, 10, kBack);
+        ASSERT_EQ(target.Paint(pattern, ox, oy), kOk);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                bool inside = x >= ox && x < ox + 4 && y >= oy && y < oy + 3;
+                ASSERT_EQ(pixel(target, x, y), inside ? pixel(pattern, x - ox, y - oy) : kBack)
+                    << "at " << ox << "," << oy << " pixel " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(PaintTest, HalfPixelOffsetBlendsTheBorderByArea) {
