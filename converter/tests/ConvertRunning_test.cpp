@@ -96,7 +96,7 @@ TEST_F(ConvertRunningTest, AHungOfficeIsNoRunningProgramAfterItsLimit) {
     office_.freeze();
     EXPECT_EQ(run({"--running", "--drive", "E:", "--name", "show"}), kExitFailed);
     office_.thaw();
-    EXPECT_NE(err_.str().find(GetText(108)), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(GetText(msg::kPresentationProgramFailed)), std::string::npos) << err_.str();
     EXPECT_FALSE(std::filesystem::exists(root_ / "drives" / "e" / "show"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(ConvertRunningTest, WithoutARunningOfficeNothingStarts) {
         {"no running office",
          {"--running", "--drive", "E:", "--name", "show"},
          kExitFailed,
-         GetText(108)},
+         GetText(msg::kPresentationProgramFailed)},
         {"a presentation as well",
          {"--running", "deck.pptx", "--drive", "E:", "--name", "show"},
          kExitUsage,
