@@ -10,7 +10,7 @@
 #include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -123,7 +123,7 @@ void AddInDesigner1::mnuCardViewer2_Click() {
 }
 
 void AddInDesigner1::mnuSlideExec2_Click() {
-    if (const auto& app = connection().application) vistrel::mnuSlideExec2_Click(*app);
+    if (const auto& app = connection().application) lanterra::vistrel::mnuSlideExec2_Click(*app);
 }
 
 void AddInDesigner1::mnuCommSetting2_Click() {
@@ -138,4 +138,4 @@ void AddInDesigner1::mnuHelp2_Click() {
     OpenHelpFile();
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -12,7 +12,7 @@
 #include "addin/HostPort.h"
 #include "addin/OpePowerPoint.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // What the add-in holds for the whole connection.
 struct ConnectionState {
@@ -54,4 +54,4 @@ class AddInDesigner1 : public AddIn {
     std::shared_ptr<ProcessStarter> starter_;
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

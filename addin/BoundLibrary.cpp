@@ -2,7 +2,7 @@
 
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 int32_t BoundLibrary::bind(const char* const* names, void** entries, size_t count) {
     if (library_ == nullptr) {
@@ -30,4 +30,4 @@ void BoundLibrary::setFileName(std::string fileName) {
     fileName_ = std::move(fileName);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -12,7 +12,7 @@
 
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // The run-time errors a call into a missing library raises in the system:
 // the file cannot be loaded (48), or it lacks an entry the add-in uses (453).
@@ -85,4 +85,4 @@ class BoundTable {
     const Api* substitute_ = nullptr;
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

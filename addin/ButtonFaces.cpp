@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<FacePicture> LoadFace(int32_t resourceId) {
     }
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

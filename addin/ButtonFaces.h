@@ -7,7 +7,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 enum FaceResource : int32_t {
     kFaceSlideExec = 101,
@@ -20,4 +20,4 @@ enum FaceResource : int32_t {
 // nullopt for an id the add-in has no picture for.
 std::optional<FacePicture> LoadFace(int32_t resourceId);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

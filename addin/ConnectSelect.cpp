@@ -14,7 +14,7 @@
 #include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -274,4 +274,4 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
     }
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

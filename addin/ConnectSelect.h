@@ -11,7 +11,7 @@
 
 #include "addin/SearchDll.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 enum SelectMode : int16_t {
     kSelectNone = 0,
@@ -63,4 +63,4 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
 // when none is selectable; never read beyond size bytes.
 std::string SelectedAddressText(const uint8_t* result, size_t size);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -23,7 +23,7 @@
 
 #include "office/OfficePort.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 using lanterra::office::Result;
 using lanterra::office::Status;
@@ -243,4 +243,4 @@ class ProcessStarter {
     virtual bool start(std::string_view program, const std::vector<std::string>& arguments) = 0;
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -5,7 +5,7 @@
 
 #include "addin/modSetup.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -36,8 +36,8 @@ void IpAddressEntry::Focus(int index) {
 void IpAddressEntry::Select(int index, int start, int length) {
     if (index < 0 || index >= kFields) return;
     Field& f = at(index);
-    f.selStart = std::clamp(start, 0, vistrel::length(f));
-    f.selLength = std::clamp(length, 0, vistrel::length(f) - f.selStart);
+    f.selStart = std::clamp(start, 0, lanterra::vistrel::length(f));
+    f.selLength = std::clamp(length, 0, lanterra::vistrel::length(f) - f.selStart);
     focus_ = index;
 }
 
@@ -175,4 +175,4 @@ void IpAddressEntry::MarkOutOfRange(int index) {
     focus_ = index;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

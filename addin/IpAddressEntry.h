@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // Windows virtual-key codes, as the form's views hand them over.
 enum VirtualKey : int {
@@ -85,4 +85,4 @@ class IpAddressEntry {
     std::function<void(int)> onChange_;
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -38,4 +38,4 @@ void SetNetsetraForTest(const NetsetraApi* api) {
     binding().substitute(api);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

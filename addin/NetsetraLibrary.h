@@ -7,7 +7,7 @@
 #include "addin/BoundLibrary.h"
 #include "devset/include/netsetra.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 struct NetsetraApi {
     int32_t (*PJGetDeviceCount)();
@@ -24,4 +24,4 @@ const NetsetraApi* Netsetra(int32_t* loadError = nullptr);
 void ResetNetsetra(std::string fileName = "libnetsetra.so");
 void SetNetsetraForTest(const NetsetraApi* api);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

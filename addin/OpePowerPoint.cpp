@@ -14,7 +14,7 @@
 #include "addin/modVistrel.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -278,4 +278,4 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
     return result != 0 ? kChangeFailed : kChangeDone;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -10,7 +10,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 class OpePowerPoint : public HostEvents {
   public:
@@ -72,4 +72,4 @@ ExportSize FitExportSize(double slideWidth, double slideHeight, int32_t screenWi
                          int32_t screenHeight, int32_t viewerWidth, int32_t viewerHeight,
                          uint8_t captureRotate);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -54,4 +54,4 @@ void SetQuorvexForTest(const QuorvexApi* api) {
     binding().substitute(api);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -6,7 +6,7 @@
 
 #include "addin/BoundLibrary.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 struct QuorvexApi {
     int (*PJCommDevOpen)(int kind, const char* address, const char* parameter, int wait);
@@ -44,4 +44,4 @@ void ResetQuorvex(std::string fileName = "libquorvex.so");
 // Replaces the table (tests: a recording double); nullptr goes back to the file.
 void SetQuorvexForTest(const QuorvexApi* api);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

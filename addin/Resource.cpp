@@ -8,7 +8,7 @@
 #include "addin/clsRegEdit.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -97,4 +97,4 @@ int32_t SelectLanguage() {
     return loadError;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 enum LanguageOffset : int32_t {
     kJapanese = 0,
@@ -97,4 +97,4 @@ LanguageChoice LanguageFromName(std::string_view name);
 // LoadError of Quorvex.
 int32_t SelectLanguage();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -32,4 +32,4 @@ void SetSeekwireForTest(const SeekwireApi* api) {
     binding().substitute(api);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -9,7 +9,7 @@
 
 #include "addin/BoundLibrary.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 using SeekwireCallback = void (*)(int32_t code, int32_t value, void* data);
 
@@ -97,4 +97,4 @@ enum RestartHow : int32_t {
     kRestartContinue = 1,
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -10,7 +10,7 @@
 #include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -389,4 +389,4 @@ void AbandonTransfer() {
     t.pendingWindow.reset();
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

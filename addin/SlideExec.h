@@ -10,7 +10,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // The transfer state of the add-in, one for the connection.
 struct TransferState {
@@ -74,4 +74,4 @@ void ErrorDisplay(bool on);
 // handle, the indicator closes and the transfer stops.
 void AbandonTransfer();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

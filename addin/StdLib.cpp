@@ -6,7 +6,7 @@
 
 #include "addin/Resource.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string BytesToText(std::span<const char> bytes, size_t maxLength) {
     return BytesToText(asBytes(bytes), maxLength);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -39,4 +39,4 @@ void TextToBytes(std::span<char> bytes, std::string_view text);
 std::string BytesToText(std::span<const uint8_t> bytes, size_t maxLength);
 std::string BytesToText(std::span<const char> bytes, size_t maxLength);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

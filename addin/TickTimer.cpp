@@ -7,7 +7,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -75,4 +75,4 @@ int16_t TickTimerState(int slot) {
     return s ? s->state : int16_t{kTickIdle};
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 enum TickState : int16_t {
     kTickIdle = 0,
@@ -32,4 +32,4 @@ int16_t TickTimerUpdate(int slot);
 void TickTimerWait(int slot);
 int16_t TickTimerState(int slot);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -78,10 +78,10 @@ VISTREL_API int DllGetClassObject(const char* progId, void** object) {
     *object = nullptr;
     if (progId == nullptr || std::strcmp(progId, VISTREL_PROG_ID) != 0)
         return VISTREL_CLASS_NOT_AVAILABLE;
-    auto* addIn = new (std::nothrow) vistrel::AddInDesigner1();
+    auto* addIn = new (std::nothrow) lanterra::vistrel::AddInDesigner1();
     if (addIn == nullptr) return VISTREL_CLASS_NOT_AVAILABLE;
     ++g_objects;
-    *object = static_cast<vistrel::AddIn*>(addIn);
+    *object = static_cast<lanterra::vistrel::AddIn*>(addIn);
     return VISTREL_OK;
 }
 
@@ -110,7 +110,7 @@ VISTREL_API void VistrelPumpMessages(void) {
 
 VISTREL_API void VistrelReleaseObject(void* object) {
     if (object == nullptr) return;
-    delete static_cast<vistrel::AddIn*>(object);
+    delete static_cast<lanterra::vistrel::AddIn*>(object);
     --g_objects;
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/registry/Registry.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace reg = lanterra::reg;
 
@@ -62,4 +62,4 @@ bool clsRegEdit::SetDWORD(std::string_view strValueName, int32_t lngNewValue) co
                                     static_cast<uint32_t>(lngNewValue)) == reg::Status::Ok;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // Root key handle values.
 enum RegRoot : uint32_t {
@@ -35,4 +35,4 @@ class clsRegEdit {
     static constexpr size_t kValueBufferSize = 4096;
 };
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

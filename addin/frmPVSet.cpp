@@ -10,7 +10,7 @@
 #include "addin/modSetup.h"
 #include "addin/modVistrel.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -311,4 +311,4 @@ void UnloadSettingsForm() {
     form.setView(nullptr);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -23,7 +23,7 @@
 #include "addin/IpAddressEntry.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -177,4 +177,4 @@ void ShowSettingsForm();
 // Closes an open form without saving and drops its view.
 void UnloadSettingsForm();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

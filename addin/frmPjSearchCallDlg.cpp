@@ -1,6 +1,6 @@
 #include "addin/frmPjSearchCallDlg.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -49,4 +49,4 @@ void frmPjSearchCallDlg::EnableSlideTransferTimer() {
     });
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -9,7 +9,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 class frmPjSearchCallDlg {
   public:
@@ -44,4 +44,4 @@ class frmPjSearchCallDlg {
 
 frmPjSearchCallDlg& searchCallDlg();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -42,4 +42,4 @@ void SplitDottedAddress(std::string_view text, std::array<std::string, 4>& parts
     }
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 inline constexpr int kKeyBackspace = 8;
 inline constexpr int kKeyEnter = 13;
@@ -19,4 +19,4 @@ bool IsEntryKey(int key);
 // missing one, stays empty.
 void SplitDottedAddress(std::string_view text, std::array<std::string, 4>& parts);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -6,7 +6,7 @@
 #include "addin/modVistrel.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
@@ -232,4 +232,4 @@ void OpenHelpFile() {
         ShowAddinMessage(kMsgHelpFailed, ui::Icon::Stop);
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -12,7 +12,7 @@
 #include "addin/HostPort.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 inline constexpr std::string_view kProgId = "Vistrel.AddInDesigner1";
 inline constexpr std::string_view kToolsBar = "Tools";
@@ -76,4 +76,4 @@ void OpenHelpFile();
 void ShowAddinMessage(int32_t messageId, lanterra::ui::Icon icon);
 void ShowAddinText(const std::string& text, lanterra::ui::Icon icon);
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

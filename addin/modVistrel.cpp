@@ -14,7 +14,7 @@
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SharedLibrary.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace fsys = lanterra::fs;
 
@@ -320,4 +320,4 @@ bool SaveSettings() {
     return true;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

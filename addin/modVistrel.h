@@ -11,7 +11,7 @@
 
 #include "devset/include/netsetra.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // ---- paths and work folder -------------------------------------------------
 
@@ -94,4 +94,4 @@ void LoadSettings();
 // only when the device list was written. Returns whether it was.
 bool SaveSettings();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -87,7 +87,7 @@ Fixture& fixture() {
            " --headless --convert-to pdf --outdir " + (f.root / "anchor").string() + " " +
            (deckDir / "warm.pptx").string() + " >/dev/null 2>&1");
         std::ostringstream out, err;
-        pictavo::RunConvertCommand(
+        lanterra::pictavo::RunConvertCommand(
             {(deckDir / "warm.pptx").string(), "--drive", "E:", "--name", "warm"}, out, err);
         return f;
     }();
@@ -135,7 +135,7 @@ double runOurs(const Fixture& f, std::string& error) {
     stdfs::create_directories(f.root / "drives" / "e");
     const auto start = Clock::now();
     std::ostringstream out, err;
-    const int code = pictavo::RunConvertCommand(
+    const int code = lanterra::pictavo::RunConvertCommand(
         {f.deck.string(), "--drive", "E:", "--name", "bench", "--resolution", "9", "--format", "4",
          "--table", "1", "--overwrite", "all"},
         out, err);

@@ -84,9 +84,9 @@ void setUp() {
     unsetenv("LANTERRA_UI_ANSWERS");
     lanterra::ui::setUi(lanterra::ui::makeHeadlessUi());
     auto& fsys = lanterra::fs::fileSystem();
-    pictavo::app().programFolder = fsys.toWindows(gRoot / "program") + "\\";
-    pictavo::settings() = pictavo::Settings{};
-    pictavo::settings().tableMultiFileMake = 1;
+    lanterra::pictavo::app().programFolder = fsys.toWindows(gRoot / "program") + "\\";
+    lanterra::pictavo::settings() = lanterra::pictavo::Settings{};
+    lanterra::pictavo::settings().tableMultiFileMake = 1;
     fs::create_directories(sources());
     for (int i = 0; i < kImages; ++i) {
         char name[32];
@@ -99,9 +99,9 @@ void setUp() {
 void stage(int n) {
     for (const auto& entry : fs::directory_iterator(card())) fs::remove_all(entry.path());
     auto& fsys = lanterra::fs::fileSystem();
-    const std::string work = pictavo::WorkFolder();
-    auto& items = pictavo::indexItems();
-    pictavo::ResetIndexItems();
+    const std::string work = lanterra::pictavo::WorkFolder();
+    auto& items = lanterra::pictavo::indexItems();
+    lanterra::pictavo::ResetIndexItems();
     items.resize(n);
     for (int i = 0; i < n; ++i) {
         char source[32], staged[32];
@@ -127,11 +127,11 @@ double median(std::vector<double> values) {
 // processor); seconds, or a negative number when it failed.
 double createIndex(int workers) {
     stage(kImages);
-    pictavo::SetThumbnailWorkers(workers);
+    lanterra::pictavo::SetThumbnailWorkers(workers);
     const auto start = std::chrono::steady_clock::now();
-    const bool created = pictavo::CreateIndex("E:\\DEMO.IDX");
+    const bool created = lanterra::pictavo::CreateIndex("E:\\DEMO.IDX");
     const double took = seconds(start);
-    pictavo::SetThumbnailWorkers(-1);
+    lanterra::pictavo::SetThumbnailWorkers(-1);
     return created ? took : -1;
 }
 
@@ -173,7 +173,7 @@ void BM_CreateIndexAgainstAnchor(benchmark::State& state) {
         singleRatios.push_back(alone / anchor);
     }
     state.counters["images"] = kImages;
-    state.counters["workers"] = pictavo::ThumbnailWorkers();
+    state.counters["workers"] = lanterra::pictavo::ThumbnailWorkers();
     state.counters["anchor_s"] = median(anchors);
     state.counters["ours_s"] = median(ours);
     state.counters["one_thread_s"] = median(single);
@@ -193,7 +193,7 @@ long peakKilobytes(int n) {
     const pid_t child = ::fork();
     if (child == 0) {
         stage(n);
-        ::_exit(pictavo::CreateIndex("E:\\DEMO.IDX") ? 0 : 1);
+        ::_exit(lanterra::pictavo::CreateIndex("E:\\DEMO.IDX") ? 0 : 1);
     }
     int status = 0;
     struct rusage usage {};

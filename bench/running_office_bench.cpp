@@ -76,7 +76,8 @@ Fixture& fixture() {
         }
         // Warm the converter's own profile, then open the deck in the office.
         std::ostringstream out, err;
-        pictavo::RunConvertCommand({f->deck.string(), "--drive", "E:", "--name", "warm"}, out, err);
+        lanterra::pictavo::RunConvertCommand({f->deck.string(), "--drive", "E:", "--name", "warm"},
+                                             out, err);
         if (!f->office.start(f->root, f->deck, office::runningOfficeConnection()))
             f->skip = "the stand-in office did not start: " + f->office.error();
         std::atexit(removeFixture);
@@ -112,7 +113,7 @@ double convert(const Fixture& f, std::vector<std::string> source, std::string& e
         args.push_back(a);
     std::ostringstream out, err;
     const auto start = Clock::now();
-    const int code = pictavo::RunConvertCommand(args, out, err);
+    const int code = lanterra::pictavo::RunConvertCommand(args, out, err);
     const double elapsed = seconds(start);
     if (code != 0) {
         error = err.str();

@@ -36,7 +36,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using vistrel::QuorvexApi;
+using lanterra::vistrel::QuorvexApi;
 
 constexpr int kSlides = 25;
 constexpr int kViewerHeader = lanterra::pjsim::commandCode(0x01, 0xA2);
@@ -69,7 +69,7 @@ auto timed(double& bucket, F&& f) {
 }
 
 void installTimedQuorvex() {
-    g_real = vistrel::Quorvex();
+    g_real = lanterra::vistrel::Quorvex();
     g_timed = *g_real;
     g_timed.PJCommDevOpen = [](int k, const char* a, const char* p, int w) {
         return timed(g_parts.open, [&] { return g_real->PJCommDevOpen(k, a, p, w); });
@@ -110,7 +110,7 @@ void installTimedQuorvex() {
         return timed(g_parts.dialog,
                      [&] { return g_real->PJCommDevSetErrorMessageDisplay(m, d, c); });
     };
-    vistrel::SetQuorvexForTest(&g_timed);
+    lanterra::vistrel::SetQuorvexForTest(&g_timed);
 }
 
 // When the simulator was told to show each file (its end header answered).
@@ -126,22 +126,22 @@ struct Run {
 
 Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port) {
     Run run;
-    vistrel::testing::ScriptedHost host;
-    vistrel::AddInDesigner1 addIn(host.processStarter());
+    lanterra::vistrel::testing::ScriptedHost host;
+    lanterra::vistrel::AddInDesigner1 addIn(host.processStarter());
     host.connect(addIn);
     installTimedQuorvex();
-    DeviceSetting& d = vistrel::settings().device;
+    DeviceSetting& d = lanterra::vistrel::settings().device;
     d.SelectDevice = NETSETRA_LAN;
     d.LanType = 0;
     std::snprintf(d.LanAddress, sizeof d.LanAddress, "127.0.0.1");
     d.LanPortNo = static_cast<uint32_t>(port);
-    vistrel::connectSelect().connectionSelected = 1;
+    lanterra::vistrel::connectSelect().connectionSelected = 1;
 
-    vistrel::testing::PresentationSetup setup;
+    lanterra::vistrel::testing::PresentationSetup setup;
     setup.slides = kSlides + 1;
     setup.saved = saved;
     host.open(setup);
-    host.press(vistrel::kTagMenuSlideExec);  // slide 1: never sent ahead, not counted
+    host.press(lanterra::vistrel::kTagMenuSlideExec);  // slide 1: never sent ahead, not counted
 
     const QuorvexApi* q = g_real;
     const std::string portText = std::to_string(port);
@@ -181,8 +181,8 @@ Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port)
         // does not hold yet, on a connection opened beforehand.
         if (!exports.empty()) {
             auto source = lanterra::fs::fileSystem().toHost(exports.back().file);
-            std::string copy = vistrel::workFolder().folder + "\\bare" + std::to_string(slide) +
-                               (saved ? "s" : "u") + ".bmp";
+            std::string copy = lanterra::vistrel::workFolder().folder + "\\bare" +
+                               std::to_string(slide) + (saved ? "s" : "u") + ".bmp";
             auto target = lanterra::fs::fileSystem().toHost(copy);
             if (source && target) {
                 stdfs::copy_file(*source, *target, stdfs::copy_options::overwrite_existing);
@@ -205,8 +205,8 @@ Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port)
     }
     q->PJCommDevClose(bareHandle);
     host.endShow();
-    host.disconnect(vistrel::kRemoveHostShutdown);
-    vistrel::SetQuorvexForTest(nullptr);
+    host.disconnect(lanterra::vistrel::kRemoveHostShutdown);
+    lanterra::vistrel::SetQuorvexForTest(nullptr);
     return run;
 }
 

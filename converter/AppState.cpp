@@ -1,10 +1,10 @@
 #include "converter/AppState.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 AppState& app() {
     static AppState state;
     return state;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

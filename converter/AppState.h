@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 struct AppState {
     int32_t languageOffset = 4000;  // 0 Japanese, 4000 English, 8000.. texts absent
@@ -20,4 +20,4 @@ struct AppState {
 
 AppState& app();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

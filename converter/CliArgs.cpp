@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 bool WantsHelp(const std::vector<std::string>& args) {
     return std::find_if(args.begin(), args.end(), [](const std::string& a) {
@@ -61,4 +61,4 @@ std::optional<OverwriteState> OverwriteArgument(const CliArgs& args, const char*
     return std::nullopt;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

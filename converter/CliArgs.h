@@ -11,7 +11,7 @@
 
 #include "converter/frmIndexOwrite.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // How a pictavo-cli command ends, for the scripts that run it. A run stopped
 // by a signal ends with 128 + the signal's number, as a shell reports it.
@@ -37,4 +37,4 @@ std::optional<CliArgs> ParseCliArgs(const std::vector<std::string>& args, const 
 std::optional<OverwriteState> OverwriteArgument(const CliArgs& args, const char* command,
                                                 std::ostream& err);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -23,7 +23,7 @@
 #include "office/StopSignal.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 
@@ -270,4 +270,4 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
     return kExitDone;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

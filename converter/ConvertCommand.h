@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Returns the process exit code: 0 the index was created, 1 the conversion or
 // the creation stopped (the system's message is printed), 2 bad arguments.
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

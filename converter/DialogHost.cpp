@@ -5,7 +5,7 @@
 #include "converter/frmPptDialog.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 
@@ -66,4 +66,4 @@ int DialogHost::Run() {
     return code;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -11,7 +11,7 @@
 #include "converter/MainMod.h"
 #include "converter/frmIndexDialog.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class DialogHost final : public DialogFactory {
   public:
@@ -40,4 +40,4 @@ std::string ConvertPresentation(const ConvertParams& params);
 using ConvDialogViewMaker = std::function<std::shared_ptr<frmConvDialog::View>()>;
 void SetConvDialogView(ConvDialogViewMaker makeView);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

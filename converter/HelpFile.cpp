@@ -6,7 +6,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -39,4 +39,4 @@ bool OpenHelpFile() {
     return false;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Program folder + help file (message 1024): "C:\...\bin\PictavoHelpE.chm".
 // The build compiles both languages' help files there.
@@ -18,4 +18,4 @@ std::string HelpPagesPath();
 // shows message 2013 with the stop icon. Returns true when it opened.
 bool OpenHelpFile();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -11,7 +11,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace img = lanterra::imaging;
@@ -229,4 +229,4 @@ int16_t SaveImage(const img::Image& picture, const SaveTarget& target, std::stri
     return kSaved;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -17,7 +17,7 @@ namespace lanterra::imaging {
 class Image;
 }
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 struct PixelSize {
     int32_t width = 0;
@@ -92,4 +92,4 @@ int16_t SaveImage(const lanterra::imaging::Image& picture, const SaveTarget& tar
 // least 160 wide.
 bool TakesStamp(int formatCode, int width, int height);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -8,7 +8,7 @@
 #include "converter/Resource.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 
@@ -339,4 +339,4 @@ bool UpdateFolderIndex(std::string_view indexPath, bool removal) {
     return true;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -15,7 +15,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Item flags set by the checks. kMoveBit is added to every item to be moved.
 enum ItemFlag : int16_t {
@@ -152,4 +152,4 @@ std::vector<std::string> ReadFolderIndex(std::string_view driveRoot);
 // _master succeeds at once. Shows the messages of a failure and returns false.
 bool UpdateFolderIndex(std::string_view indexPath, bool removal);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -10,7 +10,7 @@
 #include "converter/frmIndexOwrite.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace ui = lanterra::ui;
@@ -213,4 +213,4 @@ bool CheckIndex(std::string_view indexPath) {
     }
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Results of the same-name decision.
 enum SameName : int {
@@ -43,4 +43,4 @@ std::string FreeSpaceUnits(uint64_t freeBytes);
 // "#,0": 1234567 -> "1,234,567".
 std::string WithThousands(int64_t value);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

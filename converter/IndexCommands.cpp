@@ -26,7 +26,7 @@
 #include "platform/ui/CommandLineUi.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace ui = lanterra::ui;
@@ -414,4 +414,4 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitDone;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

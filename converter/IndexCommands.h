@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Each returns the process exit code: 0 done, 1 the operation failed (the
 // reason is printed), 2 bad arguments.
@@ -41,4 +41,4 @@ std::shared_ptr<void> EchoMessagesTo(std::ostream& err);
 // is headless); null guard when they are not.
 std::shared_ptr<void> AskOverwriteOnTerminal();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

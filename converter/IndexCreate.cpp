@@ -12,7 +12,7 @@
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace ui = lanterra::ui;
@@ -325,4 +325,4 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
     return created;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

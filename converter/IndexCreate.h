@@ -12,7 +12,7 @@ namespace lanterra::imaging {
 class Image;
 }
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Runs one creation for X:\name.idx from the item list (count and sources
 // filled). Success and failure are shown in message boxes; returns true when
@@ -33,4 +33,4 @@ bool MakeMultiFile(std::string_view indexPath);
 int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
                   lanterra::imaging::Image& thumbnail);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -6,7 +6,7 @@
 #include "converter/Resource.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace ui = lanterra::ui;
@@ -174,4 +174,4 @@ bool DeleteIndex(std::string_view indexPath) {
     return true;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Deletes the index X:\name.idx; the outcome is shown in message boxes.
 // Returns true when "Index has been deleted." was shown.
@@ -29,4 +29,4 @@ struct IndexFileLines {
 };
 IndexFileLines ReadIndexLines(std::string_view text);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

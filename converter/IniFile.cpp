@@ -8,7 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 
@@ -459,4 +459,4 @@ bool SaveSettings() {
     return false;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Read-flag slots: 0 and 1 belong to no key.
 enum SettingSlot {
@@ -89,4 +89,4 @@ bool SaveSettings();
 std::string KitFolder();
 bool KitCheck();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

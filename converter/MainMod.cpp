@@ -13,7 +13,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 namespace fsys = lanterra::fs;
@@ -222,4 +222,4 @@ void Shutdown() {
     ui::ui().unregisterWindow(app().windowTitle);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Opens the converter's dialogs by name ("frmPptDialog", "frmIndexDialog").
 // The program installs the real windows; a run without them records the request.
@@ -61,4 +61,4 @@ void Shutdown();
 // Deletes the work folder's "~PVT*.*" files.
 void DeleteTemporaryFiles();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 template <class Result>
 class OrderedWork {
@@ -131,4 +131,4 @@ class OrderedWork {
     std::vector<std::jthread> workers_;          // last: they stop before the rest goes
 };
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

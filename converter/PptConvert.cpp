@@ -15,7 +15,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace office = lanterra::office;
 namespace fsys = lanterra::fs;
@@ -249,4 +249,4 @@ std::string GetImageFileList(const ConvertParams& params) {
     return dialog.GetImageFileList(params);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -18,7 +18,7 @@ namespace lanterra::imaging {
 class Image;
 }
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 struct ConvertParams;
 
@@ -107,4 +107,4 @@ class PptLink {
 // conversion dialog made for it and unloads the dialog. Returns the image list.
 std::string GetImageFileList(const ConvertParams& params);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -6,7 +6,7 @@
 #include "converter/AppState.h"
 #include "converter/catalogue/CatalogueTable.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string Format(std::string_view text, int hasArguments,
     return out;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 
 #include "converter/catalogue/MessageIds.h"  // the ids by name: GetText(msg::kIndexCreated)
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Text of baseId + the language offset of app(); "" when there is none.
 std::string GetText(int32_t baseId);
@@ -25,4 +25,4 @@ std::string ReplaceMarker(std::string_view text, std::string_view value);
 std::string Format(std::string_view text, int hasArguments = 0,
                    const std::vector<std::string>& arguments = {});
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

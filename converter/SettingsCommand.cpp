@@ -9,7 +9,7 @@
 #include "converter/CliArgs.h"
 #include "converter/IniFile.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -130,4 +130,4 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, 
     return kExitDone;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Returns the process exit code: 0 done, 1 the file could not be saved,
 // 2 bad arguments.
 int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -7,7 +7,7 @@
 
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace img = lanterra::imaging;
@@ -110,4 +110,4 @@ int ThumbnailStream::next(img::Image& thumbnail) {
     return FinishThumbnail(std::move(reduced), thumbnail);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -18,7 +18,7 @@
 #include "converter/OrderedWork.h"
 #include "imaging/Image.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // An image reduced to its thumbnail in memory; what is left to do on the
 // calling thread rides along.
@@ -60,4 +60,4 @@ class ThumbnailStream {
     OrderedWork<ReducedThumbnail> work_;
 };
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -4,7 +4,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 
@@ -66,4 +66,4 @@ void frmBar::record(std::string_view event) const {
     ui::ui().record(e);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

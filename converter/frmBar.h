@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class frmBar {
   public:
@@ -53,4 +53,4 @@ frmBar& progressWindow();
 // the part from the last "\" on, or that last part alone when it is too long.
 std::string ShortenPath(std::string_view text, size_t limit = 48);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

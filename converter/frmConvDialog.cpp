@@ -15,7 +15,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
 namespace ui = lanterra::ui;
@@ -529,4 +529,4 @@ void frmConvDialog::closeDialog() {
     if (view_ && shown_) view_->close();
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -15,7 +15,7 @@
 #include "converter/PptConvert.h"
 #include "imaging/Image.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // The parameters of GetImageFileList, in the order the entry takes them.
 struct ConvertParams {
@@ -162,4 +162,4 @@ class frmConvDialog {
     int16_t reserved_ = 2;
 };
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

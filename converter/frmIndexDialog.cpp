@@ -17,7 +17,7 @@
 #include "platform/fs/PathMap.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 namespace fsys = lanterra::fs;
@@ -366,4 +366,4 @@ void frmIndexDialog::scriptedStep() {
     }
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

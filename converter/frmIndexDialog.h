@@ -28,7 +28,7 @@
 #include "converter/frmConvDialog.h"
 #include "converter/frmPptDialog.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class frmIndexDialog {
   public:
@@ -135,4 +135,4 @@ class frmIndexDialog {
 
 frmIndexDialog& indexDialog();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

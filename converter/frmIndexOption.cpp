@@ -6,7 +6,7 @@
 #include "converter/Resource.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 
@@ -152,4 +152,4 @@ bool frmIndexOption::ShowDialog() {
     return ok;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

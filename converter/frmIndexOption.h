@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class frmIndexOption {
   public:
@@ -86,4 +86,4 @@ class frmIndexOption {
 
 frmIndexOption& optionsDialog();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -3,7 +3,7 @@
 #include "converter/Resource.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 
@@ -94,4 +94,4 @@ int frmIndexOwrite::ShowQuestion(std::string_view question, std::string_view fil
     return overwriteState().answer;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // answer: 0 overwrite, 1 save automatically under another name, 2 skip,
 // -1 cancel. ask false: reuse the answer for the remaining files of the run.
@@ -68,4 +68,4 @@ class frmIndexOwrite {
 
 frmIndexOwrite& overwriteDialog();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -18,7 +18,7 @@
 #define PICTAVO_VERSION_MINOR 9
 #endif
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 namespace fsys = lanterra::fs;
@@ -294,4 +294,4 @@ std::optional<std::string> frmPptDialog::scriptedOpenFile(const FileOpenRequest&
     return chosen;
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Left and top of a window in pixels; negative: centred on the screen.
 struct WindowPosition {
@@ -133,4 +133,4 @@ std::string DriveFormPath(std::string_view text);
 // matches "Next >" and "next >"): "&" dropped, case ignored.
 bool AnswerIs(std::string_view answer, std::string_view word);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -3,7 +3,7 @@
 #include "converter/Resource.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace ui = lanterra::ui;
 
@@ -40,4 +40,4 @@ void frmSplash::record(std::string_view event) const {
     ui::ui().record(e);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

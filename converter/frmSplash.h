@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class frmSplash {
   public:
@@ -37,4 +37,4 @@ class frmSplash {
 
 frmSplash& splashWindow();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> arguments(parts.begin() + 1, parts.end());
     const std::string value = arguments.empty() ? std::string() : arguments.front();
 
-    const std::string formatted = pictavo::Format(text, hasArguments, arguments);
+    const std::string formatted = lanterra::pictavo::Format(text, hasArguments, arguments);
     if (text.find_first_of("\\%") == std::string::npos && formatted != text) std::abort();
 
-    const std::string replaced = pictavo::ReplaceMarker(text, value);
+    const std::string replaced = lanterra::pictavo::ReplaceMarker(text, value);
     if (text.find("[@]") == std::string::npos && replaced != text) std::abort();
 
     if (value.size() >= 8) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t offset = 0;
         std::memcpy(&id, value.data(), sizeof id);
         std::memcpy(&offset, value.data() + 4, sizeof offset);
-        (void)pictavo::GetText(id, offset);
+        (void)lanterra::pictavo::GetText(id, offset);
     }
     return 0;
 }

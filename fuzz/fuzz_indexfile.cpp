@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto index = pictavo::ReadIndexLines(text);
+    const auto index = lanterra::pictavo::ReadIndexLines(text);
     if (!index.valid && !index.lines.empty()) std::abort();
     for (const auto& line : index.lines) {
-        for (const auto& path : pictavo::FilesNamedByLine(line, "E:\\DEMO.IDX")) {
+        for (const auto& path : lanterra::pictavo::FilesNamedByLine(line, "E:\\DEMO.IDX")) {
             if (path.rfind("E:\\", 0) != 0) std::abort();
             if (path.find('/') != std::string::npos || path.find(':', 2) != std::string::npos)
                 std::abort();

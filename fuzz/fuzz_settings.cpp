@@ -13,21 +13,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(root / "appdata");
     setenv("LANTERRA_ROOT", root.c_str(), 1);
     setenv("LANTERRA_UI", "headless", 1);
-    pictavo::app().programFolder = "C:\\";
+    lanterra::pictavo::app().programFolder = "C:\\";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pictavo::settings() = pictavo::Settings{};
+    lanterra::pictavo::settings() = lanterra::pictavo::Settings{};
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    pictavo::LoadSettingsFrom(in);
-    pictavo::ApplyDefaults();
+    lanterra::pictavo::LoadSettingsFrom(in);
+    lanterra::pictavo::ApplyDefaults();
     // Whatever was read must be writable and read back to the same numbers.
-    const pictavo::Settings before = pictavo::settings();
-    std::istringstream again(pictavo::SettingsFileText());
-    pictavo::settings() = pictavo::Settings{};
-    if (!pictavo::LoadSettingsFrom(again)) std::abort();
-    const auto& after = pictavo::settings();
+    const lanterra::pictavo::Settings before = lanterra::pictavo::settings();
+    std::istringstream again(lanterra::pictavo::SettingsFileText());
+    lanterra::pictavo::settings() = lanterra::pictavo::Settings{};
+    if (!lanterra::pictavo::LoadSettingsFrom(again)) std::abort();
+    const auto& after = lanterra::pictavo::settings();
     if (after.viewThumbnailBase != before.viewThumbnailBase ||
         after.autoTimer != before.autoTimer || after.formatCode != before.formatCode ||
         after.aspectMode != before.aspectMode || after.autoMode != before.autoMode)

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vistrel::CommSettings comm;
-    vistrel::ReadTuningValues(text, comm);
+    lanterra::vistrel::CommSettings comm;
+    lanterra::vistrel::ReadTuningValues(text, comm);
     return 0;
 }

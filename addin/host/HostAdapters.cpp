@@ -5,7 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 std::vector<NetworkAddress> HostNetworkAddresses() {
     std::vector<NetworkAddress> out;
@@ -26,4 +26,4 @@ std::vector<NetworkAddress> HostNetworkAddresses() {
     return out;
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

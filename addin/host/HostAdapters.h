@@ -6,10 +6,10 @@
 
 #include "addin/ConnectSelect.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // Every IPv4 address of every adapter that is up, loopback included (a
 // projector simulator listens there).
 std::vector<NetworkAddress> HostNetworkAddresses();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

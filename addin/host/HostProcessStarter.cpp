@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::shared_ptr<ProcessStarter> MakeHostProcessStarter() {
     return std::make_shared<HostProcessStarter>();
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

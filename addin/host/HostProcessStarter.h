@@ -6,7 +6,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // Starts a program named by its Windows path (a program "X.exe" that does not
 // exist is looked for as "X", as programs are named here), with the arguments
@@ -14,4 +14,4 @@ namespace vistrel {
 // the background so that none is left as a zombie.
 std::shared_ptr<ProcessStarter> MakeHostProcessStarter();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

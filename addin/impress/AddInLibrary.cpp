@@ -6,7 +6,7 @@
 
 #include "addin/include/vistrel.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace {
 
@@ -83,4 +83,4 @@ void AddInLibrary::pumpAddInMessages() {
     if (pumpMessages_ != nullptr) pumpMessages_();
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -9,7 +9,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 class AddInLibrary {
   public:
@@ -42,4 +42,4 @@ class AddInLibrary {
 // The folders libvistrel.so is looked for in, in order.
 std::vector<std::string> addInLibraryFolders();
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -28,7 +28,7 @@
 
 #include "addin/impress/UnoText.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 namespace beans = css::beans;
@@ -760,4 +760,4 @@ bool CommandBarStore::commandEnabled(std::string_view url) const {
     return true;
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -22,7 +22,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 inline constexpr std::string_view kProtocol = "vnd.lanterra.vistrel:";
 
@@ -107,4 +107,4 @@ class CommandBarStore {
     std::function<void()> statesChanged_;
 };
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

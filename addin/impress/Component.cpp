@@ -20,7 +20,7 @@
 #include "addin/impress/MainThread.h"
 #include "addin/impress/UnoText.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 using rtl::OUString;
@@ -148,7 +148,7 @@ const cppu::ImplementationEntry kEntries[] = {
 
 }  // namespace
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress
 
 extern "C" {
 
@@ -160,7 +160,7 @@ component_getImplementationEnvironment(const char** environmentTypeName, uno_Env
 SAL_DLLPUBLIC_EXPORT void* SAL_CALL component_getFactory(const char* implementationName,
                                                          void* serviceManager, void* registryKey) {
     return cppu::component_getFactoryHelper(implementationName, serviceManager, registryKey,
-                                            vistrel::impress::kEntries);
+                                            lanterra::vistrel::impress::kEntries);
 }
 
 }  // extern "C"

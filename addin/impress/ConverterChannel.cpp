@@ -9,7 +9,7 @@
 #include "addin/impress/UnoText.h"
 #include "office/RunningOfficePipe.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 
@@ -69,4 +69,4 @@ ConverterChannel::~ConverterChannel() {
     acceptor_.clear();
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

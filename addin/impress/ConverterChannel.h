@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 class ConverterChannel {
   public:
@@ -28,4 +28,4 @@ std::optional<std::filesystem::path> pipeSocketOf(const std::string& pipeName);
 // Leaves the socket at owner read and write only; false when it could not.
 bool restrictToOwner(const std::filesystem::path& socket);
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

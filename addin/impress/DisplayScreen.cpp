@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 std::optional<ScreenInfo> displayScreen() {
     ::Display* display = XOpenDisplay(nullptr);
@@ -17,4 +17,4 @@ std::optional<ScreenInfo> displayScreen() {
     return info;
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -6,9 +6,9 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 // Size and colour depth of the display's default screen; nothing without a display.
 std::optional<ScreenInfo> displayScreen();
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -24,7 +24,7 @@
 #include "addin/impress/MainThread.h"
 #include "addin/impress/UnoText.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 using rtl::OUString;
@@ -340,4 +340,4 @@ void Extension::broadcastStates() {
     }
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -12,7 +12,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 class Extension {
   public:
@@ -43,4 +43,4 @@ class Extension {
     std::shared_ptr<State> state_;
 };
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

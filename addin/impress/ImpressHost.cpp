@@ -32,7 +32,7 @@
 #include "addin/impress/UnoText.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 namespace beans = css::beans;
@@ -569,4 +569,4 @@ void ImpressApplication::fireShowEnd() {
         sink_->slideShowEnd(makePresentation(context_, show->document, weak_from_this()));
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -15,7 +15,7 @@
 #include "addin/HostPort.h"
 #include "addin/impress/CommandBars.h"
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 using Model = css::uno::Reference<css::frame::XModel>;
 
@@ -78,4 +78,4 @@ class ImpressApplication : public Application,
     std::shared_ptr<Show> show_;
 };
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 namespace uno = css::uno;
 
@@ -101,4 +101,4 @@ MainThreadTicker::~MainThreadTicker() {
     state_->wake.notify_all();
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 // Runs task on Impress's main thread from its event loop, soon. Safe from any
 // thread; false when Impress no longer takes callbacks (it is closing).
@@ -36,4 +36,4 @@ class MainThreadTicker {
     std::shared_ptr<State> state_;
 };
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vistrel::impress {
+namespace lanterra::vistrel::impress {
 
 inline rtl::OUString toUno(std::string_view text) {
     return rtl::OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
@@ -24,4 +24,4 @@ css::uno::Sequence<T> sequenceOf(std::initializer_list<T> items) {
     return css::uno::Sequence<T>(items.begin(), static_cast<sal_Int32>(items.size()));
 }
 
-}  // namespace vistrel::impress
+}  // namespace lanterra::vistrel::impress

@@ -1,6 +1,6 @@
 /* Vistrel (libvistrel.so): the presentation add-in as the presentation
  * program loads it. Registration writes the per-user add-in entry the program
- * reads at start-up; the add-in object itself is a vistrel::AddIn of
+ * reads at start-up; the add-in object itself is a lanterra::vistrel::AddIn of
  * addin/HostPort.h, which the program's side drives through that port.
  * Flat C exports; nothing throws across them. */
 #ifndef VISTREL_H
@@ -32,7 +32,7 @@ VISTREL_API int DllRegisterServer(void);
 VISTREL_API int DllUnregisterServer(void);
 /* VISTREL_OK when no add-in object is alive, else VISTREL_FALSE. */
 VISTREL_API int DllCanUnloadNow(void);
-/* A new add-in object (a vistrel::AddIn*) for progId in *object. */
+/* A new add-in object (a lanterra::vistrel::AddIn*) for progId in *object. */
 VISTREL_API int DllGetClassObject(const char* progId, void** object);
 /* Ends an object DllGetClassObject made; null is ignored. */
 VISTREL_API void VistrelReleaseObject(void* object);

@@ -9,7 +9,7 @@
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel::testing {
+namespace lanterra::vistrel::testing {
 
 namespace {
 
@@ -809,4 +809,4 @@ void ScriptedHost::failProgramStart(bool fail) {
     state_->failStart = fail;
 }
 
-}  // namespace vistrel::testing
+}  // namespace lanterra::vistrel::testing

@@ -30,7 +30,7 @@
 
 #include "addin/HostPort.h"
 
-namespace vistrel::testing {
+namespace lanterra::vistrel::testing {
 
 struct PresentationSetup {
     std::string fullName = "C:\\talks\\talk.ppt";  // Name is its last component
@@ -146,4 +146,4 @@ class ScriptedHost {
     std::shared_ptr<Application> app_;
 };
 
-}  // namespace vistrel::testing
+}  // namespace lanterra::vistrel::testing

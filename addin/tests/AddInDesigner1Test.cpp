@@ -11,7 +11,7 @@
 #include "addin/tests/VistrelFixture.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 using testing::VistrelTest;
@@ -150,4 +150,4 @@ TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -15,7 +15,7 @@
 #include "addin/modVistrel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
-namespace vistrel::testing {
+namespace lanterra::vistrel::testing {
 
 class AddinSandbox : public lanterra::ui::testing::UiSandbox {
   protected:
@@ -57,4 +57,4 @@ class AddinSandbox : public lanterra::ui::testing::UiSandbox {
     std::shared_ptr<lanterra::ui::Ui> previousUi_;
 };
 
-}  // namespace vistrel::testing
+}  // namespace lanterra::vistrel::testing

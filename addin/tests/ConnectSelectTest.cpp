@@ -10,7 +10,7 @@
 #include "addin/frmPjSearchCallDlg.h"
 #include "addin/tests/VistrelFixture.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 using testing::VistrelTest;
@@ -320,4 +320,4 @@ TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -8,7 +8,7 @@
 #include "addin/tests/VistrelFixture.h"
 #include "addin/tool/HostScript.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 using testing::VistrelTest;
@@ -117,4 +117,4 @@ TEST_F(HostScriptTest, MessagesAreToldOnTheWay) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -9,7 +9,7 @@
 
 #include "addin/IpAddressEntry.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 struct Key {
@@ -182,4 +182,4 @@ TEST(IpAddressEntry, OutOfRangeReadsTheWholeText) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

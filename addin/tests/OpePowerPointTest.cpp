@@ -5,7 +5,7 @@
 #include "addin/modVistrel.h"
 #include "addin/tests/VistrelFixture.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 struct NameCase {
@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FitExportSizeTest,
                              FitCase{0, 540, 1024, 768, 1024, 768, 0, 0, 0}));
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

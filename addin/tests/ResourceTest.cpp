@@ -8,7 +8,7 @@
 #include "addin/clsRegEdit.h"
 #include "addin/tests/AddinSandbox.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 TEST(ResourceCatalogue, EveryBaseIdHasAJapaneseAndAnEnglishText) {
@@ -180,4 +180,4 @@ TEST_F(SelectLanguageTest, MissingLibraryOrEntryShowsMessage803) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -7,7 +7,7 @@
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel::testing {
+namespace lanterra::vistrel::testing {
 namespace {
 
 class ScriptedHostTest : public AddinSandbox {};
@@ -81,4 +81,4 @@ TEST_F(ScriptedHostTest, ObjectsOfAClosedPresentationAreGone) {
 }
 
 }  // namespace
-}  // namespace vistrel::testing
+}  // namespace lanterra::vistrel::testing

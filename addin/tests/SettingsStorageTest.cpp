@@ -13,7 +13,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -303,4 +303,4 @@ TEST_F(SettingsStorageTest, CommDefaultsAndTheErrorCaption) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -12,7 +12,7 @@
 #include "office/BmpFile.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 using lanterra::pjsim::FaultRule;
@@ -443,4 +443,4 @@ INSTANTIATE_TEST_SUITE_P(
                                {"A communication error occurred.\r\nError number: -160"}}));
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -8,7 +8,7 @@
 #include "addin/StdLib.h"
 #include "addin/tests/AddinSandbox.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 std::vector<uint8_t> toBytes(size_t size, std::string_view text) {
@@ -139,4 +139,4 @@ TEST_F(FontTest, LocaleFontByLanguageId) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -4,7 +4,7 @@
 #include "addin/tests/AddinSandbox.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 class TickTimerTest : public testing::AddinSandbox {
@@ -74,4 +74,4 @@ TEST_F(TickTimerTest, WaitLetsTheUisMessagesRun) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

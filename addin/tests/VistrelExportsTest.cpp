@@ -7,7 +7,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 class VistrelExportsTest : public testing::AddinSandbox {
@@ -62,4 +62,4 @@ TEST_F(VistrelExportsTest, TheObjectIsMadeForItsProgIdOnly) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -23,7 +23,7 @@
 #include "office/testing/SyntheticSlide.h"
 #include "tools/pjsim/Simulator.h"
 
-namespace vistrel::testing {
+namespace lanterra::vistrel::testing {
 
 inline void resetCoreState() {
     EndConnectSelect();
@@ -147,4 +147,4 @@ class VistrelTest : public AddinSandbox {
     int simPort_ = 0;
 };
 
-}  // namespace vistrel::testing
+}  // namespace lanterra::vistrel::testing

@@ -4,7 +4,7 @@
 #include "addin/tests/AddinSandbox.h"
 #include "platform/registry/Registry.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 namespace reg = lanterra::reg;
@@ -109,4 +109,4 @@ TEST_F(clsRegEditTest, UnknownRootReadsDefaultsAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -9,7 +9,7 @@
 #include "addin/frmPVSet.h"
 #include "addin/tests/AddinSandbox.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 // What the form asks of Quorvex, answered from here.
@@ -389,4 +389,4 @@ TEST_F(FormTest, HeadlessFormThatCannotStoreDoesNotStayOpen) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

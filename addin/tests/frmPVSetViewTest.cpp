@@ -20,7 +20,7 @@
 #include "addin/tests/AddinSandbox.h"
 #include "addin/views/frmPVSetView.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 QApplication& application() {
@@ -260,4 +260,4 @@ TEST_F(FormViewTest, AddressKeysMoveThroughTheFields) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -2,7 +2,7 @@
 
 #include "addin/modSetup.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 TEST(IsEntryKey, DigitsBackspaceAndEnterOnly) {
@@ -40,4 +40,4 @@ TEST(SplitDottedAddress, FourPartsInPlainDecimal) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

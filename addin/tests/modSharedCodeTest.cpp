@@ -7,7 +7,7 @@
 #include "addin/modSharedCode.h"
 #include "addin/tests/VistrelFixture.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 using testing::PresentationSetup;
@@ -169,4 +169,4 @@ TEST_F(CommandBarTest, ButtonFacesAreSixteenPixelPicturesOfTheirOwn) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -8,7 +8,7 @@
 #include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -124,4 +124,4 @@ TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -17,7 +17,7 @@
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/Ui.h"
 
-namespace vistrel::tool {
+namespace lanterra::vistrel::tool {
 
 namespace ui = lanterra::ui;
 
@@ -240,4 +240,4 @@ int HostScript::run(std::istream& in) {
     return bad;
 }
 
-}  // namespace vistrel::tool
+}  // namespace lanterra::vistrel::tool

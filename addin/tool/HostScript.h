@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-namespace vistrel::tool {
+namespace lanterra::vistrel::tool {
 
 class HostScript {
   public:
@@ -39,4 +39,4 @@ class HostScript {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vistrel::tool
+}  // namespace lanterra::vistrel::tool

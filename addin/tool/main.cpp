@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     int bad = 0;
     {
-        vistrel::tool::HostScript script(std::cout);
+        lanterra::vistrel::tool::HostScript script(std::cout);
         bad = script.run(*in);
     }
     std::cout.flush();

@@ -23,7 +23,7 @@
 
 #include "platform/ui/QtFont.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 namespace {
 
@@ -520,4 +520,4 @@ void RemoveSettingsFormView() {
     UnloadSettingsForm();
 }
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

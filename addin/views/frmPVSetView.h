@@ -5,7 +5,7 @@
 
 #include "addin/frmPVSet.h"
 
-namespace vistrel {
+namespace lanterra::vistrel {
 
 // Hands the add-in's settings form its window; a no-op when the UI port is
 // headless. Call once the QApplication exists.
@@ -16,4 +16,4 @@ void RemoveSettingsFormView();
 // A window for any form (tests).
 std::shared_ptr<frmPVSet::View> MakeSettingsFormView();
 
-}  // namespace vistrel
+}  // namespace lanterra::vistrel

@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
     }
     // Windows when the UI port shows them; headless, the dialogs run from the
     // scripted answers.
-    pictavo::InstallIndexViews();
-    pictavo::InstallDialogViews();
-    pictavo::DialogHost dialogs(commandLine);
+    lanterra::pictavo::InstallIndexViews();
+    lanterra::pictavo::InstallDialogViews();
+    lanterra::pictavo::DialogHost dialogs(commandLine);
     int code = 0;
-    if (pictavo::Startup(commandLine, dialogs)) code = dialogs.Run();
-    pictavo::RemoveDialogViews();
-    pictavo::RemoveIndexViews();
+    if (lanterra::pictavo::Startup(commandLine, dialogs)) code = dialogs.Run();
+    lanterra::pictavo::RemoveDialogViews();
+    lanterra::pictavo::RemoveIndexViews();
     return code;
 }

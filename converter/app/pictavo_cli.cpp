@@ -52,16 +52,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? pictavo::kExitUsage : pictavo::kExitDone;
+        return args.empty() ? lanterra::pictavo::kExitUsage : lanterra::pictavo::kExitDone;
     }
     const std::string command = args[0];
     args.erase(args.begin());
-    if (command == "settings") return pictavo::RunSettingsCommand(args, std::cout, std::cerr);
-    if (command == "index") return pictavo::RunIndexCommand(args, std::cout, std::cerr);
-    if (command == "convert") return pictavo::RunConvertCommand(args, std::cout, std::cerr);
-    if (command == "delete") return pictavo::RunDeleteCommand(args, std::cout, std::cerr);
-    if (command == "list") return pictavo::RunListCommand(args, std::cout, std::cerr);
+    if (command == "settings")
+        return lanterra::pictavo::RunSettingsCommand(args, std::cout, std::cerr);
+    if (command == "index") return lanterra::pictavo::RunIndexCommand(args, std::cout, std::cerr);
+    if (command == "convert")
+        return lanterra::pictavo::RunConvertCommand(args, std::cout, std::cerr);
+    if (command == "delete") return lanterra::pictavo::RunDeleteCommand(args, std::cout, std::cerr);
+    if (command == "list") return lanterra::pictavo::RunListCommand(args, std::cout, std::cerr);
     std::cerr << "pictavo-cli: unknown command '" << command << "'\n";
     usage(std::cerr);
-    return pictavo::kExitUsage;
+    return lanterra::pictavo::kExitUsage;
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace pictavo::catalogue {
+namespace lanterra::pictavo::catalogue {
 
 struct Entry {
     int32_t id;  // run-time id: base id + language offset
@@ -19,4 +19,4 @@ std::span<const Entry> Entries();
 // Number of base ids; each language holds exactly these.
 std::size_t BaseIdCount();
 
-}  // namespace pictavo::catalogue
+}  // namespace lanterra::pictavo::catalogue

@@ -1,14 +1,14 @@
 # Turns the two language files into a C++ table sorted by run-time id, so that the
 # catalogue is compiled in and looked up without parsing at start-up.
 # Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P generate.cmake
-# [-DNAMESPACE=pictavo::catalogue -DHEADER=converter/catalogue/CatalogueTable.h]
-# [-DNAMES=names.txt -DNAMES_OUTPUT=MessageIds.h -DNAMES_NAMESPACE=pictavo::msg]
+# [-DNAMESPACE=lanterra::pictavo::catalogue -DHEADER=converter/catalogue/CatalogueTable.h]
+# [-DNAMES=names.txt -DNAMES_OUTPUT=MessageIds.h -DNAMES_NAMESPACE=lanterra::pictavo::msg]
 # (another catalogue in the same format names its own namespace and header).
 # With NAMES, the named ids also become a header of constants; a name whose id
 # has no text in the catalogue fails the build.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED NAMESPACE)
-  set(NAMESPACE "pictavo::catalogue")
+  set(NAMESPACE "lanterra::pictavo::catalogue")
 endif()
 if(NOT DEFINED HEADER)
   set(HEADER "converter/catalogue/CatalogueTable.h")
@@ -152,7 +152,7 @@ if(NOT DEFINED NAMES_OUTPUT)
   message(FATAL_ERROR "generate.cmake: -DNAMES_OUTPUT=... is missing")
 endif()
 if(NOT DEFINED NAMES_NAMESPACE)
-  set(NAMES_NAMESPACE "pictavo::msg")
+  set(NAMES_NAMESPACE "lanterra::pictavo::msg")
 endif()
 
 file(STRINGS "${NAMES}" name_lines)

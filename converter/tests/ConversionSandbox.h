@@ -16,7 +16,7 @@
 #include "office/testing/ScriptedOffice.h"
 #include "office/testing/SyntheticSlide.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 
 class ConversionSandbox : public ConverterSandbox {
   protected:
@@ -93,4 +93,4 @@ class ConversionSandbox : public ConverterSandbox {
     std::vector<long> sleeps_;
 };
 
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -8,7 +8,7 @@
 
 #include "converter/tests/ConversionSandbox.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 namespace {
 
 class ConvertCommandTest : public ConversionSandbox {
@@ -162,4 +162,4 @@ TEST_F(ConvertCommandTest, NoProgramRegistered) {
 }
 
 }  // namespace
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -15,7 +15,7 @@
 #include "office/RunningOfficePipe.h"
 #include "office/testing/RunningOfficeStandIn.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 namespace {
 
 namespace office = lanterra::office;
@@ -96,7 +96,8 @@ TEST_F(ConvertRunningTest, AHungOfficeIsNoRunningProgramAfterItsLimit) {
     office_.freeze();
     EXPECT_EQ(run({"--running", "--drive", "E:", "--name", "show"}), kExitFailed);
     office_.thaw();
-    EXPECT_NE(err_.str().find(GetText(msg::kPresentationProgramFailed)), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(GetText(msg::kPresentationProgramFailed)), std::string::npos)
+        << err_.str();
     EXPECT_FALSE(std::filesystem::exists(root_ / "drives" / "e" / "show"));
 }
 
@@ -130,4 +131,4 @@ TEST_F(ConvertRunningTest, WithoutARunningOfficeNothingStarts) {
 }
 
 }  // namespace
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -16,7 +16,7 @@
 #include "platform/ui/HeadlessLog.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 
 class ConverterSandbox : public lanterra::sandbox::SandboxTest {
   protected:
@@ -54,4 +54,4 @@ class ConverterSandbox : public lanterra::sandbox::SandboxTest {
     }
 };
 
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -9,7 +9,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "platform/registry/Registry.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 class DialogHostTest : public testing::IndexSandbox {
@@ -73,4 +73,4 @@ TEST_F(DialogHostTest, ExitOnThePresentationDialogEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

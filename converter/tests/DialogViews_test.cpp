@@ -31,7 +31,7 @@
 #include "imaging/Image.h"
 #include "platform/registry/Registry.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -354,4 +354,4 @@ TEST(QtFileFilter, PatternsInBothCases) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

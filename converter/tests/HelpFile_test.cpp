@@ -9,7 +9,7 @@
 #include "converter/AppState.h"
 #include "converter/tests/ConverterSandbox.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 // A stock desktop: no CHM viewer, perhaps not even xdg-open; a browser maybe.
@@ -75,4 +75,4 @@ TEST_F(HelpFileTest, NothingToShowTheHelpWithIsStillMessage2013) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -6,7 +6,7 @@
 #include "imaging/Image.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -232,4 +232,4 @@ TEST_F(ImageSaverTest, NoTemporaryFileMeansRefused) {
 }
 
 }  // namespace
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -6,7 +6,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::IndexSandbox;
@@ -226,4 +226,4 @@ TEST_F(FolderIndex, FailedWriteLeavesTheOldListWhole) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

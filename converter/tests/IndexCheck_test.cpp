@@ -6,7 +6,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::IndexSandbox;
@@ -182,4 +182,4 @@ TEST_F(IndexCheckTest, UnreadableFreeSpaceIsAnError) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -13,7 +13,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "imaging/Image.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -177,4 +177,4 @@ TEST_F(IndexCommandsTest, EveryCommandPrintsItsUsageForHelp) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

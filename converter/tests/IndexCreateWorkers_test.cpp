@@ -15,7 +15,7 @@
 #include "imaging/Image.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -152,4 +152,4 @@ INSTANTIATE_TEST_SUITE_P(Workers, IndexCreateWorkers,
                          });
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

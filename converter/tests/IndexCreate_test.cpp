@@ -8,7 +8,7 @@
 #include "imaging/Image.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -274,4 +274,4 @@ TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -4,7 +4,7 @@
 
 #include "converter/tests/IndexSandbox.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::IndexSandbox;
@@ -150,4 +150,4 @@ TEST_F(IndexDeleteTest, MissingIndexFileFails) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

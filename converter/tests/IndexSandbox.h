@@ -13,7 +13,7 @@
 #include "converter/frmIndexOwrite.h"
 #include "converter/tests/ConverterSandbox.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 
 class IndexSandbox : public ConverterSandbox {
   protected:
@@ -76,4 +76,4 @@ class IndexSandbox : public ConverterSandbox {
     }
 };
 
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

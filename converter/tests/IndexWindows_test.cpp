@@ -9,7 +9,7 @@
 #include "converter/frmSplash.h"
 #include "converter/tests/IndexSandbox.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::IndexSandbox;
@@ -202,4 +202,4 @@ TEST_F(WindowsTest, HeadlessOptionsDialogRecordsAndTakesOk) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

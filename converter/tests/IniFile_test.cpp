@@ -6,7 +6,7 @@
 #include "converter/tests/ConverterSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::ConverterSandbox;
@@ -362,9 +362,9 @@ TEST_F(IniFileTest, KitCheckNeedsAllThreeFiles) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 TEST_F(IniFileTest, FailedSaveShowsMessage3001AndKeepsTheOldFile) {
@@ -387,4 +387,4 @@ TEST_F(IniFileTest, FailedSaveShowsMessage3001AndKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include "converter/tests/ConverterSandbox.h"
 #include "platform/registry/Registry.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::ConverterSandbox;
@@ -253,4 +253,4 @@ TEST_F(PictavoProgramTest, SecondExportInstanceBringsTheFirstToTheFront) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -11,7 +11,7 @@
 
 #include "converter/Resource.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -64,7 +64,7 @@ TEST_F(MessageNames, EachNameBecomesAConstantWithItsEnglishText) {
     EXPECT_NE(header.find("inline constexpr int32_t kFarewell = 7;  // \"Good bye; [soon]\"\n"),
               std::string::npos)
         << header;
-    EXPECT_NE(header.find("namespace pictavo::msg {"), std::string::npos);
+    EXPECT_NE(header.find("namespace lanterra::pictavo::msg {"), std::string::npos);
 }
 
 TEST_F(MessageNames, TablesTheCodeCouldNotTrustStopTheBuild) {
@@ -94,4 +94,4 @@ TEST(MessageIds, NameTheTextsTheCodeShows) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

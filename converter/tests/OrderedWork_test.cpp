@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 // Each job waits until every later job has finished, so the workers finish
@@ -68,4 +68,4 @@ TEST(OrderedWork, AJobsExceptionReachesTheTakerAndTheNextJobsGoOn) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

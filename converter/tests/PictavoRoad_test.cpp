@@ -19,7 +19,7 @@
 #include "office/testing/ScriptedOffice.h"
 #include "office/testing/SyntheticSlide.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace office = lanterra::office;
@@ -205,4 +205,4 @@ TEST_F(HeadlessRoadTest, AnswersLeadFromThePresentationToTheIndexOnTheCard) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/WmfWriter.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -253,4 +253,4 @@ TEST_F(PptLinkTest, FileCopyIsHeldUntilClose) {
 }
 
 }  // namespace
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

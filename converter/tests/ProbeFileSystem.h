@@ -7,7 +7,7 @@
 
 #include "platform/fs/ForwardingFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 class ProbeFileSystem final : public lanterra::fs::ForwardingFileSystem {
   public:
@@ -48,4 +48,4 @@ class ProbeFileSystem final : public lanterra::fs::ForwardingFileSystem {
     mutable std::atomic<int> queries_{0};
 };
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

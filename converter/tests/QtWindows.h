@@ -23,7 +23,7 @@
 #include "converter/views/DialogViews.h"
 #include "converter/views/IndexViews.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 
 class QtWindows : public IndexSandbox {
   protected:
@@ -143,4 +143,4 @@ class QtWindows : public IndexSandbox {
     QTimer* hands_ = nullptr;
 };
 
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

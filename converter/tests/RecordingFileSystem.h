@@ -12,7 +12,7 @@
 
 #include "platform/fs/ForwardingFileSystem.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 
 class RecordingFileSystem final : public lanterra::fs::ForwardingFileSystem {
   public:
@@ -95,4 +95,4 @@ class RecordingFileSystem final : public lanterra::fs::ForwardingFileSystem {
     mutable std::vector<std::thread::id> threads_;
 };
 
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

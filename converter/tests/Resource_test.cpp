@@ -12,7 +12,7 @@
 #include "converter/AppState.h"
 #include "converter/catalogue/CatalogueTable.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 constexpr int32_t kJapanese = 0;
@@ -216,4 +216,4 @@ TEST(CatalogueTest, ExportTitleInBothLanguages) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -7,7 +7,7 @@
 
 #include "converter/tests/ConverterSandbox.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 class SettingsCommandTest : public testing::ConverterSandbox {
@@ -82,4 +82,4 @@ TEST_F(SettingsCommandTest, PlainOutputShowsResolutionAndFormat) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include "converter/tests/ConversionSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
-namespace pictavo::testing {
+namespace lanterra::pictavo::testing {
 namespace {
 
 using Button = frmConvDialog::Button;
@@ -447,4 +447,4 @@ TEST_F(ConvDialogTest, SplashShowsTheProgramWhileItStarts) {
 }
 
 }  // namespace
-}  // namespace pictavo::testing
+}  // namespace lanterra::pictavo::testing

@@ -10,7 +10,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "imaging/Image.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 namespace img = lanterra::imaging;
@@ -347,4 +347,4 @@ TEST_F(IndexDialogTest, ScriptNamesAnIndexExportsAndLeaves) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -9,7 +9,7 @@
 #include "converter/tests/ConverterSandbox.h"
 #include "converter/tests/ProbeFileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 namespace {
 
 using testing::ConverterSandbox;
@@ -261,4 +261,4 @@ TEST_F(PptDialogTest, RunningOutOfAnswersExits) {
 }
 
 }  // namespace
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

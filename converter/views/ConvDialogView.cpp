@@ -12,7 +12,7 @@
 
 #include "converter/views/ViewCommon.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::shared_ptr<frmConvDialog::View> MakeConvDialogView() {
     return std::make_shared<ConvView>();
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -6,7 +6,7 @@
 
 #include "converter/frmConvDialog.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 std::shared_ptr<frmConvDialog::View> MakeConvDialogView();
 
@@ -25,4 +25,4 @@ struct PreviewRect {
 // ratio, centred; relative to the area's top left corner.
 PreviewRect FitPreview(int width, int height);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

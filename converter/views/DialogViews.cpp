@@ -10,7 +10,7 @@
 #include "converter/views/PptDialogView.h"
 #include "platform/ui/Ui.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 void InstallDialogViews() {
     if (lanterra::ui::ui().headless()) return;
@@ -28,4 +28,4 @@ void RemoveDialogViews() {
     SetConvDialogView(nullptr);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -3,11 +3,11 @@
 // the logic when the program shows real windows.
 #pragma once
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Installs the views; a no-op when the UI port is headless.
 void InstallDialogViews();
 // Takes them away again (before the QApplication goes).
 void RemoveDialogViews();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

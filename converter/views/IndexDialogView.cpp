@@ -16,7 +16,7 @@
 
 #include "converter/views/ViewCommon.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::shared_ptr<frmIndexDialog::View> MakeIndexDialogView() {
     return std::make_shared<IndexView>();
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

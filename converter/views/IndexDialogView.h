@@ -6,8 +6,8 @@
 
 #include "converter/frmIndexDialog.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 std::shared_ptr<frmIndexDialog::View> MakeIndexDialogView();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

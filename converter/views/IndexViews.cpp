@@ -33,7 +33,7 @@
 #include "converter/frmSplash.h"
 #include "platform/ui/QtFont.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -314,4 +314,4 @@ void RemoveIndexViews() {
     optionsDialog().setView(nullptr);
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

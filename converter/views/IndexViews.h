@@ -3,11 +3,11 @@
 // to the logic when the program shows real windows.
 #pragma once
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 // Installs the four views; a no-op when the UI port is headless.
 void InstallIndexViews();
 // Takes them away again (before the QApplication goes).
 void RemoveIndexViews();
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

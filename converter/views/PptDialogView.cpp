@@ -18,7 +18,7 @@
 #include "converter/views/ViewCommon.h"
 #include "platform/fs/FileSystem.h"
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::shared_ptr<frmPptDialog::View> MakePptDialogView() {
     return std::make_shared<PptView>();
 }
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

@@ -8,7 +8,7 @@
 
 class QFileDialog;
 
-namespace pictavo {
+namespace lanterra::pictavo {
 
 std::shared_ptr<frmPptDialog::View> MakePptDialogView();
 
@@ -20,4 +20,4 @@ void FitColumns(QFileDialog& files);
 // matches the patterns with case, the system's dialog without.
 std::string QtFileFilter(const std::string& windowsFilter);
 
-}  // namespace pictavo
+}  // namespace lanterra::pictavo

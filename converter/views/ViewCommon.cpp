@@ -6,7 +6,7 @@
 #include "converter/MainMod.h"
 #include "platform/ui/QtFont.h"
 
-namespace pictavo::views {
+namespace lanterra::pictavo::views {
 
 void ApplyWindowFont(QWidget* window) {
     // Children without a font of their own inherit it.
@@ -33,4 +33,4 @@ WindowPosition PositionOf(const QWidget* window) {
     return {window->x(), window->y()};
 }
 
-}  // namespace pictavo::views
+}  // namespace lanterra::pictavo::views

@@ -8,7 +8,7 @@
 
 #include "converter/frmPptDialog.h"
 
-namespace pictavo::views {
+namespace lanterra::pictavo::views {
 
 inline QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -23,4 +23,4 @@ void ApplyNativeFont(QWidget* control);
 void PlaceWindow(QWidget* window, WindowPosition at);
 WindowPosition PositionOf(const QWidget* window);
 
-}  // namespace pictavo::views
+}  // namespace lanterra::pictavo::views
