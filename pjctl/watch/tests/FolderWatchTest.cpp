@@ -16,7 +16,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::threadCount;
+using testing::baselineThreadCount;
 using testing::threadsDropTo;
 
 class FolderWatchTest : public ::testing::Test {
@@ -29,7 +29,7 @@ class FolderWatchTest : public ::testing::Test {
         stdfs::create_directories(root_ / "watched" / "inner" / "deeper");
         stdfs::create_directories(root_ / "other");
         ::setenv("LANTERRA_ROOT", root_.c_str(), 1);
-        threads_ = threadCount();
+        threads_ = baselineThreadCount();
     }
     void TearDown() override {
         watch_.stop(kStopLimit);
