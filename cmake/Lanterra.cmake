@@ -55,6 +55,8 @@ function(lanterra_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The folders are left out of "all" in a fuzz build; their fuzz targets are not.
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL FALSE)
   # CI builds only the fuzz targets, not the whole tree under clang.
   if(NOT TARGET fuzz_all)
     add_custom_target(fuzz_all)
