@@ -9,6 +9,13 @@ function(lanterra_module name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PUBLIC ${ARG_PUBLIC_LIBS})
 endfunction()
 
+# Test programs whose code under test runs threads of its own (render ahead,
+# folder watch, transport, projector search, window capture, the add-in's
+# search and host): labelled "threads" in CTest and gathered in the target
+# threaded_tests, which .ci/run builds and runs under ThreadSanitizer.
+set(LANTERRA_THREADED_TESTS office_tests pjwatch_tests transport_tests pjsearch_tests
+    pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests fs_tests)
+
 # lanterra_test(NAME SOURCES... [LIBS ...]): one GoogleTest program, its cases
 # listed to CTest one by one. Tests run with the source and build folders known.
 function(lanterra_test name)
@@ -26,8 +33,16 @@ function(lanterra_test name)
   # Each fixture sets up its own sandbox and UI mode; sanitizer runs take
   # LSAN_OPTIONS from the environment (.ci/run points it at tools/lsan.supp).
   # A projector search in a test asks loopback only, whatever adapters the machine has.
+  set(labels "")
+  if(name IN_LIST LANTERRA_THREADED_TESTS)
+    set(labels threads)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
-    ENVIRONMENT "LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8")
+    ENVIRONMENT "LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8" LABELS "${labels}")
 endfunction()
 
 # lanterra_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (LANTERRA_FUZZ=ON).
@@ -40,6 +55,13 @@ function(lanterra_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The folders are left out of "all" in a fuzz build; their fuzz targets are not.
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL FALSE)
+  # CI builds only the fuzz targets, not the whole tree under clang.
+  if(NOT TARGET fuzz_all)
+    add_custom_target(fuzz_all)
+  endif()
+  add_dependencies(fuzz_all ${name})
 endfunction()
 
 # lanterra_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program in bin/.

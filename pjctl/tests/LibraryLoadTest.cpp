@@ -86,7 +86,7 @@ TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
     EXPECT_EQ(search(nullptr), -9);
 
     int32_t counter = 0;
-    const int threads = lanterra::pjctl::testing::threadCount();
+    const int threads = lanterra::pjctl::testing::baselineThreadCount();
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_NOT_RUNNING);
     ASSERT_EQ(notice(PJ_WATCH_START, dir.c_str(), 0, &counter), 0);
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_RUNNING);

@@ -17,7 +17,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::threadCount;
+using testing::baselineThreadCount;
 using testing::threadsDropTo;
 
 class FolderWatchTest : public lanterra::sandbox::SandboxTest {
@@ -25,7 +25,7 @@ class FolderWatchTest : public lanterra::sandbox::SandboxTest {
     void SetUp() override {
         SandboxTest::SetUp();
         makeFolders({"watched/inner/deeper", "other"});
-        threads_ = threadCount();
+        threads_ = baselineThreadCount();
     }
     void TearDown() override {
         watch_.stop(kStopLimit);

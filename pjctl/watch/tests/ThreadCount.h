@@ -2,8 +2,11 @@
 // wait for the count to come back down instead of sleeping and hoping.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace lanterra::pjctl::testing {
@@ -25,6 +28,20 @@ inline bool threadsDropTo(int count, std::chrono::milliseconds limit = std::chro
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The count to compare with later. ThreadSanitizer's runtime starts a helper
+// thread together with the first thread a program makes, which would leave
+// one thread more after any watcher has ended; so one thread is made and
+// waited out first, and the helper, if any, is part of the count.
+inline int baselineThreadCount(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    pid_t probe = 0;
+    std::thread([&probe] { probe = gettid(); }).join();
+    const auto listed = std::filesystem::path("/proc/self/task") / std::to_string(probe);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::filesystem::exists(listed) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCount();
 }
 
 }  // namespace lanterra::pjctl::testing
