@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -95,6 +96,7 @@ class ImpressFixture(unittest.TestCase):
                           str(cls.pjsim.tcp)], ["select", "0"]):
                 subprocess.run([pjdevices] + args, env=cls.env, check=True,
                                stdout=subprocess.DEVNULL)
+            cls.prepare_sandbox()
             cls.soffice_log = open(os.path.join(cls.base, "soffice.log"), "w")
             cls.pipe = "vistrel-test-%d" % os.getpid()
             cls.office = cls.start_office(with_addin=False)
@@ -106,6 +108,15 @@ class ImpressFixture(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
+
+    @classmethod
+    def prepare_sandbox(cls):
+        """Settings the add-in reads when Impress connects it, before the start."""
+
+    @classmethod
+    def reg_set(cls, key, name, kind, data):
+        subprocess.run([os.path.join(BUILD, "bin/lanterra-reg"), "set", key, name, kind, data],
+                       env=cls.env, check=True, stdout=subprocess.DEVNULL)
 
     @classmethod
     def tearDownClass(cls):
@@ -447,6 +458,96 @@ class ImpressExtensionTest(ImpressFixture):
         values = self.addin_values()
         for name in ("toolbarleft", "toolbartop", "toolbarrowindex"):
             self.assertIn(name, values)
+
+
+# The LAN tuning the projector-lost tests give the add-in's settings file: an
+# answer is waited for this long, and a command sent this many times more.
+LAN_ACK_TIMEOUT_MS = 1500
+LAN_RESENDS = 1
+# Opening a LAN link waits this long at most for the connection; the tuning
+# does not change it.
+LAN_OPEN_CHECK_MS = 5000
+
+
+class ImpressProjectorLostTest(ImpressFixture):
+    """A projector that goes away mid-show: each slide costs at most the
+    configured time-outs while Impress keeps answering, the user is told, and
+    a later slide goes through once the projector is back."""
+
+    @classmethod
+    def prepare_sandbox(cls):
+        app = os.path.join(cls.base, "app")
+        os.makedirs(app)
+        with open(os.path.join(app, "Glimmora2.ini"), "w") as f:
+            f.write("[Communication Settings]\r\nLanAckTimeout=%d\r\nLanReSendCount=%d\r\n"
+                    % (LAN_ACK_TIMEOUT_MS, LAN_RESENDS))
+        cls.reg_set("HKLM\\Software\\Orvane Lanterra 2\\Vistrel", "AppPath", "sz",
+                    "C:" + app.replace("/", "\\"))
+
+    def step_and_watch(self, controller, index, since):
+        """Goes to slide index + 1 and calls into Impress until the add-in has
+        shown its message and closed its indicator: the seconds that took, the
+        longest a call into Impress took meanwhile, and the UI records."""
+        def ended():
+            records = self.ui_records()[since:]
+            boxes = [i for i, r in enumerate(records) if r["kind"] == "messagebox"]
+            return boxes and any(r.get("dialog") == "indicator" and r.get("action") == "close"
+                                 for r in records[boxes[0]:])
+        start = time.monotonic()
+        controller.gotoSlideIndex(index)
+        slowest = 0.0
+        while True:
+            before = time.monotonic()
+            self.assertEqual(controller.getCurrentSlideIndex(), index)
+            slowest = max(slowest, time.monotonic() - before)
+            if ended():
+                return time.monotonic() - start, slowest, self.ui_records()[since:]
+            self.assertLess(time.monotonic() - start, 60, "the slide step never ended")
+            time.sleep(0.02)
+
+    def test_lost_projector_costs_each_slide_its_time_outs_and_a_later_slide_retries(self):
+        doc = self.open_deck()
+        controller = self.run_slide_show(doc)
+        self.wait_for_shown(1)
+        # One connection attempt that gets no answer: the connection check, then
+        # a command sent and waited for as often as the tuning says. The export
+        # of the slide and the one after it, on a busy machine, come on top.
+        bound = (LAN_OPEN_CHECK_MS + (LAN_RESENDS + 1) * LAN_ACK_TIMEOUT_MS) / 1000 + 2
+        # Well under one answer's time-out: Impress's loop runs during the waits.
+        call_bound = LAN_ACK_TIMEOUT_MS / 1000 / 2
+        # (how the projector is lost, pjsim's options, the slide index it is lost
+        # on, the one it is back for, the first line of the message the user gets)
+        cases = [
+            ("gone", None, 1, 2, "Failure in the connection."),
+            ("silent", ["--fault", "silence"], 3, 4, "There is no projector response."),
+            ("off", ["--off"], 3, 2, "Cannot send. Switch on the power of the projector."),
+        ]
+        for name, options, lost, back, message in cases:
+            with self.subTest(name):
+                self.pjsim.stop()
+                if options is not None:
+                    self.pjsim.start(*options)
+                took, slowest, records = self.step_and_watch(controller, lost, len(self.ui_records()))
+                print("%s: the slide step took %.2f s, the slowest call into Impress %.3f s"
+                      % (name, took, slowest), file=sys.stderr)
+                self.assertLess(took, bound)
+                self.assertLess(slowest, call_bound, "Impress stopped answering during the step")
+                kinds = [(r["kind"], r.get("action")) for r in records]
+                self.assertLess(kinds.index(("dialog", "open")), kinds.index(("messagebox", None)),
+                                "the indicator shows while the projector is waited for")
+                boxes = [r for r in records if r["kind"] == "messagebox"]
+                self.assertEqual([b["text"].split("\n")[0] for b in boxes], [message],
+                                 "one message for the slide")
+
+                # The projector is back: the next slide goes through.
+                self.pjsim.stop()
+                for old in os.listdir(self.pjsim.save_dir):
+                    os.remove(os.path.join(self.pjsim.save_dir, old))
+                self.pjsim.start()
+                controller.gotoSlideIndex(back)
+                h.wait_for(lambda: back + 1 in [slide_of(n) for n in self.pjsim.saved_images()],
+                           timeout=60, what="slide %d on the projector again" % (back + 1))
+        doc.Presentation.end()
 
 
 class ImpressWindowsTest(ImpressFixture):
