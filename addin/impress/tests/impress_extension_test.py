@@ -1,6 +1,7 @@
 """The Vistrel extension inside a real Impress under Xvfb, driven through UNO
 from outside: the command bars it puts into Impress, the slides a show run
-with its command sends to pjsim, and the connection it offers the converter.
+with its command sends to pjsim, a projector lost in the middle of a show,
+build steps with animations on, and the connection it offers the converter.
 
 Usage: impress_extension_test.py BUILD_DIR [unittest arguments]
 Exits with 77 (skipped) when soffice, Xvfb or Python UNO is missing."""
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -95,6 +97,7 @@ class ImpressFixture(unittest.TestCase):
                           str(cls.pjsim.tcp)], ["select", "0"]):
                 subprocess.run([pjdevices] + args, env=cls.env, check=True,
                                stdout=subprocess.DEVNULL)
+            cls.prepare_sandbox()
             cls.soffice_log = open(os.path.join(cls.base, "soffice.log"), "w")
             cls.pipe = "vistrel-test-%d" % os.getpid()
             cls.office = cls.start_office(with_addin=False)
@@ -106,6 +109,15 @@ class ImpressFixture(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
+
+    @classmethod
+    def prepare_sandbox(cls):
+        """Settings the add-in reads when Impress connects it, before the start."""
+
+    @classmethod
+    def reg_set(cls, key, name, kind, data):
+        subprocess.run([os.path.join(BUILD, "bin/lanterra-reg"), "set", key, name, kind, data],
+                       env=cls.env, check=True, stdout=subprocess.DEVNULL)
 
     @classmethod
     def tearDownClass(cls):
@@ -253,8 +265,9 @@ class ImpressFixture(unittest.TestCase):
     def work_image(self, slide):
         return os.path.join(self.root, "temp", "Vistrel", "PV%s(%d-%d-0).bmp" % (DECK, slide, SLIDES))
 
-    def centre_colour(self, path):
-        """The colour in the middle of an image file, read by Impress itself."""
+    def picture(self, path):
+        """An image file read by Impress itself: its width, height, and the
+        colour at a pixel."""
         import uno
         provider = self.office.create("com.sun.star.graphic.GraphicProvider")
         graphic = provider.queryGraphic(h.props(URL=uno.systemPathToFileUrl(path)))
@@ -269,11 +282,18 @@ class ImpressFixture(unittest.TestCase):
             pixels = start + header + (colours * 4 if bits <= 8 else 0)
         self.assertIn(bits, (24, 32), "a true-colour picture")
         row_bytes = ((width * bits + 31) // 32) * 4
-        y = abs(height) // 2
-        row = (abs(height) - 1 - y) if height > 0 else y
-        at = pixels + row * row_bytes + (width // 2) * (bits // 8)
-        b, g, r = dib[at], dib[at + 1], dib[at + 2]
-        return (r << 16) | (g << 8) | b
+
+        def colour(x, y):
+            row = (abs(height) - 1 - y) if height > 0 else y
+            at = pixels + row * row_bytes + x * (bits // 8)
+            b, g, r = dib[at], dib[at + 1], dib[at + 2]
+            return (r << 16) | (g << 8) | b
+        return width, abs(height), colour
+
+    def centre_colour(self, path):
+        """The colour in the middle of an image file."""
+        width, height, colour = self.picture(path)
+        return colour(width // 2, height // 2)
 
     def assertColourNear(self, actual, expected, slide):
         for shift in (16, 8, 0):
@@ -447,6 +467,200 @@ class ImpressExtensionTest(ImpressFixture):
         values = self.addin_values()
         for name in ("toolbarleft", "toolbartop", "toolbarrowindex"):
             self.assertIn(name, values)
+
+
+# The LAN tuning the projector-lost tests give the add-in's settings file: an
+# answer is waited for this long, and a command sent this many times more.
+LAN_ACK_TIMEOUT_MS = 1500
+LAN_RESENDS = 1
+# Opening a LAN link waits this long at most for the connection; the tuning
+# does not change it.
+LAN_OPEN_CHECK_MS = 5000
+
+
+class ImpressProjectorLostTest(ImpressFixture):
+    """A projector that goes away mid-show: each slide costs at most the
+    configured time-outs while Impress keeps answering, the user is told, and
+    a later slide goes through once the projector is back."""
+
+    @classmethod
+    def prepare_sandbox(cls):
+        app = os.path.join(cls.base, "app")
+        os.makedirs(app)
+        with open(os.path.join(app, "Glimmora2.ini"), "w") as f:
+            f.write("[Communication Settings]\r\nLanAckTimeout=%d\r\nLanReSendCount=%d\r\n"
+                    % (LAN_ACK_TIMEOUT_MS, LAN_RESENDS))
+        cls.reg_set("HKLM\\Software\\Orvane Lanterra 2\\Vistrel", "AppPath", "sz",
+                    "C:" + app.replace("/", "\\"))
+
+    def step_and_watch(self, controller, index, since):
+        """Goes to slide index + 1 and calls into Impress until the add-in has
+        shown its message and closed its indicator: the seconds that took, the
+        longest a call into Impress took meanwhile, and the UI records."""
+        def ended():
+            records = self.ui_records()[since:]
+            boxes = [i for i, r in enumerate(records) if r["kind"] == "messagebox"]
+            return boxes and any(r.get("dialog") == "indicator" and r.get("action") == "close"
+                                 for r in records[boxes[0]:])
+        start = time.monotonic()
+        controller.gotoSlideIndex(index)
+        slowest = 0.0
+        while True:
+            before = time.monotonic()
+            self.assertEqual(controller.getCurrentSlideIndex(), index)
+            slowest = max(slowest, time.monotonic() - before)
+            if ended():
+                return time.monotonic() - start, slowest, self.ui_records()[since:]
+            self.assertLess(time.monotonic() - start, 60, "the slide step never ended")
+            time.sleep(0.02)
+
+    def test_lost_projector_costs_each_slide_its_time_outs_and_a_later_slide_retries(self):
+        doc = self.open_deck()
+        controller = self.run_slide_show(doc)
+        self.wait_for_shown(1)
+        # One connection attempt that gets no answer: the connection check, then
+        # a command sent and waited for as often as the tuning says. The export
+        # of the slide and the one after it, on a busy machine, come on top.
+        bound = (LAN_OPEN_CHECK_MS + (LAN_RESENDS + 1) * LAN_ACK_TIMEOUT_MS) / 1000 + 2
+        # Well under one answer's time-out: Impress's loop runs during the waits.
+        call_bound = LAN_ACK_TIMEOUT_MS / 1000 / 2
+        # (how the projector is lost, pjsim's options, the slide index it is lost
+        # on, the one it is back for, the first line of the message the user gets)
+        cases = [
+            ("gone", None, 1, 2, "Failure in the connection."),
+            ("silent", ["--fault", "silence"], 3, 4, "There is no projector response."),
+            ("off", ["--off"], 3, 2, "Cannot send. Switch on the power of the projector."),
+        ]
+        for name, options, lost, back, message in cases:
+            with self.subTest(name):
+                self.pjsim.stop()
+                if options is not None:
+                    self.pjsim.start(*options)
+                took, slowest, records = self.step_and_watch(controller, lost, len(self.ui_records()))
+                print("%s: the slide step took %.2f s, the slowest call into Impress %.3f s"
+                      % (name, took, slowest), file=sys.stderr)
+                self.assertLess(took, bound)
+                self.assertLess(slowest, call_bound, "Impress stopped answering during the step")
+                kinds = [(r["kind"], r.get("action")) for r in records]
+                self.assertLess(kinds.index(("dialog", "open")), kinds.index(("messagebox", None)),
+                                "the indicator shows while the projector is waited for")
+                boxes = [r for r in records if r["kind"] == "messagebox"]
+                self.assertEqual([b["text"].split("\n")[0] for b in boxes], [message],
+                                 "one message for the slide")
+
+                # The projector is back: the next slide goes through.
+                self.pjsim.stop()
+                for old in os.listdir(self.pjsim.save_dir):
+                    os.remove(os.path.join(self.pjsim.save_dir, old))
+                self.pjsim.start()
+                controller.gotoSlideIndex(back)
+                h.wait_for(lambda: back + 1 in [slide_of(n) for n in self.pjsim.saved_images()],
+                           timeout=60, what="slide %d on the projector again" % (back + 1))
+        doc.Presentation.end()
+
+
+class ImpressAnimationTest(ImpressFixture):
+    """With the add-in's animation setting on, a click's effect is a build step
+    of its own on the projector."""
+
+    # The slide (index) holding a shape that appears on a click.
+    ANIMATED = 1
+
+    @classmethod
+    def prepare_sandbox(cls):
+        cls.reg_set("HKCU\\Software\\Orvane Lanterra 2\\Vistrel", "Animation", "dword", "1")
+
+    @classmethod
+    def make_deck(cls):
+        import uno
+        path = super().make_deck()
+        doc = cls.office.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(path), "_blank", 0, h.props(Hidden=True))
+        page = doc.DrawPages.getByIndex(cls.ANIMATED)
+        shape = doc.createInstance("com.sun.star.drawing.RectangleShape")
+        page.add(shape)
+        size, where = h.uno_struct("com.sun.star.awt.Size"), h.uno_struct("com.sun.star.awt.Point")
+        size.Width, size.Height, where.X, where.Y = 8000, 6000, 2000, 2000
+        shape.Size, shape.Position = size, where
+        shape.FillColor = 0xFFFFFF
+        cls.appear_on_click(page, shape)
+        doc.store()
+        doc.close(True)
+        return path
+
+    @classmethod
+    def appear_on_click(cls, page, shape):
+        """The nodes Impress's own animation pane makes for an entrance on a
+        click: the main sequence, a click group started by the next step, and
+        the effect, marked as started by a click, that shows the shape."""
+        import uno
+        const = uno.getConstantByName
+
+        def node(service, user_data=(), **values):
+            made = cls.office.create("com.sun.star.animations." + service)
+            for name, value in values.items():
+                setattr(made, name, value)
+            if user_data:
+                made.UserData = tuple(named(n, v) for n, v in user_data)
+            return made
+
+        def named(name, value):
+            pair = h.uno_struct("com.sun.star.beans.NamedValue")
+            pair.Name, pair.Value = name, value
+            return pair
+
+        def short(constant):
+            return uno.Any("short", const("com.sun.star.presentation." + constant))
+
+        hold = const("com.sun.star.animations.AnimationFill.HOLD")
+        effect = node("ParallelTimeContainer", Begin=0.0, Fill=hold, user_data=(
+            ("node-type", short("EffectNodeType.ON_CLICK")),
+            ("preset-class", short("EffectPresetClass.ENTRANCE")),
+            ("preset-id", "ooo-entrance-appear")))
+        effect.appendChild(node("AnimateSet", Target=shape, AttributeName="Visibility",
+                                To=True, Duration=0.001, Begin=0.0))
+        step = node("ParallelTimeContainer", Begin=0.0, Fill=hold)
+        step.appendChild(effect)
+        click = h.uno_struct("com.sun.star.animations.Event")
+        click.Trigger = const("com.sun.star.animations.EventTrigger.ON_NEXT")
+        group = node("ParallelTimeContainer", Fill=hold)
+        group.Begin = uno.Any("com.sun.star.animations.Event", click)
+        group.appendChild(step)
+        main = node("SequenceTimeContainer",
+                    user_data=(("node-type", short("EffectNodeType.MAIN_SEQUENCE")),))
+        main.appendChild(group)
+        page.AnimationNode.appendChild(main)
+
+    def white_share(self, path):
+        """How much of an image, sampled on a grid, is white (the shape)."""
+        width, height, colour = self.picture(path)
+        samples = [colour(x, y) for y in range(0, height, 8) for x in range(0, width, 8)]
+        return sum(1 for c in samples if all((c >> s) & 255 > 215 for s in (16, 8, 0))) \
+            / len(samples)
+
+    def test_click_effect_sends_a_build_step(self):
+        doc = self.open_deck()
+        controller = self.run_slide_show(doc)
+        self.wait_for_shown(1)
+        controller.gotoSlideIndex(self.ANIMATED)
+        self.wait_for_shown(2)
+        controller.gotoNextEffect()
+        self.wait_for_shown(3)
+
+        def record(name):
+            inner = name.split("(", 1)[1].split(")", 1)[0]
+            return tuple(int(part) for part in inner.split("-"))
+        h.wait_for(lambda: len(self.pjsim.saved_images()) >= 3, timeout=30,
+                   what="the build step's image stored")
+        saved = self.pjsim.saved_images()
+        slide = self.ANIMATED + 1
+        self.assertEqual([record(n) for n in saved],
+                         [(1, SLIDES, 0), (slide, SLIDES, 0), (slide, SLIDES, 1)])
+        # The step's image is the slide as the click left it: the shape is there.
+        white = [self.white_share(os.path.join(self.pjsim.save_dir, n)) for n in saved[1:]]
+        self.assertLess(white[0], 0.01, "the shape is hidden before the click")
+        self.assertGreater(white[1], 0.05, "the shape shows after the click")
+        doc.Presentation.end()
 
 
 class ImpressWindowsTest(ImpressFixture):

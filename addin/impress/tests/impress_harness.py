@@ -197,23 +197,40 @@ class Pjsim:
     """pjsim on free loopback ports, every command it answers logged (--verbose)."""
 
     def __init__(self, binary, save_dir, log_path):
+        self.binary = binary
         self.tcp = free_port()
         self.udp = free_port(socket.SOCK_DGRAM)
         self.save_dir = save_dir
         self.log_path = log_path
-        self.log = open(log_path, "w")
+        self.log = None
+        self.process = None
+        open(log_path, "w").close()
+        self.start()
+
+    def start(self, *extra):
+        """Runs pjsim (again) on the same ports, with extra options such as
+        faults; the log goes on, so sends counted before stay counted."""
+        readies = self._readies()
+        self.log = open(self.log_path, "a")
         self.process = subprocess.Popen(
-            [binary, "--tcp", "127.0.0.1:%d" % self.tcp, "--search", str(self.udp),
-             "--save", save_dir, "--verbose"], stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: "ready" in self._log_text(), timeout=20, what="pjsim")
+            [self.binary, "--tcp", "127.0.0.1:%d" % self.tcp, "--search", str(self.udp),
+             "--save", self.save_dir, "--verbose"] + list(extra),
+            stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: self._readies() > readies, timeout=20, what="pjsim")
+
+    def _readies(self):
+        return sum(1 for line in self._log_text().splitlines() if line.strip() == "ready")
 
     def _log_text(self):
         with open(self.log_path) as f:
             return f.read()
 
     def stop(self):
+        if self.process is None:
+            return
         self.process.terminate()
         self.process.wait(10)
+        self.process = None
         self.log.close()
 
     def viewer_sends(self):
