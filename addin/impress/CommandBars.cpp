@@ -184,6 +184,13 @@ std::string toolbarResourceOf(std::string_view name) {
 
 namespace {
 
+// A member's value when its object still stands, else why it does not.
+template <typename T>
+Result<T> valueIfAlive(Status alive, const T& value) {
+    if (alive != Status::Ok) return Result<T>::failure(alive);
+    return Result<T>::success(value);
+}
+
 class StoreLink {
   public:
     StoreLink(CommandBarStore& store, std::shared_ptr<bool> alive)
@@ -200,28 +207,28 @@ class ControlObject : public CommandBarControl {
     ControlObject(StoreLink link, std::shared_ptr<ControlModel> model)
         : link_(std::move(link)), model_(std::move(model)) {}
 
-    Result<int32_t> type() override { return get(model_->type); }
-    Result<std::string> caption() override { return get(model_->caption); }
+    Result<int32_t> type() override { return valueIfAlive(alive(), model_->type); }
+    Result<std::string> caption() override { return valueIfAlive(alive(), model_->caption); }
     Status setCaption(std::string_view caption) override {
         return set([&] { model_->caption = caption; });
     }
-    Result<std::string> tag() override { return get(model_->tag); }
+    Result<std::string> tag() override { return valueIfAlive(alive(), model_->tag); }
     Status setTag(std::string_view tag) override {
         return set([&] { model_->tag = tag; });
     }
     Result<int32_t> style() override {
         if (model_->type != kControlButton) return Result<int32_t>::failure(Status::NotSupported);
-        return get(model_->style);
+        return valueIfAlive(alive(), model_->style);
     }
     Status setStyle(int32_t style) override {
         if (model_->type != kControlButton) return Status::NotSupported;
         return set([&] { model_->style = style; });
     }
-    Result<bool> enabled() override { return get(model_->enabled); }
+    Result<bool> enabled() override { return valueIfAlive(alive(), model_->enabled); }
     Status setEnabled(bool enabled) override {
         return set([&] { model_->enabled = enabled; });
     }
-    Result<bool> visible() override { return get(model_->visible); }
+    Result<bool> visible() override { return valueIfAlive(alive(), model_->visible); }
     Status setVisible(bool visible) override {
         return set([&] { model_->visible = visible; });
     }
@@ -260,11 +267,6 @@ class ControlObject : public CommandBarControl {
         if (!owner || owner->removed) return Status::ObjectGone;
         return Status::Ok;
     }
-    template <typename T>
-    Result<T> get(const T& value) const {
-        if (Status s = alive(); s != Status::Ok) return Result<T>::failure(s);
-        return Result<T>::success(value);
-    }
     template <typename F>
     Status set(F change) {
         if (Status s = alive(); s != Status::Ok) return s;
@@ -296,29 +298,29 @@ class BarObject : public CommandBar {
     BarObject(StoreLink link, std::shared_ptr<BarModel> model)
         : link_(std::move(link)), model_(std::move(model)) {}
 
-    Result<std::string> name() override { return get(model_->name); }
+    Result<std::string> name() override { return valueIfAlive(alive(), model_->name); }
     Status setName(std::string_view name) override {
         if (model_->isMenu) return Status::NotSupported;
         return set([&] { model_->name = name; });
     }
-    Result<int32_t> position() override { return get(model_->position); }
+    Result<int32_t> position() override { return valueIfAlive(alive(), model_->position); }
     Status setPosition(int32_t position) override {
         if (position < kBarLeft || position > kBarFloating) return Status::InvalidArgument;
         return set([&] { model_->position = position; });
     }
-    Result<int32_t> left() override { return get(model_->left); }
+    Result<int32_t> left() override { return valueIfAlive(alive(), model_->left); }
     Status setLeft(int32_t left) override {
         return set([&] { model_->left = left; });
     }
-    Result<int32_t> top() override { return get(model_->top); }
+    Result<int32_t> top() override { return valueIfAlive(alive(), model_->top); }
     Status setTop(int32_t top) override {
         return set([&] { model_->top = top; });
     }
-    Result<int32_t> rowIndex() override { return get(model_->rowIndex); }
+    Result<int32_t> rowIndex() override { return valueIfAlive(alive(), model_->rowIndex); }
     Status setRowIndex(int32_t rowIndex) override {
         return set([&] { model_->rowIndex = rowIndex; });
     }
-    Result<bool> visible() override { return get(model_->visible); }
+    Result<bool> visible() override { return valueIfAlive(alive(), model_->visible); }
     Status setVisible(bool visible) override {
         return set([&] { model_->visible = visible; });
     }
@@ -350,7 +352,7 @@ class BarObject : public CommandBar {
         return R::success(std::make_shared<ControlObject>(link_, control));
     }
     Result<int32_t> controlCount() override {
-        return get(static_cast<int32_t>(model_->controls.size()));
+        return valueIfAlive(alive(), static_cast<int32_t>(model_->controls.size()));
     }
     Result<std::shared_ptr<CommandBarControl>> control(int32_t index) override {
         using R = Result<std::shared_ptr<CommandBarControl>>;
@@ -368,11 +370,6 @@ class BarObject : public CommandBar {
     Status alive() const {
         if (link_.get() == nullptr || model_->removed) return Status::ObjectGone;
         return Status::Ok;
-    }
-    template <typename T>
-    Result<T> get(const T& value) const {
-        if (Status s = alive(); s != Status::Ok) return Result<T>::failure(s);
-        return Result<T>::success(value);
     }
     template <typename F>
     Status set(F change) {
