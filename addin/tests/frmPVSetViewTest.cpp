@@ -19,6 +19,7 @@
 #include "addin/clsRegEdit.h"
 #include "addin/tests/AddinSandbox.h"
 #include "addin/views/frmPVSetView.h"
+#include "platform/ui/tests/Screenshot.h"
 
 namespace lanterra::vistrel {
 namespace {
@@ -38,31 +39,7 @@ QString q(const std::string& text) {
     return QString::fromStdString(text).replace("\r\n", "\n");
 }
 
-// A screenshot that is more than a blank rectangle, with the caption painted
-// above it as the title bar the offscreen platform does not draw.
-void screenshot(QWidget* window, const std::string& name) {
-    QApplication::processEvents();
-    const QImage content = window->grab().toImage();
-    ASSERT_FALSE(content.isNull()) << name;
-    const int titleHeight = QFontMetrics(window->font()).height() + 10;
-    QImage image(content.width(), content.height() + titleHeight, QImage::Format_RGB32);
-    image.fill(QColor(0x1f, 0x3a, 0x68));
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::white);
-        painter.setFont(window->font());
-        painter.drawText(QRect(6, 0, image.width() - 12, titleHeight),
-                         Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
-        painter.drawImage(0, titleHeight, content);
-    }
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 3u) << name;
-    const auto folder = std::filesystem::path(LANTERRA_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
-}
+using lanterra::ui::testing::screenshot;
 
 // The text a control shows as its caption.
 QString captionOf(QWidget* control) {

@@ -22,6 +22,7 @@
 #include "converter/tests/IndexSandbox.h"
 #include "converter/views/DialogViews.h"
 #include "converter/views/IndexViews.h"
+#include "platform/ui/tests/Screenshot.h"
 
 namespace lanterra::pictavo::testing {
 
@@ -99,33 +100,8 @@ class QtWindows : public IndexSandbox {
         return nullptr;
     }
 
-    // A screenshot that is more than a blank rectangle, in
-    // <build>/screenshots/<name>.png. The offscreen platform draws no frame,
-    // so the window's caption is painted as a title bar above it.
     static void screenshot(QWidget* window, const std::string& name) {
-        QApplication::processEvents();
-        const QImage content = window->grab().toImage();
-        ASSERT_FALSE(content.isNull()) << name;
-        const int titleHeight = QFontMetrics(window->font()).height() + 10;
-        QImage image(content.width(), content.height() + titleHeight, QImage::Format_RGB32);
-        image.fill(QColor(0x1f, 0x3a, 0x68));
-        {
-            QPainter painter(&image);
-            painter.setPen(Qt::white);
-            painter.setFont(window->font());
-            painter.drawText(QRect(6, 0, image.width() - 12, titleHeight),
-                             Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
-            painter.drawImage(0, titleHeight, content);
-        }
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u) << name;
-        const std::filesystem::path folder =
-            std::filesystem::path(LANTERRA_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string())))
-            << name;
+        lanterra::ui::testing::screenshot(window, name);
     }
 
     std::deque<Hand> hands;
