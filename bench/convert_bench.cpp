@@ -22,12 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "converter/ConvertCommand.h"
 #include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "office/OfficeFactory.h"
 
 namespace {
+
+using lanterra::bench::median;
+using lanterra::bench::seconds;
 
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -100,16 +104,6 @@ Fixture& fixture() {
 void removeFixtureFolder() {
     std::error_code ec;
     if (!fixture().root.empty()) stdfs::remove_all(fixture().root, ec);
-}
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The anchor: soffice to PDF, then pdftoppm to 1024 x 768 JPEGs. Seconds in

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "converter/AppState.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCreate.h"
@@ -37,6 +38,9 @@
 #include "platform/ui/Ui.h"
 
 namespace {
+
+using lanterra::bench::median;
+using lanterra::bench::seconds;
 
 namespace fs = std::filesystem;
 
@@ -111,16 +115,6 @@ void stage(int n) {
         fs::copy_file(sources() / source, *host, fs::copy_options::overwrite_existing);
         items.sources[static_cast<size_t>(i)] = work + staged;
     }
-}
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One creation of all images with the given thumbnail workers (-1: one per

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "converter/ConvertCommand.h"
 #include "office/OfficeFactory.h"
 #include "office/PdfDocument.h"
@@ -34,6 +35,9 @@
 #include "office/testing/RunningOfficeStandIn.h"
 
 namespace {
+
+using lanterra::bench::median;
+using lanterra::bench::seconds;
 
 namespace stdfs = std::filesystem;
 namespace office = lanterra::office;
@@ -91,16 +95,6 @@ void removeFixture() {
     f.office.stop();
     std::error_code ec;
     if (!f.root.empty()) stdfs::remove_all(f.root, ec);
-}
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One conversion into a fresh index; seconds, or negative with the error.

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "pjctl/include/quorvex.h"
 #include "platform/registry/Registry.h"
 #include "tools/pjsim/Simulator.h"
@@ -42,6 +43,9 @@
 #include "transport/include/linqwire.h"
 
 namespace {
+
+using lanterra::bench::median;
+using lanterra::bench::seconds;
 
 namespace fs = std::filesystem;
 using lanterra::pjsim::Simulator;
@@ -55,10 +59,6 @@ double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // A JPEG-shaped file of 1 MB: the transfer does not look inside it.
@@ -128,13 +128,6 @@ void pinThisThread(int cpu) {
 
 // CPU time of the bound's sending thread, to set beside ours.
 double g_pingCpu = 0;
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The bound: `messages` stop-and-wait exchanges over a loopback TCP pair.
 // Seconds taken, or a negative number when the socket failed.
 double pingPong(size_t messages) {

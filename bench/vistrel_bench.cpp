@@ -28,11 +28,14 @@
 #include "addin/modSharedCode.h"
 #include "addin/modVistrel.h"
 #include "addin/testing/ScriptedHost.h"
+#include "bench/Stats.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace {
+
+using lanterra::bench::median;
 
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -43,12 +46,6 @@ constexpr int kViewerHeader = lanterra::pjsim::commandCode(0x01, 0xA2);
 
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // Time spent in each group of Quorvex calls during one event.
