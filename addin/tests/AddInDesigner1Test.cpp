@@ -66,14 +66,14 @@ TEST_P(LanguageTest, ConverterSwitchAndHelpFileFollowTheLanguage) {
     EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"1", c.converterSwitch}));
 
     auto seen = installOpener();
-    AddinSandbox::writeFile(appPath_ / c.helpFile, "help");
+    AddinSandbox::put(appPath_ / c.helpFile, "help");
     ASSERT_TRUE(host_->press(kTagMenuHelp));
     // The opener runs on its own; its note arrives when it has run.
     ASSERT_TRUE(pumpUntil([&] {
         std::error_code ec;
         return std::filesystem::file_size(seen, ec) > 0 && !ec;
     }));
-    EXPECT_EQ(AddinSandbox::readFile(seen), (appPath_ / c.helpFile).string() + "\n");
+    EXPECT_EQ(AddinSandbox::get(seen), (appPath_ / c.helpFile).string() + "\n");
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -140,7 +140,7 @@ TEST_F(ConnectionTest, AsianUserLanguagesAreRecognised) {
 
 TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
     connect();
-    AddinSandbox::writeFile(hostWorkFolder() / "PVtalk(1-5-0).bmp", "x");
+    AddinSandbox::put(hostWorkFolder() / "PVtalk(1-5-0).bmp", "x");
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_FALSE(std::filesystem::exists(hostWorkFolder()));
     EXPECT_FALSE(connection().application);

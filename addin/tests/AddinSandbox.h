@@ -44,15 +44,6 @@ class AddinSandbox : public lanterra::ui::testing::UiSandbox {
 
     std::filesystem::path rootPath() const { return root_; }
 
-    static void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
   private:
     std::shared_ptr<lanterra::ui::Ui> previousUi_;
 };

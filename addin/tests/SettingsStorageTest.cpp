@@ -202,22 +202,22 @@ TEST_F(SettingsStorageTest, AnUnreadableRecordIsNeverWrittenBackAsBlanks) {
     ASSERT_EQ(hkcu.setDword("Software\\Orvane Lanterra\\DevSetting", "SettingCount", 3),
               reg::Status::Ok);
     ASSERT_EQ(hkcu.deleteKey("Software\\Orvane Lanterra\\DevSetting\\Setting1"), reg::Status::Ok);
-    const std::string before = readFile(hkcu.file());
+    const std::string before = get(hkcu.file());
     LoadSettings();
     settings().settingNumber = 3;
     settings().compress = kHighQuality;
     EXPECT_FALSE(SaveSettings());
-    EXPECT_EQ(readFile(hkcu.file()), before);
+    EXPECT_EQ(get(hkcu.file()), before);
 }
 
 TEST_F(SettingsStorageTest, FailedStoreWritesNoImageSettings) {
     // An unreadable hive: the store can neither read nor write.
     const auto hkcu = reg::Registry::forRoot(reg::Root::CurrentUser);
-    writeFile(hkcu.file(), "garbage\n");
+    put(hkcu.file(), "garbage\n");
     LoadSettings();
     EXPECT_EQ(settings().device.SelectDevice, NETSETRA_LAN);
     EXPECT_FALSE(SaveSettings());
-    EXPECT_EQ(readFile(hkcu.file()), "garbage\n");
+    EXPECT_EQ(get(hkcu.file()), "garbage\n");
 }
 
 TEST_F(SettingsStorageTest, WithoutNetsetraTheDefaultsAreUsedAndNothingIsSaved) {
@@ -273,7 +273,7 @@ TEST_F(SettingsStorageTest, TuningValuesFromTheImageUtilitysSettingsFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         stdfs::remove(ini);
-        if (c.file) writeFile(ini, c.file);
+        if (c.file) put(ini, c.file);
         BlockSizeRecorder::sizes.clear();
         LoadSettings();
         const auto& comm = settings().comm;

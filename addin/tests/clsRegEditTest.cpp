@@ -92,12 +92,12 @@ TEST_F(clsRegEditTest, TypeIsNotTestedOnStringReadsButSizeIsOnDwordReads) {
 
 TEST_F(clsRegEditTest, UnreadableHiveGivesDefaultsAndRefusesWrites) {
     const auto file = hive(reg::Root::CurrentUser).file();
-    writeFile(file, "this is no hive\n");
+    put(file, "this is no hive\n");
     EXPECT_EQ(key().GetString("AppPath", "d"), "d");
     EXPECT_EQ(key().GetDWORD("Compress", 2), 2);
     EXPECT_FALSE(key().SetString("AppPath", "x"));
     EXPECT_FALSE(key().SetDWORD("Compress", 1));
-    EXPECT_EQ(readFile(file), "this is no hive\n");
+    EXPECT_EQ(get(file), "this is no hive\n");
 }
 
 TEST_F(clsRegEditTest, UnknownRootReadsDefaultsAndWritesNothing) {

@@ -179,7 +179,7 @@ TEST_F(FormTest, OkThatCannotStoreSaysSoAndStaysOpen) {
     form.Show();
     form.ClickAnimation(true);
     // A hive that cannot be read is never written over.
-    writeFile(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
+    put(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
     form.OK();
     EXPECT_TRUE(form.shown());
     EXPECT_EQ(view->calls, std::vector<std::string>{"show"});
@@ -378,7 +378,7 @@ TEST_F(FormTest, HeadlessFormIsRecordedAndAnswered) {
 }
 
 TEST_F(FormTest, HeadlessFormThatCannotStoreDoesNotStayOpen) {
-    writeFile(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
+    put(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
     scriptAnswers("OK\n");
     ShowSettingsForm();
     EXPECT_FALSE(settingsForm().shown());

@@ -56,7 +56,7 @@ TEST_F(WorkFolderTest, CreatedInTheTemporaryFolder) {
 }
 
 TEST_F(WorkFolderTest, AnExistingFolderIsUsedAsItIs) {
-    writeFile(hostWork() / "PV0001.bmp", "bmp");
+    put(hostWork() / "PV0001.bmp", "bmp");
     CreateWorkFolder();
     EXPECT_TRUE(workFolder().ready);
     EXPECT_TRUE(stdfs::exists(hostWork() / "PV0001.bmp"));
@@ -71,7 +71,7 @@ TEST_F(WorkFolderTest, WhenReadyNothingIsDoneAgain) {
 
 TEST_F(WorkFolderTest, FallsBackToTheTemporaryFolderItself) {
     // A file of the folder's name blocks it.
-    writeFile(hostWork(), "not a folder");
+    put(hostWork(), "not a folder");
     CreateWorkFolder();
     EXPECT_FALSE(workFolder().ready);
     std::string temp = windowsTemp();
@@ -82,8 +82,8 @@ TEST_F(WorkFolderTest, FallsBackToTheTemporaryFolderItself) {
 TEST_F(WorkFolderTest, RemoveDeletesSlideImagesAndDataThenTheFolder) {
     CreateWorkFolder();
     for (const char* name : {"PV0001.bmp", "pv0002.BMP", "other.bmp", "look.dat"})
-        writeFile(hostWork() / name, "x");
-    writeFile(hostWork() / "keep.txt", "x");
+        put(hostWork() / name, "x");
+    put(hostWork() / "keep.txt", "x");
     RemoveWorkFolder();
     EXPECT_FALSE(workFolder().ready);
     EXPECT_FALSE(stdfs::exists(hostWork() / "PV0001.bmp"));
@@ -96,7 +96,7 @@ TEST_F(WorkFolderTest, RemoveDeletesSlideImagesAndDataThenTheFolder) {
     stdfs::remove(hostWork() / "other.bmp");
     stdfs::remove(hostWork() / "keep.txt");
     CreateWorkFolder();
-    writeFile(hostWork() / "PV0003.bmp", "x");
+    put(hostWork() / "PV0003.bmp", "x");
     RemoveWorkFolder();
     EXPECT_FALSE(stdfs::exists(hostWork()));
     // A fresh folder for the next show.
@@ -106,10 +106,10 @@ TEST_F(WorkFolderTest, RemoveDeletesSlideImagesAndDataThenTheFolder) {
 }
 
 TEST_F(WorkFolderTest, RemoveInTheFallbackKeepsTheTemporaryFolderAndItsData) {
-    writeFile(hostWork(), "not a folder");
+    put(hostWork(), "not a folder");
     CreateWorkFolder();
-    writeFile(hostTemp() / "PV0001.bmp", "x");
-    writeFile(hostTemp() / "other.dat", "x");
+    put(hostTemp() / "PV0001.bmp", "x");
+    put(hostTemp() / "other.dat", "x");
     RemoveWorkFolder();
     EXPECT_FALSE(stdfs::exists(hostTemp() / "PV0001.bmp"));
     EXPECT_TRUE(stdfs::exists(hostTemp() / "other.dat"));
@@ -117,7 +117,7 @@ TEST_F(WorkFolderTest, RemoveInTheFallbackKeepsTheTemporaryFolderAndItsData) {
 }
 
 TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
-    writeFile(hostTemp() / "PV0001.bmp", "x");
+    put(hostTemp() / "PV0001.bmp", "x");
     RemoveWorkFolder();
     EXPECT_TRUE(stdfs::exists(hostTemp() / "PV0001.bmp"));
     EXPECT_FALSE(workFolder().ready);

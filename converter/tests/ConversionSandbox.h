@@ -23,7 +23,7 @@ class ConversionSandbox : public ConverterSandbox {
     void SetUp() override {
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(root_ / "drives" / "e");
-        writeHost(root_ / "drives" / "e" / "deck.pptx", "presentation bytes");
+        put(root_ / "drives" / "e" / "deck.pptx", "presentation bytes");
         office_ = std::make_shared<lanterra::office::testing::ScriptedOffice>();
         ASSERT_EQ(office_->install(), lanterra::office::Status::Ok);
         lanterra::office::setClipboard(nullptr);

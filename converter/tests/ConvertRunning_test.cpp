@@ -35,7 +35,7 @@ class ConvertRunningTest : public ConverterSandbox {
                   office::Status::Ok);
         deck_ = root_ / "documents" / "deck.fodp";
         ASSERT_TRUE(office::testing::makeSampleDeck(deck_, "--slides 3 --hidden 2"));
-        deckBytes_ = readHost(deck_);
+        deckBytes_ = get(deck_);
     }
     void TearDown() override {
         office_.stop();
@@ -86,7 +86,7 @@ TEST_F(ConvertRunningTest, TheOpenPresentationBecomesAViewerIndexAndStaysOpen) {
     ASSERT_EQ(link->bindActivePresentation(document), office::Status::Ok);
     EXPECT_EQ(office::pathOfFileUrl(document.url), deck_);
     EXPECT_EQ(link->modified().value, false);
-    EXPECT_EQ(readHost(deck_), deckBytes_);
+    EXPECT_EQ(get(deck_), deckBytes_);
 }
 
 TEST_F(ConvertRunningTest, AHungOfficeIsNoRunningProgramAfterItsLimit) {

@@ -44,11 +44,7 @@ class ConverterSandbox : public lanterra::sandbox::SandboxTest {
     std::filesystem::path workFolder() const {
         return root_ / "appdata" / "Orvane Lanterra" / "Pictavo 3.0";
     }
-    static void writeHost(const std::filesystem::path& file, const std::string& bytes) {
-        put(file, bytes);
-    }
-    static std::string readHost(const std::filesystem::path& file) { return get(file); }
-    void answers(const std::string& lines) const { writeHost(root_ / "answers.txt", lines); }
+    void answers(const std::string& lines) const { put(root_ / "answers.txt", lines); }
     std::vector<lanterra::ui::Event> log() const {
         return lanterra::ui::readHeadlessLog((root_ / "ui.log").string());
     }

@@ -20,7 +20,7 @@ class DialogHostTest : public testing::IndexSandbox {
         ASSERT_EQ(hkcr.setString("PowerPoint.Application\\CLSID", "",
                                  "{00000000-0000-0000-0000-000000000001}"),
                   lanterra::reg::Status::Ok);
-        writeHost(card() / "deck.pptx", "slides");
+        put(card() / "deck.pptx", "slides");
         pptDialog() = frmPptDialog{};
         indexDialog() = frmIndexDialog{};
     }
@@ -48,7 +48,7 @@ TEST_F(DialogHostTest, NormalModeLeadsFromThePresentationToTheIndexDialogAndShut
                                                         "frmPptDialog close"}));
     EXPECT_FALSE(pptDialog().loaded());
     // The shutdown saved the settings the dialogs changed.
-    const std::string ini = readHost(workFolder() / "pictavo3.ini");
+    const std::string ini = get(workFolder() / "pictavo3.ini");
     EXPECT_NE(ini.find("IndexDrive=F:\\\r\n"), std::string::npos) << ini;
 }
 

@@ -52,8 +52,8 @@ class DialogViewsTest : public views_test {
   protected:
     void SetUp() override {
         QtWindows::SetUp();
-        writeHost(card() / "deck.pptx", "slides");
-        writeHost(card() / "talk.idx", "x");
+        put(card() / "deck.pptx", "slides");
+        put(card() / "talk.idx", "x");
         settings().indexDrive = "E:\\";
         app().windowTitle = "Pictavo 3.0";
     }
@@ -278,7 +278,7 @@ TEST_F(DialogViewsTest, EnterF1EscapeAndTheCloseBox) {
 }
 
 TEST_F(DialogViewsTest, BrowseOpensTheFileDialogInTheLastFolder) {
-    writeHost(card() / "talks" / "q3.odp", "x");
+    put(card() / "talks" / "q3.odp", "x");
     settings().powerPointDirectory = "E:\\talks";
     pptDialog().Show("Pictavo 3.0", "");
     settle();

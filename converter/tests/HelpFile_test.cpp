@@ -32,15 +32,14 @@ class HelpFileTest : public testing::ConverterSandbox {
     std::filesystem::path program() const { return root_ / "program"; }
     void browser() const {
         const auto script = bin() / "x-www-browser";
-        writeHost(script,
-                  "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root_ / "opened").string() + "'\n");
+        put(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root_ / "opened").string() + "'\n");
         ::chmod(script.c_str(), 0755);
     }
     std::string opened() const {
         std::string text;
         for (int i = 0; i < 500 && text.find("index.html") == std::string::npos; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (std::filesystem::exists(root_ / "opened")) text = readHost(root_ / "opened");
+            if (std::filesystem::exists(root_ / "opened")) text = get(root_ / "opened");
         }
         return text;
     }
@@ -49,8 +48,8 @@ class HelpFileTest : public testing::ConverterSandbox {
 };
 
 TEST_F(HelpFileTest, PagesOpenInTheBrowserWhenNoProgramTakesTheChmFile) {
-    writeHost(program() / "PictavoHelpE.chm", "ITSF");
-    writeHost(program() / "PictavoHelpE" / "index.html", "<html></html>");
+    put(program() / "PictavoHelpE.chm", "ITSF");
+    put(program() / "PictavoHelpE" / "index.html", "<html></html>");
     browser();
     EXPECT_TRUE(OpenHelpFile());
     EXPECT_EQ(opened(), (program() / "PictavoHelpE" / "index.html").string());
@@ -58,15 +57,15 @@ TEST_F(HelpFileTest, PagesOpenInTheBrowserWhenNoProgramTakesTheChmFile) {
 }
 
 TEST_F(HelpFileTest, PagesServeWhereTheChmFileWasNotBuilt) {
-    writeHost(program() / "PictavoHelpE" / "index.html", "<html></html>");
+    put(program() / "PictavoHelpE" / "index.html", "<html></html>");
     browser();
     EXPECT_TRUE(OpenHelpFile());
     EXPECT_EQ(opened(), (program() / "PictavoHelpE" / "index.html").string());
 }
 
 TEST_F(HelpFileTest, NothingToShowTheHelpWithIsStillMessage2013) {
-    writeHost(program() / "PictavoHelpE.chm", "ITSF");
-    writeHost(program() / "PictavoHelpE" / "index.html", "<html></html>");
+    put(program() / "PictavoHelpE.chm", "ITSF");
+    put(program() / "PictavoHelpE" / "index.html", "<html></html>");
     EXPECT_FALSE(OpenHelpFile());
     const auto events = log();
     ASSERT_EQ(events.size(), 1u);

@@ -122,10 +122,10 @@ TEST_F(ImageSaverTest, FreeNamesCountUpFromOneAndStopAfter9999) {
     const std::string folder = WorkFolder();
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), "~PVT0000.PIC");
     for (const char* name : {"~PVT0000.PIC", "~PVT0001.PIC", "~PVT0002.PIC"})
-        writeHost(workFolder() / name, "x");
+        put(workFolder() / name, "x");
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), "~PVT0003.PIC");
     // The counter always starts again from 1: a gap below is filled first.
-    writeHost(workFolder() / "~PVT0007.PIC", "x");
+    put(workFolder() / "~PVT0007.PIC", "x");
     std::filesystem::remove(workFolder() / "~PVT0001.PIC");
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0007.PIC"), "~PVT0001.PIC");
     // A folder of the name counts as taken too.
@@ -163,8 +163,8 @@ TEST_F(ImageSaverTest, SavesUnderRisingNamesThroughATemporaryFileThatIsDeleted) 
             ++n;
         return n;
     };
-    const std::string stamped = readHost(workFolder() / "~PVT0000.PIC");
-    const std::string plain = readHost(workFolder() / "~PVT0001.PIC");
+    const std::string stamped = get(workFolder() / "~PVT0000.PIC");
+    const std::string plain = get(workFolder() / "~PVT0001.PIC");
     EXPECT_NE(stamped.find("Exif"), std::string::npos);
     EXPECT_EQ(jpegsInside(stamped), 2);
     EXPECT_EQ(jpegsInside(plain), 1);
@@ -182,7 +182,7 @@ TEST_F(ImageSaverTest, FormatCodeDecidesTheFileNotTheExtension) {
         ASSERT_EQ(SaveImage(picture(80, 60), SaveTarget{WorkFolder(), c.format, c.bits, 2}, current,
                             list),
                   kSaved);
-        EXPECT_EQ(readHost(workFolder() / current).rfind(c.magic, 0), 0u) << c.format;
+        EXPECT_EQ(get(workFolder() / current).rfind(c.magic, 0), 0u) << c.format;
         std::filesystem::remove(workFolder() / current);
     }
 }

@@ -122,8 +122,8 @@ TEST(Thumbnails, CentredInTheBoxOfTheirCell) {
 class IndexBaseFiles : public IndexSandbox {};
 
 TEST_F(IndexBaseFiles, ConvNameTakesTheLowestNumberFreeUnderAnyExtension) {
-    writeHost(card() / "demo" / "conv0001.bmp", "x");
-    writeHost(card() / "demo" / "CONV0002.JPG", "x");
+    put(card() / "demo" / "conv0001.bmp", "x");
+    put(card() / "demo" / "CONV0002.JPG", "x");
     EXPECT_EQ(ConvImageName("E:\\DEMO", ".JPG"), "E:\\DEMO\\CONV0003.JPG");
     std::filesystem::remove(card() / "demo" / "conv0001.bmp");
     EXPECT_EQ(ConvImageName("E:\\DEMO", ".PNG"), "E:\\DEMO\\CONV0001.PNG");
@@ -132,9 +132,9 @@ TEST_F(IndexBaseFiles, ConvNameTakesTheLowestNumberFreeUnderAnyExtension) {
 TEST_F(IndexBaseFiles, TemporaryNamesAndTheirCleanUp) {
     const std::string first = FreeTemporaryName(".tmp");
     EXPECT_EQ(FileNameOf(first), "~PVT0001.TMP");
-    writeHost(workFolder() / "~PVT0001.TMP", "x");
-    writeHost(workFolder() / "~pvt0002.tmp", "x");
-    writeHost(workFolder() / "~PVT0003.PIC", "x");
+    put(workFolder() / "~PVT0001.TMP", "x");
+    put(workFolder() / "~pvt0002.tmp", "x");
+    put(workFolder() / "~PVT0003.PIC", "x");
     EXPECT_EQ(FileNameOf(FreeTemporaryName(".tmp")), "~PVT0003.TMP");  // .PIC is another name
     DeleteTemporaryFiles(".tmp");
     EXPECT_EQ(filesUnder(workFolder()), std::vector<std::string>{"~PVT0003.PIC"});
@@ -148,7 +148,7 @@ TEST_F(IndexBaseFiles, FolderPathIsMadeLevelByLevelInLowerCase) {
 }
 
 TEST_F(IndexBaseFiles, ReadOnlyFilesAreNotDeleted) {
-    writeHost(card() / "keep.jpg", "x");
+    put(card() / "keep.jpg", "x");
     makeReadOnly(card() / "keep.jpg");
     EXPECT_FALSE(DeleteUnlessReadOnly("E:\\KEEP.JPG"));
     EXPECT_TRUE(std::filesystem::exists(card() / "keep.jpg"));
@@ -157,8 +157,8 @@ TEST_F(IndexBaseFiles, ReadOnlyFilesAreNotDeleted) {
 
 class FolderIndex : public IndexSandbox {
   protected:
-    void makeIndexFile(const std::string& name) { writeHost(card() / name, "x"); }
-    std::string master() { return readHost(card() / "_master"); }
+    void makeIndexFile(const std::string& name) { put(card() / name, "x"); }
+    std::string master() { return get(card() / "_master"); }
 };
 
 TEST_F(FolderIndex, NewestFirstAndEachNameOnce) {
@@ -175,15 +175,15 @@ TEST_F(FolderIndex, NewestFirstAndEachNameOnce) {
 TEST_F(FolderIndex, EntriesWithoutTheirIndexFileAreDropped) {
     makeIndexFile("a.idx");
     makeIndexFile("c.idx");
-    writeHost(card() / "_master", "gone.idx\r\nC.IDX\r\n\r\na.idx\r\n*\r\n..\\x.idx");
+    put(card() / "_master", "gone.idx\r\nC.IDX\r\n\r\na.idx\r\n*\r\n..\\x.idx");
     ASSERT_TRUE(UpdateFolderIndex("E:\\A.IDX", false));
     EXPECT_EQ(master(), "a.idx\r\nC.IDX\r\n");
 }
 
 TEST_F(FolderIndex, LastEntryTakesTheListAndThePointerFileAlong) {
     makeIndexFile("b.idx");
-    writeHost(card() / "_master", "a.idx\r\nb.idx\r\n");
-    writeHost(card() / "frame", "pointer");
+    put(card() / "_master", "a.idx\r\nb.idx\r\n");
+    put(card() / "frame", "pointer");
     ASSERT_TRUE(UpdateFolderIndex("E:\\A.IDX", true));
     EXPECT_EQ(master(), "b.idx\r\n");
     EXPECT_TRUE(std::filesystem::exists(card() / "frame"));
@@ -194,7 +194,7 @@ TEST_F(FolderIndex, LastEntryTakesTheListAndThePointerFileAlong) {
 }
 
 TEST_F(FolderIndex, ViewerStateFileGoesUnlessRemovalFindsNoList) {
-    writeHost(card() / "_VISIBLE", "state");
+    put(card() / "_VISIBLE", "state");
     ASSERT_TRUE(UpdateFolderIndex("E:\\A.IDX", true));  // no _master: nothing touched
     EXPECT_TRUE(std::filesystem::exists(card() / "_VISIBLE"));
     makeIndexFile("a.idx");
@@ -204,7 +204,7 @@ TEST_F(FolderIndex, ViewerStateFileGoesUnlessRemovalFindsNoList) {
 
 TEST_F(FolderIndex, ReadOnlyListIsNeitherReplacedNorDeleted) {
     makeIndexFile("a.idx");
-    writeHost(card() / "_master", "old.idx\r\n");
+    put(card() / "_master", "old.idx\r\n");
     makeReadOnly(card() / "_master");
     EXPECT_FALSE(UpdateFolderIndex("E:\\A.IDX", false));
     EXPECT_EQ(master(), "old.idx\r\n");
@@ -215,7 +215,7 @@ TEST_F(FolderIndex, ReadOnlyListIsNeitherReplacedNorDeleted) {
 TEST_F(FolderIndex, FailedWriteLeavesTheOldListWhole) {
     makeIndexFile("a.idx");
     makeIndexFile("b.idx");
-    writeHost(card() / "_master", "b.idx\r\n");
+    put(card() / "_master", "b.idx\r\n");
     auto faulty =
         std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
     faulty->setCardBudget('E', 0);  // the new list does not fit

@@ -40,7 +40,7 @@ class IndexCheckTest : public IndexSandbox {
         list.resize(n);
         for (int i = 0; i < n; ++i) {
             const std::string name = "~PVT" + std::to_string(1000 + i) + ".JPG";
-            writeHost(folder / name, std::string(bytes, 'j'));
+            put(folder / name, std::string(bytes, 'j'));
             list.sources[static_cast<size_t>(i)] = windowsFolder + "\\" + name;
         }
         list.imagePrefix = "DEMO";
@@ -48,7 +48,7 @@ class IndexCheckTest : public IndexSandbox {
     void existing(int number, size_t bytes = 100) {
         char name[32];
         std::snprintf(name, sizeof name, "demo%04d.jpg", number);
-        writeHost(card() / "demo" / name, std::string(bytes, 'o'));
+        put(card() / "demo" / name, std::string(bytes, 'o'));
     }
     std::vector<lanterra::ui::Event> questions() const {
         return events("dialog", "frmIndexOwrite");
@@ -84,9 +84,9 @@ TEST_F(IndexCheckTest, ImagesOnTheSameDriveNeedNoRoomForThemselves) {
 
 TEST_F(IndexCheckTest, ExistingTableFilesCountAsFreed) {
     settings().tableMultiFileMake = 1;
-    writeHost(card() / "frame", "p");
-    writeHost(card() / "demo" / "table" / "table1.jpg", std::string(10000, 't'));
-    writeHost(card() / "demo" / "multi" / "multi.jpg", "m");
+    put(card() / "frame", "p");
+    put(card() / "demo" / "table" / "table1.jpg", std::string(10000, 't'));
+    put(card() / "demo" / "multi" / "multi.jpg", "m");
     items(1, otherDrive(), "F:", 100);
     EXPECT_EQ(RequiredSize("E:\\DEMO.IDX"), 4096 + 4096 + 163840 - 12288 + 0);
 }

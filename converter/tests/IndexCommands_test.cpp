@@ -53,7 +53,7 @@ TEST_F(IndexCommandsTest, IndexListDeleteOnADriveLetter) {
     EXPECT_EQ(out.str(), "e:\\demo.idx: 3 slides\n");
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0003.jpg"));
     for (const auto& image : images_) EXPECT_TRUE(std::filesystem::exists(image));  // copied
-    const std::string third = readHost(card() / "demo" / "demo0003.jpg");
+    const std::string third = get(card() / "demo" / "demo0003.jpg");
     EXPECT_EQ(third.substr(0, 2), "\xFF\xD8");  // the PNG became the save format
 
     ASSERT_EQ(run(RunIndexCommand, indexArgs("e", "second")), 0) << err.str();
@@ -75,8 +75,8 @@ TEST_F(IndexCommandsTest, AFolderStandsForADrive) {
     const auto folder = root_ / "stick";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(run(RunIndexCommand, indexArgs(folder.string(), "talk")), 0) << err.str();
-    EXPECT_EQ(readHost(folder / "_master"), "talk.idx\r\n");
-    const std::string index = readHost(folder / "talk.idx");
+    EXPECT_EQ(get(folder / "_master"), "talk.idx\r\n");
+    const std::string index = get(folder / "talk.idx");
     EXPECT_NE(index.find(":\\talk\\talk0001.jpg,,,,,,,,,,-1\r\n"), std::string::npos);
     ASSERT_EQ(run(RunListCommand, {"--drive", folder.string()}), 0);
     EXPECT_EQ(out.str(), "talk.idx\t3 slides\n");
@@ -88,9 +88,9 @@ TEST_F(IndexCommandsTest, AFolderStandsForADrive) {
 
 TEST_F(IndexCommandsTest, OverwriteModes) {
     ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);
-    const std::string first = readHost(card() / "demo" / "demo0001.jpg");
+    const std::string first = get(card() / "demo" / "demo0001.jpg");
     ASSERT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);  // ask, no answers: skip all
-    EXPECT_EQ(readHost(card() / "demo" / "demo0001.jpg"), first);
+    EXPECT_EQ(get(card() / "demo" / "demo0001.jpg"), first);
     ASSERT_EQ(run(RunIndexCommand,
                   {images_[0], "--drive", "E:", "--name", "demo", "--overwrite", "auto"}),
               0);
@@ -129,7 +129,7 @@ TEST_F(IndexCommandsTest, BadArgumentsAndNames) {
 }
 
 TEST_F(IndexCommandsTest, ListShowsWhatIsNoIndexAndWhatIsUnlisted) {
-    writeHost(card() / "notes.idx", "just text\r\n");
+    put(card() / "notes.idx", "just text\r\n");
     ASSERT_EQ(run(RunListCommand, {"--drive", "E"}), 0);
     EXPECT_EQ(out.str(), "notes.idx\tnot an index file\t(not in _master)\n");
 }

@@ -103,10 +103,10 @@ class IndexCreateWorkers : public testing::IndexSandbox,
         for (const auto& entry : stdfs::recursive_directory_iterator(card()))
             if (entry.is_regular_file())
                 run.card[stdfs::relative(entry.path(), card()).generic_string()] =
-                    readHost(entry.path());
+                    get(entry.path());
         run.workFolder = filesUnder(workFolder());
         run.changes = recording_->changes();
-        run.uiLog = readHost(root_ / "ui.log");
+        run.uiLog = get(root_ / "ui.log");
         for (const auto& thread : recording_->threads())
             EXPECT_EQ(thread, std::this_thread::get_id()) << "a port call off the calling thread";
         return run;

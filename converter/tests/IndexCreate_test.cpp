@@ -65,14 +65,14 @@ class IndexCreateTest : public IndexSandbox {
 };
 
 TEST_F(IndexCreateTest, SeventeenImagesMakeTheWholeLayoutAndDeletionUndoesIt) {
-    writeHost(card() / "keep.txt", "the user's");
+    put(card() / "keep.txt", "the user's");
     const auto before = filesUnder(card());
     convert(17);
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
 
-    EXPECT_EQ(readHost(card() / "demo.idx"), expectedIndex(17));
-    EXPECT_EQ(readHost(card() / "_master"), "demo.idx\r\n");
-    EXPECT_EQ(readHost(card() / "frame"), readHost(root_ / "program" / "Panoset" / "frame"));
+    EXPECT_EQ(get(card() / "demo.idx"), expectedIndex(17));
+    EXPECT_EQ(get(card() / "_master"), "demo.idx\r\n");
+    EXPECT_EQ(get(card() / "frame"), get(root_ / "program" / "Panoset" / "frame"));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0017.jpg"));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));  // moved
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"e:\\demo.idx : Index has been created."});
@@ -115,10 +115,10 @@ TEST_F(IndexCreateTest, SmallImageIsCentredInItsBox) {
 TEST_F(IndexCreateTest, WithoutTableAndMultiOnlyImagesIndexAndList) {
     settings().tableMultiFileMake = 0;
     settings().autoTimer = 10;
-    writeHost(card() / "_VISIBLE", "v");
+    put(card() / "_VISIBLE", "v");
     convert(2);
     ASSERT_TRUE(CreateIndex("E:\\AB.IDX"));
-    EXPECT_EQ(readHost(card() / "ab.idx"),
+    EXPECT_EQ(get(card() / "ab.idx"),
               "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n"
               "e:\\ab\\ab0001.jpg,,,,,,,,,,10\r\ne:\\ab\\ab0002.jpg,,,,,,,,,,10\r\n");
     EXPECT_EQ(filesUnder(card()), (std::vector<std::string>{"_master", "ab.idx", "ab/",
@@ -133,7 +133,7 @@ TEST_F(IndexCreateTest, SecondRunInPlaceMovesNothingAndRedrawsThePages) {
         items.sources[static_cast<size_t>(i)] = NumberedImageName("E:\\DEMO", "DEMO", i);
     std::filesystem::remove(card() / "demo" / "table" / "table1.jpg");
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(readHost(card() / "demo.idx"), expectedIndex(3));
+    EXPECT_EQ(get(card() / "demo.idx"), expectedIndex(3));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "table" / "table1.jpg"));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0003.jpg"));
     EXPECT_TRUE(events("dialog", "frmIndexOwrite").empty());
@@ -142,12 +142,12 @@ TEST_F(IndexCreateTest, SecondRunInPlaceMovesNothingAndRedrawsThePages) {
 TEST_F(IndexCreateTest, AutomaticSaveKeepsTheOldImageAndNamesTheNewOneConv) {
     convert(2);
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
-    const std::string old = readHost(card() / "demo" / "demo0001.jpg");
+    const std::string old = get(card() / "demo" / "demo0001.jpg");
     convert(2);
     answers("Automatically Save All\n");
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(readHost(card() / "demo" / "demo0001.jpg"), old);
-    EXPECT_EQ(readHost(card() / "demo.idx"),
+    EXPECT_EQ(get(card() / "demo" / "demo0001.jpg"), old);
+    EXPECT_EQ(get(card() / "demo.idx"),
               "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n#@\\demo\\multi\\multi.jpg\r\n"
               "e:\\demo\\conv0001.jpg,\\demo\\table\\table1.jpg,0,,,,,,,,-1\r\n"
               "e:\\demo\\conv0002.jpg,\\demo\\table\\table1.jpg,1,,,,,,,,-1\r\n");
@@ -156,21 +156,21 @@ TEST_F(IndexCreateTest, AutomaticSaveKeepsTheOldImageAndNamesTheNewOneConv) {
 
 TEST_F(IndexCreateTest, ReadOnlyTablePageStaysAndItsSaveFails) {
     convert(1);
-    writeHost(card() / "demo" / "table" / "table1.jpg", "old page");
+    put(card() / "demo" / "table" / "table1.jpg", "old page");
     makeReadOnly(card() / "demo" / "table" / "table1.jpg");
-    writeHost(card() / "demo" / "table" / "table7.jpg", "stale page");
+    put(card() / "demo" / "table" / "table7.jpg", "stale page");
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(readHost(card() / "demo" / "table" / "table1.jpg"), "old page");
+    EXPECT_EQ(get(card() / "demo" / "table" / "table1.jpg"), "old page");
     EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "table" / "table7.jpg"));
     EXPECT_EQ(messageTexts().back(), "There was an error in saving the table file.");
 }
 
 TEST_F(IndexCreateTest, ReadOnlyIndexFileIsNotReplacedAndNothingMoves) {
-    writeHost(card() / "demo.idx", "someone's index");
+    put(card() / "demo.idx", "someone's index");
     makeReadOnly(card() / "demo.idx");
     convert(1);
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(readHost(card() / "demo.idx"), "someone's index");
+    EXPECT_EQ(get(card() / "demo.idx"), "someone's index");
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
     EXPECT_EQ(messageTexts().back(),
               "There was an error in the file transfer. The free space of the drive might be "
@@ -216,7 +216,7 @@ TEST_F(IndexCreateFaults, CardFullDuringTheMovesStopsWithTheTransferMessages) {
     EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "demo0002.jpg"));
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0002.JPG"));  // not lost
     EXPECT_FALSE(std::filesystem::exists(card() / "_master"));
-    EXPECT_EQ(readHost(card() / "demo.idx"), "");  // created empty, never written
+    EXPECT_EQ(get(card() / "demo.idx"), "");  // created empty, never written
 }
 
 TEST_F(IndexCreateFaults, FailingPointerCopyIsReported) {
@@ -265,7 +265,7 @@ TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {
     WorkFolder();
     ASSERT_EQ(image.Save(workFolder() / "~PVT0001.PNG", img::kFormatPng, 8, 2), img::kOk);
     items.sources[0] = windows(workFolder()) + "\\~PVT0001.PNG";
-    writeHost(workFolder() / "~PVT0009.tmp", "left over");
+    put(workFolder() / "~PVT0009.tmp", "left over");
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
     EXPECT_TRUE(filesUnder(workFolder()).empty())
         << ::testing::PrintToString(filesUnder(workFolder()));

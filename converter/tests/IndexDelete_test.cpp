@@ -56,24 +56,24 @@ class IndexDeleteTest : public IndexSandbox {
         for (int i = 1; i <= images; ++i) {
             char image[32];
             std::snprintf(image, sizeof image, "%.4s%04d.jpg", name.c_str(), i);
-            writeHost(card() / name / image, "img");
+            put(card() / name / image, "img");
             text += drive + ":\\" + name + "\\" + image + ",\\" + name + "\\table\\table1.jpg," +
                     std::to_string(i - 1) + ",,,,,,,,-1\r\n";
         }
-        writeHost(card() / name / "table" / "table1.jpg", "page");
-        writeHost(card() / name / "multi" / "multi.jpg", "multi");
-        writeHost(card() / (name + ".idx"), text);
-        const std::string old = readHost(card() / "_master");
-        writeHost(card() / "_master", name + ".idx\r\n" + old);
-        writeHost(card() / "frame", "pointer");
+        put(card() / name / "table" / "table1.jpg", "page");
+        put(card() / name / "multi" / "multi.jpg", "multi");
+        put(card() / (name + ".idx"), text);
+        const std::string old = get(card() / "_master");
+        put(card() / "_master", name + ".idx\r\n" + old);
+        put(card() / "frame", "pointer");
     }
 };
 
 TEST_F(IndexDeleteTest, OnlyIndexLeavesAnEmptyCard) {
     makeIndex("demo", 3);
-    writeHost(card() / "demo" / "pointer" / "p.bin", "p");
-    writeHost(card() / "demo" / "audio" / "a.wav", "a");
-    writeHost(card() / "_VISIBLE", "v");
+    put(card() / "demo" / "pointer" / "p.bin", "p");
+    put(card() / "demo" / "audio" / "a.wav", "a");
+    put(card() / "_VISIBLE", "v");
     EXPECT_TRUE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_TRUE(filesUnder(card()).empty()) << ::testing::PrintToString(filesUnder(card()));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"e:\\demo.idx : Index has been deleted."});
@@ -85,7 +85,7 @@ TEST_F(IndexDeleteTest, OneOfTwoLeavesTheOther) {
     makeIndex("b", 2);
     const auto before = filesUnder(card() / "a");
     EXPECT_TRUE(DeleteIndex("E:\\B.IDX"));
-    EXPECT_EQ(readHost(card() / "_master"), "a.idx\r\n");
+    EXPECT_EQ(get(card() / "_master"), "a.idx\r\n");
     EXPECT_TRUE(std::filesystem::exists(card() / "frame"));
     EXPECT_FALSE(std::filesystem::exists(card() / "b"));
     EXPECT_EQ(filesUnder(card() / "a"), before);
@@ -109,14 +109,14 @@ TEST_F(IndexDeleteTest, ReadOnlyIndexFileStopsTheDeletion) {
     makeReadOnly(card() / "demo.idx");
     EXPECT_FALSE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo.idx"));
-    EXPECT_EQ(readHost(card() / "_master"), "demo.idx\r\n");
+    EXPECT_EQ(get(card() / "_master"), "demo.idx\r\n");
     EXPECT_EQ(messageTexts(),
               std::vector<std::string>{"There was an error in the deletion of the index."});
 }
 
 TEST_F(IndexDeleteTest, TextFileThatIsNoIndexDeletesNothing) {
-    writeHost(card() / "demo" / "demo0001.jpg", "img");
-    writeHost(card() / "demo.idx", "just text\r\ne:\\demo\\demo0001.jpg,,,,,,,,,,-1\r\n");
+    put(card() / "demo" / "demo0001.jpg", "img");
+    put(card() / "demo.idx", "just text\r\ne:\\demo\\demo0001.jpg,,,,,,,,,,-1\r\n");
     const auto before = filesUnder(card());
     EXPECT_FALSE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(filesUnder(card()), before);
@@ -127,20 +127,20 @@ TEST_F(IndexDeleteTest, TextFileThatIsNoIndexDeletesNothing) {
 }
 
 TEST_F(IndexDeleteTest, LinesNeverReachOutsideTheCard) {
-    writeHost(root_ / "outside" / "victim.jpg", "keep");
-    writeHost(otherDrive() / "demo" / "other.jpg", "keep");
+    put(root_ / "outside" / "victim.jpg", "keep");
+    put(otherDrive() / "demo" / "other.jpg", "keep");
     std::filesystem::create_directory_symlink(root_ / "outside", card() / "link");
-    writeHost(card() / "demo.idx",
-              "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n"
-              "e:\\..\\..\\outside\\victim.jpg,,,,,,,,,,-1\r\n"
-              "e:\\link\\victim.jpg,,,,,,,,,,-1\r\n"
-              "e:/../outside/victim.jpg,,,,,,,,,,-1\r\n"
-              "\\..\\f\\demo\\other.jpg,,,,,,,,,,-1\r\n"
-              "e:" +
-                  (root_ / "outside" / "victim.jpg").string() + ",,,,,,,,,,-1\r\n");
+    put(card() / "demo.idx",
+        "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n"
+        "e:\\..\\..\\outside\\victim.jpg,,,,,,,,,,-1\r\n"
+        "e:\\link\\victim.jpg,,,,,,,,,,-1\r\n"
+        "e:/../outside/victim.jpg,,,,,,,,,,-1\r\n"
+        "\\..\\f\\demo\\other.jpg,,,,,,,,,,-1\r\n"
+        "e:" +
+            (root_ / "outside" / "victim.jpg").string() + ",,,,,,,,,,-1\r\n");
     EXPECT_TRUE(DeleteIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(readHost(root_ / "outside" / "victim.jpg"), "keep");
-    EXPECT_EQ(readHost(otherDrive() / "demo" / "other.jpg"), "keep");
+    EXPECT_EQ(get(root_ / "outside" / "victim.jpg"), "keep");
+    EXPECT_EQ(get(otherDrive() / "demo" / "other.jpg"), "keep");
 }
 
 TEST_F(IndexDeleteTest, MissingIndexFileFails) {

@@ -13,7 +13,7 @@ using testing::ConverterSandbox;
 
 class IniFileTest : public ConverterSandbox {
   protected:
-    void writeIni(const std::string& text) { writeHost(workFolder() / "pictavo3.ini", text); }
+    void writeIni(const std::string& text) { put(workFolder() / "pictavo3.ini", text); }
     std::string programFolder() const { return app().programFolder; }
     std::string documentsFolder() const { return windows(root_ / "documents") + "\\"; }
 };
@@ -79,7 +79,7 @@ TEST_F(IniFileTest, UnreadableFileIsNotOverwrittenUntilSomethingChanges) {
     auto previous = lanterra::fs::setFileSystem(faulty);
     EXPECT_FALSE(LoadSettings());
     EXPECT_TRUE(SaveSettings());
-    EXPECT_EQ(readHost(workFolder() / "pictavo3.ini"), usersFile);
+    EXPECT_EQ(get(workFolder() / "pictavo3.ini"), usersFile);
 
     settings().autoMode = 1;
     EXPECT_TRUE(SaveSettings());
@@ -276,7 +276,7 @@ std::string defaultFileText(const std::string& program, const std::string& docum
 TEST_F(IniFileTest, SavedFileIsByteExact) {
     LoadSettings();
     ASSERT_TRUE(SaveSettings());
-    EXPECT_EQ(readHost(workFolder() / "pictavo3.ini"),
+    EXPECT_EQ(get(workFolder() / "pictavo3.ini"),
               defaultFileText(programFolder(), documentsFolder()));
 }
 
@@ -284,7 +284,7 @@ TEST_F(IniFileTest, OutOfRangeFormatIsWrittenBackAsJpegNormal) {
     writeIni("SaveImageFormat=12\r\n");
     LoadSettings();
     ASSERT_TRUE(SaveSettings());
-    EXPECT_NE(readHost(workFolder() / "pictavo3.ini").find("\r\nSaveImageFormat=4\r\n"),
+    EXPECT_NE(get(workFolder() / "pictavo3.ini").find("\r\nSaveImageFormat=4\r\n"),
               std::string::npos);
 }
 
@@ -354,10 +354,10 @@ TEST(IniTables, FormatIndexesRoundTripAndReverseMappingFamilies) {
 TEST_F(IniFileTest, KitCheckNeedsAllThreeFiles) {
     const auto kit = root_ / "program" / "Panoset";
     EXPECT_FALSE(KitCheck());
-    writeHost(kit / "frame", "f");
-    writeHost(kit / "pvbase.jpv", "b");
+    put(kit / "frame", "f");
+    put(kit / "pvbase.jpv", "b");
     EXPECT_FALSE(KitCheck());
-    writeHost(kit / "pvmulti.jpv", "m");
+    put(kit / "pvmulti.jpv", "m");
     EXPECT_TRUE(KitCheck());
 }
 
@@ -377,7 +377,7 @@ TEST_F(IniFileTest, FailedSaveShowsMessage3001AndKeepsTheOldFile) {
     settings().autoMode = 0;
     EXPECT_FALSE(SaveSettings());
     lanterra::fs::setFileSystem(nullptr);
-    EXPECT_EQ(readHost(workFolder() / "pictavo3.ini"), "AutoMode=1\r\n");
+    EXPECT_EQ(get(workFolder() / "pictavo3.ini"), "AutoMode=1\r\n");
     EXPECT_EQ(settings().autoMode, 0);  // memory unchanged
     auto events = log();
     ASSERT_EQ(events.size(), 1u);

@@ -162,7 +162,7 @@ TEST_F(StartupTest, HelpFileThatCannotBeOpenedShowsMessage2013) {
 
 TEST_F(StartupTest, TableSwitchWithoutKitGivesMessage3000) {
     registerProgId("com.sun.star.ServiceManager");
-    writeHost(workFolder() / "pictavo3.ini", "TableMultiFileMake=1\r\n");
+    put(workFolder() / "pictavo3.ini", "TableMultiFileMake=1\r\n");
     EXPECT_FALSE(Startup("", dialogs));
     auto events = log();
     ASSERT_EQ(events.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(StartupTest, TableSwitchWithoutKitGivesMessage3000) {
 
 TEST_F(StartupTest, LeftoverTemporaryFilesAreDeleted) {
     for (const char* name : {"~PVT0001.bmp", "~pvt12.jpg", "~PVT9", "keep.txt"})
-        writeHost(workFolder() / name, "x");
+        put(workFolder() / name, "x");
     ASSERT_TRUE(Startup("1", dialogs));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT0001.bmp"));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~pvt12.jpg"));
@@ -184,7 +184,7 @@ TEST_F(StartupTest, LeftoverTemporaryFilesAreDeleted) {
 }
 
 TEST_F(StartupTest, ProjectorSizeComesFromTheResolutionCode) {
-    writeHost(workFolder() / "pictavo3.ini", "ViewThumbnailBase=15\r\n");
+    put(workFolder() / "pictavo3.ini", "ViewThumbnailBase=15\r\n");
     ASSERT_TRUE(Startup("1", dialogs));
     EXPECT_EQ(app().projectorWidth, 1920);
     EXPECT_EQ(app().projectorHeight, 1080);

@@ -56,7 +56,7 @@ class RoadFixture : public Base {
         pptDialog() = frmPptDialog{};
         indexDialog() = frmIndexDialog{};
         Base::SetUp();
-        this->writeHost(this->card() / "deck.pptx", "presentation bytes");
+        this->put(this->card() / "deck.pptx", "presentation bytes");
         office_ = std::make_shared<office::testing::ScriptedOffice>();
         ASSERT_EQ(office_->install(), office::Status::Ok);
         office_->script().exportCompleteOnReturn = true;
@@ -68,7 +68,7 @@ class RoadFixture : public Base {
     }
     // The finished index: its lines and the slides its images show.
     void expectIndexOfSlides(const std::vector<int>& slides) {
-        const std::string index = this->readHost(this->card() / "demo.idx");
+        const std::string index = this->get(this->card() / "demo.idx");
         ASSERT_FALSE(index.empty());
         EXPECT_EQ(index.rfind("#RODUDIREZIZA_VOZIVA", 0), 0u);
         std::vector<int> shown;
@@ -133,7 +133,7 @@ TEST_F(RoadTest, ClicksLeadFromThePresentationToTheIndexOnTheCard) {
     EXPECT_EQ(boxTexts[0], "Start index output.");
     EXPECT_EQ(boxTexts[1], "e:\\demo.idx : Index has been created.");
     expectIndexOfSlides({1, 2});
-    const std::string ini = readHost(workFolder() / "pictavo3.ini");
+    const std::string ini = get(workFolder() / "pictavo3.ini");
     EXPECT_NE(ini.find("IndexDrive=E:\\\r\n"), std::string::npos);
     EXPECT_NE(ini.find("AutoMode=1\r\n"), std::string::npos);
 }

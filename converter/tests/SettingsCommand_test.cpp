@@ -39,8 +39,7 @@ TEST_F(SettingsCommandTest, SetAppliesTheLoadingRulesAndSaves) {
     EXPECT_EQ(j["AutoTimer"], 5);
     EXPECT_EQ(j["ViewThumbnailBase"], 9);
     EXPECT_EQ(j["AutoMode"], 1);
-    EXPECT_NE(readHost(workFolder() / "pictavo3.ini").find("\r\nAutoMode=1\r\n"),
-              std::string::npos);
+    EXPECT_NE(get(workFolder() / "pictavo3.ini").find("\r\nAutoMode=1\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsCommandTest, SetSaysWhichValueWasStoredInsteadOfTheTypedOne) {

@@ -59,9 +59,9 @@ class IndexDialogTest : public IndexSandbox {
 };
 
 TEST_F(IndexDialogTest, LoadRestoresDriveListsIndexFilesAndProposesAName) {
-    writeHost(card() / "talk.idx", "x");
-    writeHost(card() / "OTHER.IDX", "x");
-    writeHost(card() / "notes.txt", "x");
+    put(card() / "talk.idx", "x");
+    put(card() / "OTHER.IDX", "x");
+    put(card() / "notes.txt", "x");
     std::filesystem::create_directories(card() / "folder.idx");
     settings().autoMode = 1;
     show();
@@ -82,16 +82,16 @@ TEST_F(IndexDialogTest, LoadRestoresDriveListsIndexFilesAndProposesAName) {
 }
 
 TEST_F(IndexDialogTest, DefaultNameSkipsNamesTakenAsFileOrFolder) {
-    writeHost(card() / "NONAME.IDX", "x");
+    put(card() / "NONAME.IDX", "x");
     std::filesystem::create_directories(card() / "noname1.idx");
-    writeHost(card() / "noname3.idx", "x");
+    put(card() / "noname3.idx", "x");
     show();
     EXPECT_EQ(dialog_.name(), "noname2.idx");
 }
 
 TEST_F(IndexDialogTest, ChangingTheDriveRereadsItsFilesAndStoresIt) {
-    writeHost(otherDrive() / "f1.idx", "x");
-    writeHost(card() / "noname.idx", "x");
+    put(otherDrive() / "f1.idx", "x");
+    put(card() / "noname.idx", "x");
     show();
     EXPECT_EQ(dialog_.name(), "noname1.idx");
     dialog_.SelectDrive("f:");
@@ -152,7 +152,7 @@ TEST_F(IndexDialogTest, NameRulesInCreateMode) {
 
 TEST_F(IndexDialogTest, WhatAlreadyLiesOnTheDriveIsAskedOrRefused) {
     show();
-    writeHost(card() / "old.idx", "x");
+    put(card() / "old.idx", "x");
     std::filesystem::create_directories(card() / "dir.idx");
     std::filesystem::create_directories(card() / "half");
     const struct {
@@ -185,7 +185,7 @@ TEST_F(IndexDialogTest, DriveThatIsNotReadyAndDeleteModeChecks) {
     dialog_.SetName("demo");
     EXPECT_FALSE(dialog_.Validate(frmIndexDialog::Mode::Delete));
     EXPECT_EQ(boxes().back().first, "E:\\DEMO.IDX:  Cannot be found. Check the file name.");
-    writeHost(card() / "demo.idx", "x");
+    put(card() / "demo.idx", "x");
     EXPECT_TRUE(dialog_.Validate(frmIndexDialog::Mode::Delete));
     // Delete mode does not apply the name rules of creation.
     std::filesystem::remove(root_ / "ui.log");
@@ -194,7 +194,7 @@ TEST_F(IndexDialogTest, DriveThatIsNotReadyAndDeleteModeChecks) {
     EXPECT_EQ(boxes().back().first, "E:\\_X.IDX:  Cannot be found. Check the file name.");
 
     // Only the indexes of the drive root, where the list shows them.
-    writeHost(card() / "sub" / "deep.idx", "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n");
+    put(card() / "sub" / "deep.idx", "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n");
     for (const char* name : {"sub\\deep.idx", "sub/deep.idx", "..\\e\\demo.idx", "F:demo"}) {
         dialog_.SetName(name);
         EXPECT_FALSE(dialog_.Validate(frmIndexDialog::Mode::Delete)) << name;
@@ -211,7 +211,7 @@ TEST_F(IndexDialogTest, DriveThatIsNotReadyAndDeleteModeChecks) {
 // A write-protected card used to be found only when the first converted
 // image could not be moved onto it.
 TEST_F(IndexDialogTest, WriteProtectedCardIsRefusedBeforeAnySlideIsConverted) {
-    writeHost(card() / "old.idx", "x");
+    put(card() / "old.idx", "x");
     show();
     dialog_.SetName("demo");
     std::filesystem::permissions(card(), std::filesystem::perms::owner_write,
@@ -316,7 +316,7 @@ TEST_F(IndexDialogTest, DeleteAsksWithTheFolderThenDeletesAndEmptiesTheName) {
 
 TEST_F(IndexDialogTest, ClosingAsksAndOnYesTidiesTheWorkFolder) {
     show();
-    writeHost(workFolder() / "~PVT0007.JPG", "x");
+    put(workFolder() / "~PVT0007.JPG", "x");
     answers("No\n");
     EXPECT_FALSE(dialog_.RequestClose());
     EXPECT_TRUE(dialog_.loaded());

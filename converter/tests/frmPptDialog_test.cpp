@@ -50,7 +50,7 @@ class PptDialogTest : public ConverterSandbox {
     void SetUp() override {
         ConverterSandbox::SetUp();
         std::filesystem::create_directories(root_ / "drives" / "e" / "talks");
-        writeHost(root_ / "drives" / "e" / "talks" / "deck.pptx", "slides");
+        put(root_ / "drives" / "e" / "talks" / "deck.pptx", "slides");
         app().windowTitle = "Pictavo 3.0";
         settings().powerPointDirectory = "E:\\talks";
         dialog_ = frmPptDialog{};
@@ -114,8 +114,8 @@ TEST_F(PptDialogTest, HostPathOnTheCommandLineBecomesItsDriveForm) {
 }
 
 TEST_F(PptDialogTest, PathChecksInOrderWithTheirMessages) {
-    writeHost(root_ / "drives" / "e" / "talks" / "com1.pptx", "x");
-    writeHost(root_ / "drives" / "e" / "talks" / "com10.pptx", "x");
+    put(root_ / "drives" / "e" / "talks" / "com1.pptx", "x");
+    put(root_ / "drives" / "e" / "talks" / "com10.pptx", "x");
     const std::string notFound = ":  Cannot be found. Check the file name.";
     const struct {
         const char* path;
@@ -191,7 +191,7 @@ TEST_F(PptDialogTest, BrowseRequestAndItsOutcome) {
     EXPECT_EQ(request.initialFolder, "E:\\talks");
     EXPECT_EQ(request.flags, 0x1804u);
 
-    writeHost(root_ / "drives" / "e" / "root.odp", "x");
+    put(root_ / "drives" / "e" / "root.odp", "x");
     const struct {
         const char* answer;
         std::string path;
@@ -224,7 +224,7 @@ TEST_F(PptDialogTest, HelpOpensTheHelpFileOrSays2013) {
     EXPECT_EQ(boxes()[0].first, "Opening of the help file failed.");
     EXPECT_EQ(boxes()[0].second, "stop");
 
-    writeHost(root_ / "program" / "PictavoHelpE.chm", "chm");
+    put(root_ / "program" / "PictavoHelpE.chm", "chm");
     dialog_.Help();
     EXPECT_EQ(boxes().size(), 1u);
     app().languageOffset = 0;
