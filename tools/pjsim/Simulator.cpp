@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "platform/fs/Fd.h"
 #include "platform/fs/FileSystem.h"
 #include "transport/FrameAssembler.h"
 
@@ -44,6 +45,27 @@ void writeFully(int fd, const uint8_t* p, size_t n) {
         return;
     }
 }
+
+// A TCP socket bound to address:port (0 picks a free port), not listening.
+int boundSocket(const std::string& address, uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (::getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
+    int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+              ::bind(fd, found->ai_addr, found->ai_addrlen) == 0;
+    ::freeaddrinfo(found);
+    if (!ok && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 }  // namespace
 
 // What a readiness event points at; the wake-up descriptor has none.
@@ -57,6 +79,9 @@ struct Simulator::Listener : Watched {
     std::string address;
     uint16_t port = 0;
     int fd = -1;
+    // While connections are refused: the port bound without a listen, so
+    // nobody else is given it and no connect to it can meet itself.
+    fs::Fd hold;
 };
 
 struct Simulator::Pending {
@@ -122,21 +147,11 @@ void Simulator::wake() {
 }
 
 bool Simulator::openListener(Listener& l) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(l.port);
-    if (::getaddrinfo(l.address.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-        return false;
-    int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int one = 1;
-    bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
-              ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 16) == 0;
-    ::freeaddrinfo(found);
-    if (!ok) {
-        if (fd >= 0) ::close(fd);
+    l.hold.reset();
+    int fd = boundSocket(l.address, l.port);
+    if (fd < 0) return false;
+    if (::listen(fd, 16) != 0) {
+        ::close(fd);
         return false;
     }
     sockaddr_storage bound{};
@@ -232,7 +247,8 @@ void Simulator::refuseConnections(bool refuse) {
     for (auto& l : listeners_) {
         if (refuse) {
             closeListener(*l);
-        } else if (!refuse && l->fd < 0) {
+            l->hold = fs::Fd(boundSocket(l->address, l->port));
+        } else if (l->fd < 0) {
             openListener(*l);
         }
     }

@@ -31,6 +31,17 @@ int connectTo(int port) {
     return fd;
 }
 
+bool canBindLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return bound;
+}
+
 // Reads one frame within timeoutMs; empty on silence.
 Bytes readFrame(int fd, int timeoutMs) {
     transport::FrameAssembler rx;
@@ -81,6 +92,10 @@ TEST(Simulator, DelayAndSilenceAndRefusal) {
 
     sim.refuseConnections(true);
     EXPECT_LT(connectTo(port), 0);
+    // The port stays the simulator's while it refuses: were it free, another
+    // program could take it, or a client's reconnect could be given it as its
+    // own port and connect to itself.
+    EXPECT_FALSE(canBindLoopback(port));
     sim.refuseConnections(false);
     int again = connectTo(port);
     EXPECT_GE(again, 0);
