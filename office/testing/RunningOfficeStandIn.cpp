@@ -48,7 +48,8 @@ bool RunningOfficeStandIn::start(const stdfs::path& sandbox, const stdfs::path& 
                                      "--nodefault"};
     if (!connection.empty()) args.push_back("--accept=" + connection);
     args.push_back(deck.string());
-    const std::string log = (sandbox / "standin-soffice.log").string();
+    log_ = (sandbox / "standin-soffice.log").string();
+    const std::string& log = log_;
 
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -99,6 +100,16 @@ bool RunningOfficeStandIn::start(const stdfs::path& sandbox, const stdfs::path& 
     error_ = "soffice was not ready in time: " + error_;
     kill();
     return false;
+}
+
+std::string RunningOfficeStandIn::endedBeforeItsTime() {
+    if (pid_ <= 0) return {};
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return {};
+    pid_ = -1;
+    if (WIFSIGNALED(status))
+        return "soffice was ended by signal " + std::to_string(WTERMSIG(status));
+    return "soffice exited with code " + std::to_string(WEXITSTATUS(status));
 }
 
 void RunningOfficeStandIn::freeze() {

@@ -42,12 +42,17 @@ class RunningOfficeStandIn {
     void kill();
 
     bool running() const { return pid_ > 0; }
+    // How the office ended, if it ended before it was asked to ("" while it
+    // runs): what a test that lost it should print, with the office's log.
+    std::string endedBeforeItsTime();
+    const std::string& logFile() const { return log_; }
     const std::string& error() const { return error_; }
 
   private:
     void end(bool gracefully);
 
     pid_t pid_ = -1;
+    std::string log_;
     std::string pipeSocket_;  // the acceptor's socket, which a kill leaves behind
     std::string error_;
 };

@@ -1,14 +1,20 @@
 // The running office: the office the user works in, reached over the pipe its
 // extension offers. A headless soffice with a deck open stands in for it.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
@@ -43,6 +49,106 @@ stdfs::path pipeSocket(const std::string& name) {
     return stdfs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + name);
 }
 
+// A pipe in front of the office's that drops the first `drops` connections once
+// their bridge has sent its first call, as an office now and then does, and
+// relays the later ones to the office.
+class DroppingRelay {
+  public:
+    DroppingRelay(const stdfs::path& office, std::string name, int drops)
+        : office_(office), name_(std::move(name)), dropsLeft_(drops) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(pipeSocket(name_));
+        std::error_code ec;
+        stdfs::remove(pipeSocket(name_), ec);
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0) {
+            ::close(listener_);
+            listener_ = -1;
+            return;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~DroppingRelay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+        std::error_code ec;
+        stdfs::remove(pipeSocket(name_), ec);
+    }
+    bool ok() const { return listener_ >= 0; }
+    int dropped() const { return dropped_; }
+    std::string connection() const {
+        return "pipe,name=" + name_ + ";urp;StarOffice.ComponentContext";
+    }
+
+  private:
+    static sockaddr_un addressOf(const stdfs::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        return address;
+    }
+    static bool readable(int fd, int timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) > 0;
+    }
+    void run() {
+        std::vector<std::pair<int, int>> links;  // client, office
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (const auto& [client, office] : links) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({office, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) accept(links);
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                auto& link = links[(i - 1) / 2];
+                const int from = fds[i].fd;
+                const int to = from == link.first ? link.second : link.first;
+                char buffer[65536];
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) {
+                    ::shutdown(link.first, SHUT_RDWR);
+                    ::shutdown(link.second, SHUT_RDWR);
+                }
+            }
+        }
+        for (const auto& [client, office] : links) {
+            ::close(client);
+            ::close(office);
+        }
+    }
+    void accept(std::vector<std::pair<int, int>>& links) {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        if (dropsLeft_ > 0) {
+            --dropsLeft_;
+            readable(client, 5000);  // the bridge's first call
+            ::close(client);
+            ++dropped_;
+            return;
+        }
+        const int office = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(office_);
+        if (::connect(office, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(office);
+            ::close(client);
+            return;
+        }
+        links.emplace_back(client, office);
+    }
+
+    stdfs::path office_;
+    std::string name_;
+    int dropsLeft_;
+    std::atomic<int> dropped_{0};
+    std::atomic<bool> stop_{false};
+    int listener_ = -1;
+    std::thread thread_;
+};
+
 // A sandbox with a three-slide deck (slide 2 hidden) open in a stand-in office.
 class RunningOfficeTest : public OfficeSandbox {
   protected:
@@ -58,6 +164,12 @@ class RunningOfficeTest : public OfficeSandbox {
     }
     void TearDown() override {
         if (!skip_.empty()) return;
+        if (HasFailure()) {
+            const std::string ended = office_.endedBeforeItsTime();
+            std::cerr << "stand-in office: " << (ended.empty() ? "still running" : ended)
+                      << "\n--- " << office_.logFile() << "\n"
+                      << get(office_.logFile()) << "---\n";
+        }
         office_.stop();
         ::unsetenv("LANTERRA_SOFFICE_TIMEOUT");
         OfficeSandbox::TearDown();
@@ -70,7 +182,7 @@ class RunningOfficeTest : public OfficeSandbox {
 
     // The deck, asked afresh over a new link: still open, and modified or not.
     Result<bool> deckStillOpenAndModified() {
-        auto link = connectRunningOffice(runningOfficeLimits());
+        auto link = connectRunningOffice(runningOfficeLimits(), &linkError_);
         if (!link) return Result<bool>::failure(Status::NotRunning);
         RunningDocument document;
         if (link->bindActivePresentation(document) != Status::Ok ||
@@ -81,6 +193,7 @@ class RunningOfficeTest : public OfficeSandbox {
     }
 
     std::string skip_;
+    std::string linkError_;  // why deckStillOpenAndModified() could not connect
     stdfs::path deck_;
     std::string deckBytes_;
     RunningOfficeStandIn office_;
@@ -118,7 +231,7 @@ TEST_F(RunningOfficeTest, ActivePresentationIsTheOpenDeckAndStaysOpenUnmodified)
     EXPECT_EQ(p.value->slideCount().status, Status::ObjectGone);
     EXPECT_EQ(app.value->quit(), Status::Ok);
     auto modified = deckStillOpenAndModified();
-    ASSERT_TRUE(modified.ok()) << statusText(modified.status);
+    ASSERT_TRUE(modified.ok()) << statusText(modified.status) << ": " << linkError_;
     EXPECT_FALSE(modified.value);
     EXPECT_EQ(get(deck_), deckBytes_);
     for (const auto& entry : stdfs::directory_iterator(root_ / "temp"))
@@ -135,13 +248,29 @@ TEST_F(RunningOfficeTest, UnsavedEditsAreConvertedAndStayUnsaved) {
         "local = uno.getComponentContext()\n"
         "resolver = local.ServiceManager.createInstanceWithContext("
         "'com.sun.star.bridge.UnoUrlResolver', local)\n"
-        "ctx = resolver.resolve('uno:' + sys.argv[1])\n"
+        // A new connection is now and then dropped while it is set up.
+        "from com.sun.star.lang import DisposedException\n"
+        "for attempt in range(3):\n"
+        "    try:\n"
+        "        ctx = resolver.resolve('uno:' + sys.argv[1])\n"
+        "        break\n"
+        "    except DisposedException:\n"
+        "        if attempt == 2: raise\n"
         "desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', "
         "ctx)\n"
         "docs = desktop.getComponents().createEnumeration()\n"
         "while docs.hasMoreElements():\n"
         "    pages = docs.nextElement().getDrawPages()\n"
-        "    pages.insertNewByIndex(pages.getCount() - 1)\n";
+        "    pages.insertNewByIndex(pages.getCount() - 1)\n"
+        // Python's UNO now and then crashed here on a busy machine: the
+        // bridge goes first, and the interpreter leaves without its teardown,
+        // so nothing of UNO is left to tear down.
+        "factory = local.ServiceManager.createInstanceWithContext("
+        "'com.sun.star.bridge.BridgeFactory', local)\n"
+        "for bridge in factory.getExistingBridges():\n"
+        "    bridge.dispose()\n"
+        "import os\n"
+        "os._exit(0)\n";
     put(root_ / "edit.py", edit);
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + (root_ / "edit.py").string() + "' '" +
                            runningOfficeConnection() + "'")
@@ -156,7 +285,7 @@ TEST_F(RunningOfficeTest, UnsavedEditsAreConvertedAndStayUnsaved) {
     EXPECT_EQ(p.value->slideCount().value, 4);
     p.value->close();
     auto modified = deckStillOpenAndModified();
-    ASSERT_TRUE(modified.ok());
+    ASSERT_TRUE(modified.ok()) << statusText(modified.status) << ": " << linkError_;
     EXPECT_TRUE(modified.value);
     EXPECT_EQ(get(deck_), deckBytes_);
 }
@@ -202,6 +331,20 @@ TEST_F(RunningOfficeTest, ALostOfficeFailsTheCallsAndTheyDoNotHang) {
     EXPECT_EQ(p.value->exportSlide(1, (root_ / "temp" / "s.bmp").string(), "BMP", 40, 30),
               Status::ObjectGone);
     EXPECT_FALSE(app.value->lastError().empty());
+}
+
+TEST_F(RunningOfficeTest, AConnectionDroppedWhileSetUpIsMadeAnew) {
+    startWithAcceptor();
+    DroppingRelay relay(pipeSocket(runningOfficePipeName()),
+                        "lanterra-relay-" + std::to_string(::getpid()), 1);
+    ASSERT_TRUE(relay.ok());
+    std::string error;
+    auto link = connectOffice(relay.connection(), runningOfficeLimits(), &error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_EQ(relay.dropped(), 1);
+    RunningDocument document;
+    EXPECT_EQ(link->bindActivePresentation(document), Status::Ok) << link->lastError();
+    EXPECT_EQ(pathOfFileUrl(document.url), deck_);
 }
 
 TEST_F(RunningOfficeTest, AHungOfficeEndsTheLinkAtItsLimit) {

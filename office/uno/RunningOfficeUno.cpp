@@ -6,6 +6,8 @@
 // on a thread of its own while the caller waits with a limit; when the limit
 // passes, the connection is closed and the bridge disposed, which ends the
 // pending call, and the link is over.
+#include <algorithm>
+#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -60,6 +62,8 @@ using rtl::OUString;
 #endif
 
 constexpr const char* kPresentationService = "com.sun.star.presentation.PresentationDocument";
+// How often a connection dropped while it is set up is made anew.
+constexpr int kConnectAttempts = 3;
 // What waiting for the call's thread after the link was cut may still take.
 constexpr std::chrono::milliseconds kUnwindLimit{2000};
 
@@ -413,12 +417,25 @@ lanterra_office_connect(const char* connection, const lanterra::office::RunningO
             copyError("no connection given", error, errorSize);
             return nullptr;
         }
-        auto link = std::make_unique<UnoLink>(*limits);
-        if (link->connect(connection) != Status::Ok) {
-            copyError(link->lastError(), error, errorSize);
-            return nullptr;
+        // Now and then, most often on a busy machine, the office drops a new
+        // connection while it is set up: the bridge is disposed during its
+        // first call. The office is there; a fresh connection is worth a few
+        // more tries within the connect limit.
+        const auto deadline = std::chrono::steady_clock::now() + limits->connect;
+        for (int attempt = 1;; ++attempt) {
+            RunningOfficeLimits left = *limits;
+            left.connect = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now()),
+                                    std::chrono::milliseconds(1));
+            auto link = std::make_unique<UnoLink>(left);
+            const Status s = link->connect(connection);
+            if (s == Status::Ok) return link.release();
+            if (s != Status::ObjectGone || attempt == kConnectAttempts ||
+                std::chrono::steady_clock::now() >= deadline) {
+                copyError(link->lastError(), error, errorSize);
+                return nullptr;
+            }
         }
-        return link.release();
     } catch (const std::exception& e) {
         copyError(e.what(), error, errorSize);
         return nullptr;

@@ -402,17 +402,13 @@ class ImpressExtensionTest(ImpressFixture):
         doc.Presentation.end()
 
     def test_6_converter_reaches_this_impress_on_a_private_pipe(self):
-        import uno
         doc = self.open_deck()
         name = "lanterra-%d-%s" % (os.getuid(), name_hash(os.path.abspath(self.root)))
         socket_path = "/tmp/OSL_PIPE_%d_%s" % (os.getuid(), name)
         mode = os.lstat(socket_path).st_mode
         self.assertTrue(stat.S_ISSOCK(mode))
         self.assertEqual(mode & 0o077, 0, "only this user reaches the pipe")
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        context = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % name)
+        context = h.resolve(name)
         desktop = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", context)
         urls = []

@@ -48,6 +48,24 @@ def wait_for(condition, timeout=30.0, step=0.05, what="a condition"):
         time.sleep(step)
 
 
+def resolve(pipe, attempts=3):
+    """The component context of the office accepting on pipe. Now and then,
+    most often on a busy machine, the office drops a new connection while it
+    is set up (the bridge is disposed during its first call): a fresh one is
+    tried then. NoConnectException when nothing accepts on the pipe."""
+    import uno
+    from com.sun.star.lang import DisposedException
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", local)
+    for attempt in range(1, attempts + 1):
+        try:
+            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        except DisposedException:
+            if attempt == attempts:
+                raise
+
+
 class Xvfb:
     def __init__(self, width=1024, height=768):
         read_end, write_end = os.pipe()
@@ -84,16 +102,11 @@ class Office:
         self.desktop = self.create("com.sun.star.frame.Desktop")
 
     def _connect(self):
-        import uno
         from com.sun.star.connection import NoConnectException
         if self.process.poll() is not None:
             raise RuntimeError("soffice ended with %s" % self.process.returncode)
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
         try:
-            return resolver.resolve(
-                "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
+            return resolve(self.pipe)
         except NoConnectException:
             return None
 
