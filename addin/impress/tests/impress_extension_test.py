@@ -258,9 +258,26 @@ class ImpressFixture(unittest.TestCase):
     def shown_count(self):
         return sum(1 for shown in self.pjsim.viewer_sends() if shown)
 
+    def indicator_open(self):
+        """Whether the add-in's indicator is up, that is a slide step runs."""
+        up = False
+        for r in self.ui_records():
+            if r["kind"] == "dialog" and r.get("dialog") == "indicator":
+                if r.get("action") == "open":
+                    up = True
+                elif r.get("action") == "close":
+                    up = False
+        return up
+
     def wait_for_shown(self, count):
-        h.wait_for(lambda: self.shown_count() >= count, timeout=60,
-                   what="%d slides shown on pjsim" % count)
+        """Until count slides were shown on pjsim and the step that showed the
+        last one has ended. A slide change that reaches the add-in while a step
+        runs (it lets Impress's loop run while it waits for the projector, and
+        it sends the slide after the shown one before it ends) only updates
+        the slide it knows, by design: the next change sends it. A presenter
+        does not change slides within those milliseconds; a test would."""
+        h.wait_for(lambda: self.shown_count() >= count and not self.indicator_open(),
+                   timeout=60, what="%d slides shown on pjsim and the step ended" % count)
 
     def work_image(self, slide):
         return os.path.join(self.root, "temp", "Vistrel", "PV%s(%d-%d-0).bmp" % (DECK, slide, SLIDES))
