@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,48 @@ using namespace std::chrono_literals;
 // How long bytes written to the far end of a line may take to arrive; the
 // tests wait for them, never for a set time.
 constexpr int kArrivalLimitMs = 5000;
+
+// A loopback port that never completes a handshake: its listener never
+// accepts and its queue is full, so the system drops further handshakes and a
+// connect to it stays in progress. (An address outside the machine would put
+// traffic on the network, and a host there may refuse at once.)
+class UnansweredPort {
+  public:
+    UnansweredPort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 8 && !full_; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers_.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+            pollfd p{fd, POLLOUT, 0};
+            full_ = ::poll(&p, 1, 200) == 0;  // this handshake was dropped
+        }
+    }
+    ~UnansweredPort() {
+        for (int fd : fillers_) ::close(fd);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    bool ok() const { return full_; }
+    std::string port() const { return std::to_string(port_); }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    bool full_ = false;
+    std::vector<int> fillers_;
+};
 
 class Sandbox : public lanterra::sandbox::SandboxTest {
   protected:
@@ -158,19 +202,15 @@ TEST_F(Sandbox, ResetConnectionReports10054) {
 }
 
 TEST_F(Sandbox, ConnectReturnsAtOnceAndAbortStopsIt) {
-    // 192.0.2.1 (TEST-NET) is never answered; with no route the system may
-    // also refuse at once. Either way the call must not block.
-    int n = create(1, "192.0.2.1", "7142");
+    UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.ok()) << "no loopback port could be made to drop handshakes";
+    int n = create(1, "127.0.0.1", unanswered.port().c_str());
     auto start = std::chrono::steady_clock::now();
-    int r = LqConnect(n, 0);
+    ASSERT_EQ(LqConnect(n, 0), LQ_CONNECTING);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
-    if (r == LQ_CONNECTING) {
-        EXPECT_EQ(LqOpenStatus(n), LQ_CONNECTING);
-        EXPECT_EQ(LqAbortConnect(), 0);
-        EXPECT_EQ(LqOpenStatus(n), LQ_CONNECT_ABORTED);
-    } else {
-        EXPECT_EQ(r, LQ_CONNECT_FAILED);
-    }
+    EXPECT_EQ(LqOpenStatus(n), LQ_CONNECTING);
+    EXPECT_EQ(LqAbortConnect(), 0);
+    EXPECT_EQ(LqOpenStatus(n), LQ_CONNECT_ABORTED);
 }
 
 TEST_F(Sandbox, BroadcastSendReachesEveryOpenConnection) {
