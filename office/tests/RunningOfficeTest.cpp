@@ -49,6 +49,13 @@ stdfs::path pipeSocket(const std::string& name) {
     return stdfs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + name);
 }
 
+sockaddr_un unixAddress(const stdfs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
+
 // A pipe in front of the office's that drops the first `drops` connections once
 // their bridge has sent its first call, as an office now and then does, and
 // relays the later ones to the office.
@@ -57,7 +64,7 @@ class DroppingRelay {
     DroppingRelay(const stdfs::path& office, std::string name, int drops)
         : office_(office), name_(std::move(name)), dropsLeft_(drops) {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(pipeSocket(name_));
+        const sockaddr_un address = unixAddress(pipeSocket(name_));
         std::error_code ec;
         stdfs::remove(pipeSocket(name_), ec);
         if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -82,12 +89,6 @@ class DroppingRelay {
     }
 
   private:
-    static sockaddr_un addressOf(const stdfs::path& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        return address;
-    }
     static bool readable(int fd, int timeoutMs) {
         pollfd p{fd, POLLIN, 0};
         return ::poll(&p, 1, timeoutMs) > 0;
@@ -131,7 +132,7 @@ class DroppingRelay {
             return;
         }
         const int office = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(office_);
+        const sockaddr_un address = unixAddress(office_);
         if (::connect(office, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             ::close(office);
             ::close(client);
@@ -379,10 +380,9 @@ TEST_F(RunningOfficePipeTest, OnlyThisUsersSocketIsTrusted) {
     };
     const auto socketAt = [](const stdfs::path& path) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const sockaddr_un address = unixAddress(path);
+        const bool made =
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
         return made;
     };
