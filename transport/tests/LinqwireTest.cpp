@@ -33,10 +33,11 @@ using namespace std::chrono_literals;
 // tests wait for them, never for a set time.
 constexpr int kArrivalLimitMs = 5000;
 
-// A loopback port that never completes a handshake: its listener never
-// accepts and its queue is full, so the system drops further handshakes and a
-// connect to it stays in progress. (An address outside the machine would put
-// traffic on the network, and a host there may refuse at once.)
+// A loopback port that does not complete a handshake: its listener does not
+// accept and its queue is full, so the system drops further handshakes and a
+// connect to it stays in progress (its handshake is sent again a second
+// later) until makeRoom(). (An address outside the machine would put traffic
+// on the network, and a host there may refuse at once.)
 class UnansweredPort {
   public:
     UnansweredPort() {
@@ -52,14 +53,18 @@ class UnansweredPort {
         port_ = ntohs(address.sin_port);
         for (int i = 0; i < 8 && !full_; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            fillers_.push_back(fd);
             ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
             pollfd p{fd, POLLOUT, 0};
             full_ = ::poll(&p, 1, 200) == 0;  // this handshake was dropped
+            if (full_) {
+                ::close(fd);  // gone, so it cannot take the room makeRoom() makes
+            } else {
+                held_.push_back(fd);
+            }
         }
     }
     ~UnansweredPort() {
-        for (int fd : fillers_) ::close(fd);
+        for (int fd : held_) ::close(fd);
         if (listener_ >= 0) ::close(listener_);
     }
     UnansweredPort(const UnansweredPort&) = delete;
@@ -67,12 +72,14 @@ class UnansweredPort {
 
     bool ok() const { return full_; }
     std::string port() const { return std::to_string(port_); }
+    // Takes one queued connection: the next handshake goes through.
+    void makeRoom() { held_.push_back(::accept(listener_, nullptr, nullptr)); }
 
   private:
     int listener_ = -1;
     int port_ = 0;
     bool full_ = false;
-    std::vector<int> fillers_;
+    std::vector<int> held_;  // the queued connections, and those taken
 };
 
 class Sandbox : public lanterra::sandbox::SandboxTest {
@@ -246,29 +253,19 @@ TEST_F(Sandbox, WaitReceiveSleepsUntilDataOrDeadline) {
     EXPECT_GT(receive(n, reply), 0);
 }
 
-// A listener whose queue is full drops the next connect's SYN, which goes
-// again a second later: a connect that stays in progress until the queue has
-// room. LqWaitOpen sleeps through it and wakes once it has gone through.
+// A connect that stays in progress until the port has room: LqWaitOpen
+// sleeps through it and wakes once it has gone through.
 TEST_F(Sandbox, WaitOpenSleepsUntilABackgroundConnectGoesThrough) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    int queued = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-
-    int n = create(1, "127.0.0.1", std::to_string(ntohs(address.sin_port)).c_str());
+    UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.ok()) << "no loopback port could be made to drop handshakes";
+    int n = create(1, "127.0.0.1", unanswered.port().c_str());
     ASSERT_EQ(LqConnect(n, 0), LQ_CONNECTING);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(LqWaitOpen(n, 80), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 75ms);
     EXPECT_EQ(LqOpenStatus(n), LQ_CONNECTING);
 
-    int taken = ::accept(listener, nullptr, nullptr);
+    unanswered.makeRoom();
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(LqWaitOpen(n, 10000), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 9000ms);
@@ -277,7 +274,6 @@ TEST_F(Sandbox, WaitOpenSleepsUntilABackgroundConnectGoesThrough) {
 
     EXPECT_EQ(LqWaitOpen(-1, 10), LQ_BAD_NUMBER);
     EXPECT_EQ(LqWaitOpen(2047, 10), LQ_NOT_REGISTERED);
-    for (int fd : {taken, queued, listener}) ::close(fd);
 }
 
 TEST_F(Sandbox, ArgumentAndNumberErrors) {
