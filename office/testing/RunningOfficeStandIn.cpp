@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -20,6 +22,39 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
+
+// The state letter of a /proc stat line, and its process group.
+bool readStat(const stdfs::path& stat, char& state, long& group) {
+    std::ifstream in(stat);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const auto end = line.rfind(')');  // the command name may hold anything
+    if (end == std::string::npos) return false;
+    std::istringstream rest(line.substr(end + 1));
+    long parent = 0;
+    return static_cast<bool>(rest >> state >> parent >> group);
+}
+
+// Whether every thread of every process in the group is stopped.
+bool groupStopped(pid_t group) {
+    std::error_code ec;
+    for (stdfs::directory_iterator process("/proc", ec), end; !ec && process != end;
+         process.increment(ec)) {
+        char state = 0;
+        long processGroup = 0;
+        if (!readStat(process->path() / "stat", state, processGroup) || processGroup != group)
+            continue;
+        std::error_code gone;  // a process may end while it is looked at
+        for (stdfs::directory_iterator thread(process->path() / "task", gone);
+             !gone && thread != end; thread.increment(gone)) {
+            long threadGroup = 0;
+            if (readStat(thread->path() / "stat", state, threadGroup) && state != 'T' &&
+                state != 't' && state != 'Z' && state != 'X')
+                return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -113,7 +148,14 @@ std::string RunningOfficeStandIn::endedBeforeItsTime() {
 }
 
 void RunningOfficeStandIn::freeze() {
-    if (pid_ > 0) ::kill(-pid_, SIGSTOP);
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGSTOP);
+    // The stop reaches the office's other threads only once the thread that
+    // takes the signal has run: on a busy machine a thread of the office's
+    // UNO pool was seen to answer a call made meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!groupStopped(pid_) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void RunningOfficeStandIn::thaw() {

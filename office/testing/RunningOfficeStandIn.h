@@ -32,7 +32,8 @@ class RunningOfficeStandIn {
                const std::string& connection,
                std::chrono::milliseconds limit = std::chrono::seconds(120));
 
-    // Freezes and thaws the whole office, as a hung program would be.
+    // Freezes and thaws the whole office, as a hung program would be. The
+    // freeze returns once every thread of the office has stopped.
     void freeze();
     void thaw();
     // Asks the office's whole group to end, killing what is left after a

@@ -356,7 +356,7 @@ TEST_F(RunningOfficeTest, AHungOfficeEndsTheLinkAtItsLimit) {
     ASSERT_TRUE(link);
     office_.freeze();
     RunningDocument document;
-    EXPECT_EQ(link->bindActivePresentation(document), Status::Timeout);
+    EXPECT_EQ(link->bindActivePresentation(document), Status::Timeout) << link->lastError();
     EXPECT_EQ(link->modified().status, Status::Timeout);  // the link is over
     office_.thaw();
 }
