@@ -8,14 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "office/ProcessTable.h"
 #include "office/StopSignal.h"
 
 extern char** environ;
@@ -41,20 +39,8 @@ struct SpawnSetup {
 // reaper do not count).
 bool groupAlive(pid_t group) {
     if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
-        char state = 0;
-        long ppid = 0, pgrp = 0;
-        if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') return true;
-    }
+    for (const auto& [folder, stat] : processesOfGroup(group))
+        if (stat.state != 'Z') return true;
     return false;
 }
 

@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "office/LibreOfficeBackend.h"
+#include "office/ProcessTable.h"
 #include "office/RunningOffice.h"
 
 namespace lanterra::office::testing {
@@ -23,33 +22,15 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
-// The state letter of a /proc stat line, and its process group.
-bool readStat(const stdfs::path& stat, char& state, long& group) {
-    std::ifstream in(stat);
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    const auto end = line.rfind(')');  // the command name may hold anything
-    if (end == std::string::npos) return false;
-    std::istringstream rest(line.substr(end + 1));
-    long parent = 0;
-    return static_cast<bool>(rest >> state >> parent >> group);
-}
-
 // Whether every thread of every process in the group is stopped.
 bool groupStopped(pid_t group) {
-    std::error_code ec;
-    for (stdfs::directory_iterator process("/proc", ec), end; !ec && process != end;
-         process.increment(ec)) {
-        char state = 0;
-        long processGroup = 0;
-        if (!readStat(process->path() / "stat", state, processGroup) || processGroup != group)
-            continue;
+    for (const auto& [folder, process] : processesOfGroup(group)) {
         std::error_code gone;  // a process may end while it is looked at
-        for (stdfs::directory_iterator thread(process->path() / "task", gone);
-             !gone && thread != end; thread.increment(gone)) {
-            long threadGroup = 0;
-            if (readStat(thread->path() / "stat", state, threadGroup) && state != 'T' &&
-                state != 't' && state != 'Z' && state != 'X')
+        for (stdfs::directory_iterator thread(folder / "task", gone), end; !gone && thread != end;
+             thread.increment(gone)) {
+            const auto stat = readProcessStat(thread->path() / "stat");
+            if (stat && stat->state != 'T' && stat->state != 't' && stat->state != 'Z' &&
+                stat->state != 'X')
                 return false;
         }
     }

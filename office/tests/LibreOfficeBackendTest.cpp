@@ -13,6 +13,7 @@
 
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
+#include "office/ProcessTable.h"
 #include "office/StopSignal.h"
 #include "office/tests/OfficeSandbox.h"
 #include "office/tests/SamplePdf.h"
@@ -26,11 +27,8 @@ using testing::OfficeSandbox;
 
 // Gone, or a zombie nobody has reaped yet: either way it runs no more.
 bool processRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    const auto stat = readProcessStat("/proc/" + std::to_string(pid) + "/stat");
+    return stat && stat->state != 'Z';
 }
 
 void expectColour(const BgrImage& img, int32_t x, int32_t y, int r, int g, int b) {
