@@ -14,6 +14,7 @@
 #include "office/RunningOffice.h"
 #include "office/RunningOfficePipe.h"
 #include "office/testing/RunningOfficeStandIn.h"
+#include "platform/testing/ThreadCount.h"
 
 namespace lanterra::pictavo::testing {
 namespace {
@@ -28,6 +29,7 @@ class ConvertRunningTest : public ConverterSandbox {
   protected:
     void SetUp() override {
         ConverterSandbox::SetUp();
+        threads_ = sandbox::baselineThreadCount();
         std::filesystem::create_directories(root_ / "drives" / "e");
         ASSERT_EQ(office::registerProgId("com.sun.star.ServiceManager",
                                          "{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}",
@@ -39,6 +41,7 @@ class ConvertRunningTest : public ConverterSandbox {
     }
     void TearDown() override {
         office_.stop();
+        EXPECT_TRUE(office::testing::linkThreadsEnded(threads_));
         ConverterSandbox::TearDown();
     }
     int run(const std::vector<std::string>& args) {
@@ -47,6 +50,7 @@ class ConvertRunningTest : public ConverterSandbox {
         return RunConvertCommand(args, out_, err_);
     }
 
+    int threads_ = 0;
     std::filesystem::path deck_;
     std::string deckBytes_;
     RunningOfficeStandIn office_;

@@ -13,6 +13,7 @@
 #include "office/LibreOfficeBackend.h"
 #include "office/ProcessTable.h"
 #include "office/RunningOffice.h"
+#include "platform/testing/ThreadCount.h"
 
 namespace lanterra::office::testing {
 
@@ -175,6 +176,11 @@ void RunningOfficeStandIn::end(bool gracefully) {
         stdfs::remove(pipeSocket_, ec);
         pipeSocket_.clear();
     }
+}
+
+bool linkThreadsEnded(int baseline) {
+    constexpr auto kLimit = std::chrono::seconds(10);
+    return sandbox::threadsDropTo(baseline, kLimit);
 }
 
 bool makeSampleDeck(const stdfs::path& out, const std::string& options) {

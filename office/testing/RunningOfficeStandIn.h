@@ -58,6 +58,13 @@ class RunningOfficeStandIn {
     std::string error_;
 };
 
+// Whether every thread a link to the office started has ended, so that the
+// process runs no more than `baseline` threads, waiting a while for them. A
+// thread of a link that outlives it is a fault of the link; and a UNO thread
+// still ending when a test program exits trips the leak checker, which stops
+// every thread to look at it.
+bool linkThreadsEnded(int baseline);
+
 // Makes a deck with tools/sample-deck/make-deck.sh (flat ODF): false when the
 // script fails.
 bool makeSampleDeck(const std::filesystem::path& out, const std::string& options);

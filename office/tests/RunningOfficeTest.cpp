@@ -24,6 +24,7 @@
 #include "office/testing/SyntheticSlide.h"
 #include "office/tests/OfficeSandbox.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/testing/ThreadCount.h"
 
 namespace lanterra::office {
 namespace {
@@ -157,6 +158,7 @@ class RunningOfficeTest : public OfficeSandbox {
         skip_ = RunningOfficeStandIn::missingPrerequisite();
         if (!skip_.empty()) GTEST_SKIP() << skip_;
         OfficeSandbox::SetUp();
+        threads_ = sandbox::baselineThreadCount();
         ::unsetenv("LANTERRA_SOFFICE_TIMEOUT");
         deck_ = root_ / "documents" / "deck.fodp";
         stdfs::create_directories(deck_.parent_path());
@@ -172,6 +174,7 @@ class RunningOfficeTest : public OfficeSandbox {
                       << get(office_.logFile()) << "---\n";
         }
         office_.stop();
+        EXPECT_TRUE(testing::linkThreadsEnded(threads_));
         ::unsetenv("LANTERRA_SOFFICE_TIMEOUT");
         OfficeSandbox::TearDown();
     }
@@ -194,6 +197,7 @@ class RunningOfficeTest : public OfficeSandbox {
     }
 
     std::string skip_;
+    int threads_ = 0;
     std::string linkError_;  // why deckStillOpenAndModified() could not connect
     stdfs::path deck_;
     std::string deckBytes_;

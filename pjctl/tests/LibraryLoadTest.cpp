@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pjctl/include/quorvex.h"
-#include "pjctl/watch/tests/ThreadCount.h"
+#include "platform/testing/ThreadCount.h"
 #include "tools/pjsim/Simulator.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
     EXPECT_EQ(search(nullptr), -9);
 
     int32_t counter = 0;
-    const int threads = lanterra::pjctl::testing::baselineThreadCount();
+    const int threads = lanterra::sandbox::baselineThreadCount();
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_NOT_RUNNING);
     ASSERT_EQ(notice(PJ_WATCH_START, dir.c_str(), 0, &counter), 0);
     EXPECT_EQ(notice(PJ_WATCH_QUERY, nullptr, 0, nullptr), PJ_WATCH_RUNNING);
@@ -97,7 +97,7 @@ TEST_F(LoadedLibrary, FolderServicesAndAWatcherStoppedAtUnload) {
     // Unloading with the watcher running stops its thread before the code goes.
     dlclose(handle_);
     handle_ = nullptr;
-    ASSERT_TRUE(lanterra::pjctl::testing::threadsDropTo(threads));
+    ASSERT_TRUE(lanterra::sandbox::threadsDropTo(threads));
     const int32_t atUnload = std::atomic_ref<int32_t>(counter).load();
     std::ofstream(dir / "after.jpg") << "x";
     EXPECT_EQ(std::atomic_ref<int32_t>(counter).load(), atUnload);

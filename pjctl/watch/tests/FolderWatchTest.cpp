@@ -8,17 +8,17 @@
 #include <thread>
 
 #include "pjctl/watch/FolderWatch.h"
-#include "pjctl/watch/tests/ThreadCount.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/SandboxTest.h"
+#include "platform/testing/ThreadCount.h"
 
 namespace lanterra::pjctl::watch {
 namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::baselineThreadCount;
-using testing::threadsDropTo;
+using sandbox::baselineThreadCount;
+using sandbox::threadsDropTo;
 
 class FolderWatchTest : public lanterra::sandbox::SandboxTest {
   protected:

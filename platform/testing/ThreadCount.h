@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace lanterra::pjctl::testing {
+namespace lanterra::sandbox {
 
 inline int threadCount() {
     int n = 0;
@@ -44,4 +44,4 @@ inline int baselineThreadCount(std::chrono::milliseconds limit = std::chrono::se
     return threadCount();
 }
 
-}  // namespace lanterra::pjctl::testing
+}  // namespace lanterra::sandbox
