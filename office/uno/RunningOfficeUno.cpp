@@ -6,6 +6,9 @@
 // on a thread of its own while the caller waits with a limit; when the limit
 // passes, the connection is closed and the bridge disposed, which ends the
 // pending call, and the link is over.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -330,6 +333,13 @@ class UnoLink : public RunningOfficeLink {
         auto state = std::make_shared<CallState>();
         try {
             std::thread([state, session = session_, work = std::move(work)] {
+                // A write to an office that went away must fail the call, not
+                // end the program: SIGPIPE stays blocked on this thread and on
+                // the bridge's threads it starts, which inherit the mask.
+                sigset_t brokenPipe;
+                sigemptyset(&brokenPipe);
+                sigaddset(&brokenPipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
                 Status status = Status::Ok;
                 std::string error;
                 try {
