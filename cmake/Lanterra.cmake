@@ -27,6 +27,9 @@ function(lanterra_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(LANTERRA_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/SanitizerDefaults.cpp)
+  endif()
   target_compile_definitions(${name} PRIVATE
     LANTERRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LANTERRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
