@@ -6,6 +6,6 @@ set -euo pipefail
 temporary="$1/Testing/Temporary"
 [[ -s $temporary/LastTestsFailed.log ]] || exit 0
 echo "=== output of the failed tests ==="
-awk -F: 'FNR == NR { failed[substr($0, index($0, ":") + 1)] = 1; next }
+awk 'FNR == NR { failed[substr($0, index($0, ":") + 1)] = 1; next }
          / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); show = name in failed }
          show' "$temporary/LastTestsFailed.log" "$temporary/LastTest.log"

@@ -13,6 +13,7 @@
 #include "office/LibreOfficeBackend.h"
 #include "office/ProcessTable.h"
 #include "office/RunningOffice.h"
+#include "platform/testing/Poll.h"
 #include "platform/testing/ThreadCount.h"
 
 namespace lanterra::office::testing {
@@ -135,9 +136,7 @@ void RunningOfficeStandIn::freeze() {
     // The stop reaches the office's other threads only once the thread that
     // takes the signal has run: on a busy machine a thread of the office's
     // UNO pool was seen to answer a call made meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!groupStopped(pid_) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sandbox::pollUntil(std::chrono::seconds(5), [this] { return groupStopped(pid_); });
 }
 
 void RunningOfficeStandIn::thaw() {

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "office/ProcessTable.h"
+#include "platform/testing/Poll.h"
 
 namespace lanterra::office {
 namespace {
@@ -42,21 +42,10 @@ std::optional<ProcessStat> statOf(pid_t pid) {
     return readProcessStat("/proc/" + std::to_string(pid) + "/stat");
 }
 
-// Polls for what the kernel does a moment after a signal.
-template <typename Condition>
-bool within(std::chrono::seconds limit, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 TEST(ProcessTable, ReadsStateParentAndGroupPastAnyCommandName) {
     GroupChild child;
     ASSERT_GT(child.pid(), 0);
-    ASSERT_TRUE(within(std::chrono::seconds(5), [&] {
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(5), [&] {
         const auto stat = statOf(child.pid());
         return stat && stat->group == child.pid();
     }));
@@ -65,7 +54,7 @@ TEST(ProcessTable, ReadsStateParentAndGroupPastAnyCommandName) {
     EXPECT_NE(running->state, 'T');
 
     ::kill(child.pid(), SIGSTOP);
-    EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
+    EXPECT_TRUE(sandbox::pollUntil(std::chrono::seconds(5), [&] {
         const auto stat = statOf(child.pid());
         return stat && stat->state == 'T';
     }));

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/Poll.h"
+
 namespace lanterra::sandbox {
 
 inline int threadCount() {
@@ -22,12 +24,7 @@ inline int threadCount() {
 // True once the process runs `count` threads or fewer. A joined thread may
 // stay listed for a moment, so this waits, for at most `limit`.
 inline bool threadsDropTo(int count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (threadCount() > count) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return pollUntil(limit, [count] { return threadCount() <= count; });
 }
 
 // The count to compare with later. ThreadSanitizer's runtime starts a helper
@@ -38,9 +35,9 @@ inline int baselineThreadCount(std::chrono::milliseconds limit = std::chrono::se
     pid_t probe = 0;
     std::thread([&probe] { probe = gettid(); }).join();
     const auto listed = std::filesystem::path("/proc/self/task") / std::to_string(probe);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::filesystem::exists(listed) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pollUntil(
+        limit, [&listed] { return !std::filesystem::exists(listed); },
+        std::chrono::milliseconds(1));
     return threadCount();
 }
 
