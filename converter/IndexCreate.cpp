@@ -12,6 +12,7 @@
 #include "converter/frmBar.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/FolderLock.h"
 
 namespace lanterra::pictavo {
 
@@ -251,6 +252,9 @@ bool RegisterInFolderIndex(std::string_view indexPath) {
                                   GetText(msg::kRegistrationChange), Lower(FileNameOf(indexPath)),
                                   100);
     const std::string root = DriveRoot(indexPath);
+    // Another converter may be registering an index on the same card: the
+    // folder index is read, changed and written by one at a time.
+    const fsys::FolderLock turn(std::string_view{root});
     cardChanges().before(FolderIndexPath(indexPath));
     cardChanges().before(root + std::string(kViewerStateName));
     const bool ok = UpdateFolderIndex(indexPath, false);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "converter/IndexBase.h"
@@ -218,6 +219,25 @@ class ConvertSideBySide : public ConvertCommandTest {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    struct Run {
+        const char* drive;
+        const char* name;
+        int slides;
+    };
+    // Starts the runs and waits until each has reached its second slide,
+    // with one image saved in a folder of its own.
+    std::vector<Child> startTogether(std::initializer_list<Run> runs) {
+        std::vector<Child> children;
+        for (const auto& r : runs) children.push_back(start(r.drive, r.name, r.slides));
+        for (const auto& child : children) EXPECT_TRUE(atSecondSlide(child));
+        const auto folders = runFolders();
+        EXPECT_EQ(folders.size(), runs.size());
+        for (const auto& folder : folders)
+            EXPECT_EQ(namesIn(workFolder() / folder, "~PVT"),
+                      std::vector<std::string>{"~PVT0000.PIC"});
+        return children;
+    }
+
     std::vector<std::string> runFolders() const { return namesIn(workFolder(), "run-"); }
 
     // The index names `slides` images, each there and showing its own slide.
@@ -236,32 +256,25 @@ class ConvertSideBySide : public ConvertCommandTest {
     }
 };
 
-TEST_F(ConvertSideBySide, TwoConversionsOfOneDeckAtOnceBothComplete) {
-    Child one = start("E:", "one", 5);
-    Child two = start("F:", "two", 4);
-    ASSERT_TRUE(atSecondSlide(one));
-    ASSERT_TRUE(atSecondSlide(two));
-    // Each has its own folder of temporary files, with its own first image.
-    const auto folders = runFolders();
-    ASSERT_EQ(folders.size(), 2u);
-    for (const auto& folder : folders)
-        EXPECT_EQ(namesIn(workFolder() / folder, "~PVT"), std::vector<std::string>{"~PVT0000.PIC"});
-    letGo(one);
-    letGo(two);
-    EXPECT_EQ(finish(one), 0);
-    EXPECT_EQ(finish(two), 0);
+TEST_F(ConvertSideBySide, ConversionsOfOneDeckAtOnceAllComplete) {
+    // Two onto one card, whose folder index must name both, one onto another.
+    auto children = startTogether({{"E:", "one", 5}, {"F:", "two", 4}, {"E:", "three", 3}});
+    for (const auto& child : children) letGo(child);
+    for (auto& child : children) EXPECT_EQ(finish(child), 0);
     expectWholeIndex(driveE(), "one", 5);
     expectWholeIndex(driveF(), "two", 4);
+    expectWholeIndex(driveE(), "three", 3);
+    auto listed = SplitLines(get(driveE() / "_master"));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"one.idx", "three.idx"}));
     EXPECT_TRUE(runFolders().empty());  // each took its own away
 }
 
 TEST_F(ConvertSideBySide, AKilledConversionIsClearedAtTheNextStartAndTheOtherGoesOn) {
-    Child survivor = start("E:", "stays", 4);
-    Child killed = start("F:", "cut", 5);
-    ASSERT_TRUE(atSecondSlide(survivor));
-    ASSERT_TRUE(atSecondSlide(killed));
+    auto children = startTogether({{"E:", "stays", 4}, {"F:", "cut", 5}});
+    Child& survivor = children[0];
+    Child& killed = children[1];
     const auto both = runFolders();
-    ASSERT_EQ(both.size(), 2u);
     ::kill(killed.pid, SIGKILL);
     EXPECT_EQ(finish(killed), 128 + SIGKILL);
     EXPECT_EQ(runFolders(), both);  // nobody tidied up after it

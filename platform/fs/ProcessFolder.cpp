@@ -11,38 +11,13 @@
 
 #include "platform/fs/Fd.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/FolderLock.h"
 
 namespace lanterra::fs {
 
 namespace stdfs = std::filesystem;
 
 namespace {
-
-bool lockFile(int fd, int operation) {
-    while (::flock(fd, operation) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
-
-// Folders are locked themselves (flock works on a folder's descriptor), so
-// nothing but the caller's own files ever lies in them.
-Fd openFolder(const stdfs::path& folder) {
-    return Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-}
-
-// The shared folder's lock, held for the length of one scope.
-class SharedLock {
-  public:
-    explicit SharedLock(const stdfs::path& folder) : fd_(openFolder(folder)) {
-        locked_ = fd_.ok() && lockFile(fd_.get(), LOCK_EX);
-    }
-    bool locked() const { return locked_; }
-
-  private:
-    Fd fd_;  // closing it drops the lock
-    bool locked_ = false;
-};
 
 std::string withBackslash(std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
@@ -73,12 +48,12 @@ std::unique_ptr<ProcessFolder> ProcessFolder::create(std::string_view parent,
     const std::string windowsParent = withBackslash(std::string(parent));
     const auto hostParent = fileSystem().toHost(windowsParent);
     if (!hostParent) return nullptr;
-    SharedLock shared(*hostParent);
+    FolderLock shared(*hostParent);
     if (!shared.locked()) return nullptr;
     std::string pattern = (*hostParent / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return nullptr;
-    Fd own = openFolder(pattern);
-    if (!own.ok() || !lockFile(own.get(), LOCK_EX | LOCK_NB)) {
+    Fd own = openFolderForLock(pattern);
+    if (!own.ok() || !lockDescriptor(own.get(), LOCK_EX | LOCK_NB)) {
         std::error_code ec;
         stdfs::remove_all(pattern, ec);
         return nullptr;
@@ -91,15 +66,15 @@ std::unique_ptr<ProcessFolder> ProcessFolder::create(std::string_view parent,
 int RemoveAbandonedProcessFolders(std::string_view parent, std::string_view prefix) {
     const auto hostParent = fileSystem().toHost(withBackslash(std::string(parent)));
     if (!hostParent) return 0;
-    SharedLock shared(*hostParent);
+    FolderLock shared(*hostParent);
     if (!shared.locked()) return 0;
     int removed = 0;
     std::error_code ec;
     for (const auto& entry : stdfs::directory_iterator(*hostParent, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) != 0 || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
-        Fd folder = openFolder(entry.path());
-        if (!folder.ok() || !lockFile(folder.get(), LOCK_EX | LOCK_NB)) continue;  // in use
+        Fd folder = openFolderForLock(entry.path());
+        if (!folder.ok() || !lockDescriptor(folder.get(), LOCK_EX | LOCK_NB)) continue;  // in use
         stdfs::remove_all(entry.path(), ec);
         if (!ec) ++removed;
     }
