@@ -34,6 +34,16 @@ int percentOf(int done, int total) {
     return total <= 0 ? 100 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
 }
 
+// Changes reach the card without a sync each (two per file) for the length
+// of a run; the run syncs the card once before it says it is done.
+class DeferredSyncs {
+  public:
+    DeferredSyncs() { fsys::fileSystem().deferSyncs(true); }
+    ~DeferredSyncs() { fsys::fileSystem().deferSyncs(false); }
+    DeferredSyncs(const DeferredSyncs&) = delete;
+    DeferredSyncs& operator=(const DeferredSyncs&) = delete;
+};
+
 // The wait pointer for the length of one step.
 class WaitCursor {
   public:
@@ -355,12 +365,23 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
         // A run that fails takes back what it did to the card: no empty or
         // half index, no images it moved there, the lists as they were.
         cardChanges().begin();
-        created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
-                  MakeTablePages(indexPath) && MakeMultiFile(indexPath);
-        if (created)
+        {
+            const DeferredSyncs deferred;
+            created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
+                      MakeTablePages(indexPath) && MakeMultiFile(indexPath);
+        }
+        // The user may pull the card once the run says it is done: everything
+        // is on it by then, in one sync of the card's file system.
+        if (created && !fsys::fileSystem().syncDrive(DriveRoot(indexPath))) {
+            IndexMessage(GetText(msg::kTransferFailed), ui::Icon::Stop);
+            created = false;
+        }
+        if (created) {
             cardChanges().commit();
-        else
+        } else {
             cardChanges().rollBack();
+            fsys::fileSystem().syncDrive(DriveRoot(indexPath));
+        }
         if (created) {
             progressWindow().Reset();
             progressWindow().Hide();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
 #include "converter/IndexDelete.h"
 #include "converter/IniFile.h"
 #include "converter/tests/IndexSandbox.h"
+#include "converter/tests/RecordingFileSystem.h"
 #include "imaging/Image.h"
 #include "platform/fs/FaultyFileSystem.h"
 
@@ -100,6 +102,28 @@ TEST_F(IndexCreateTest, SeventeenImagesMakeTheWholeLayoutAndDeletionUndoesIt) {
 
     ASSERT_TRUE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(filesUnder(card()), before);
+}
+
+// The card is synced once, after its last change and before the run says it
+// is done (the user may pull it then), not file by file.
+TEST_F(IndexCreateTest, OneSyncOfTheCardAfterItsLastChange) {
+    auto recording =
+        std::make_shared<testing::RecordingFileSystem>(lanterra::fs::makeHostFileSystem());
+    convert(3);
+    lanterra::fs::setFileSystem(recording);
+    ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
+    const auto changes = recording->changes();
+    ASSERT_GE(changes.size(), 4u);
+    EXPECT_EQ(changes.front(), "deferSyncs on");
+    const auto off = std::find(changes.begin(), changes.end(), "deferSyncs off");
+    ASSERT_NE(off, changes.end());
+    ASSERT_NE(off + 1, changes.end());
+    EXPECT_EQ(*(off + 1), "syncDrive E:\\");
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), "syncDrive E:\\"), 1);
+    // What follows the sync is the work folder's own tidying, never the card.
+    for (auto later = off + 2; later != changes.end(); ++later)
+        EXPECT_EQ(later->find(" E:"), std::string::npos) << *later;
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"e:\\demo.idx : Index has been created."});
 }
 
 TEST_F(IndexCreateTest, SmallImageIsCentredInItsBox) {
