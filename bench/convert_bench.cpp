@@ -3,7 +3,7 @@
 // only makes the images: soffice --convert-to pdf, then pdftoppm scaled to
 // 1024 x 768. Both use a warmed LibreOffice profile of their own.
 //
-// Counters: ratio = ours / anchor (target: at most 1.2), and
+// Counters: ratio = ours / anchor (target: at most 0.9), and
 // our_ms_per_slide = (ours - the anchor's soffice time) / slides, the cost of
 // our code per slide with the PDF conversion taken out; each the median of
 // five passes that run the anchor and ours back to back.

@@ -4,8 +4,9 @@
 // of the converter's own (Presentations.Open of the file, warmed profile).
 //
 // Counters: fresh_s and running_s, the medians of the passes (each pass runs
-// both back to back), and ratio = fresh / running (how many times faster the
-// running office is).
+// both back to back), ratio = fresh / running (how many times faster the
+// running office is) and running_to_fresh = running / fresh, the export
+// mode's time as a share of the fresh soffice's (target: at most 0.3).
 //
 // A second benchmark compares the two ways of getting the slides out of the
 // running office: one PDF of the deck drawn by Poppler (what the backend
@@ -122,7 +123,7 @@ void BM_RunningOfficeAgainstFreshSoffice(benchmark::State& state) {
         state.SkipWithError(f.skip.c_str());
         return;
     }
-    std::vector<double> fresh, running, ratios;
+    std::vector<double> fresh, running, ratios, shares;
     for (auto _ : state) {
         std::string error;
         const double ownOffice = convert(f, {f.deck.string()}, error);
@@ -135,11 +136,13 @@ void BM_RunningOfficeAgainstFreshSoffice(benchmark::State& state) {
         fresh.push_back(ownOffice);
         running.push_back(userOffice);
         ratios.push_back(ownOffice / userOffice);
+        shares.push_back(userOffice / ownOffice);
     }
     state.counters["slides"] = kSlides;
     state.counters["fresh_s"] = median(fresh);
     state.counters["running_s"] = median(running);
     state.counters["ratio"] = median(ratios);
+    state.counters["running_to_fresh"] = median(shares);
 }
 
 void BM_PdfAgainstPngPerSlide(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "converter/IniFile.h"
 #include "converter/MainMod.h"
 #include "converter/Resource.h"
+#include "converter/RunFolder.h"
 #include "converter/frmBar.h"
 #include "converter/frmConvDialog.h"
 #include "converter/frmIndexOwrite.h"
@@ -122,6 +123,15 @@ std::string windowsPathOf(const std::string& arg) {
     return fsys::fileSystem().toWindows(std::filesystem::absolute(arg, ec));
 }
 
+// This run's folder in the work folder, released when the command returns.
+class RunFolderScope {
+  public:
+    RunFolderScope() = default;
+    ~RunFolderScope() { ReleaseRunFolder(); }
+    RunFolderScope(const RunFolderScope&) = delete;
+    RunFolderScope& operator=(const RunFolderScope&) = delete;
+};
+
 // Export mode for the length of one command, as "pictavo 1" runs all along.
 class ExportModeScope {
   public:
@@ -209,6 +219,10 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
     ResetIndexItems();
     StoredAutoFlag() = 0;
     ResolutionFromCode();
+    // As the program's start does: leftovers of converters that have ended go,
+    // and this run's files go with the run, whatever way it ends here.
+    RemoveLeftoverRunFolders();
+    const RunFolderScope runFolder;
 
     std::shared_ptr<void> driveGuard;
     const auto letter = OpenDriveArgument(named["drive"], err, driveGuard);

@@ -7,6 +7,7 @@
 
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/RunFolder.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
@@ -106,7 +107,7 @@ std::optional<std::string> NextFreeFileName(std::string_view folder, std::string
 }
 
 std::string FreeConversionOutputPath() {
-    const std::string folder = WorkFolder();
+    const std::string folder = RunFolder();
     auto name = NextFreeFileName(folder, "~PVT0000.PIC");
     return name ? folder + *name : std::string();
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "converter/AppState.h"
+#include "converter/CardChanges.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/RunFolder.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {
@@ -182,14 +184,17 @@ bool MakeFolderPath(std::string_view filePath) {
     // Level by level from the drive root, so "e:\demo\table" makes "e:\demo" first.
     for (size_t pos = folder.find('\\', 3);; pos = folder.find('\\', pos + 1)) {
         const std::string level = folder.substr(0, pos);
-        if (!fs.folderExists(level) && !fs.createFolder(level)) return false;
+        if (!fs.folderExists(level)) {
+            if (!fs.createFolder(level)) return false;
+            cardChanges().madeFolder(level);
+        }
         if (pos == std::string::npos) break;
     }
     return true;
 }
 
 std::string FreeTemporaryName(std::string_view extension) {
-    const std::string work = WorkFolder();
+    const std::string work = RunFolder();
     const std::string ext = Upper(extension);
     for (int number = 1; number <= 99999; ++number) {
         std::string candidate = work + "~PVT" + temporaryNumber(number) + ext;
@@ -200,7 +205,7 @@ std::string FreeTemporaryName(std::string_view extension) {
 
 void DeleteTemporaryFiles(std::string_view extension) {
     auto& fs = fsys::fileSystem();
-    const std::string work = WorkFolder();
+    const std::string work = RunFolder();
     for (const auto& entry : fs.list(work + "~PVT*" + std::string(extension)))
         if (!(entry.attributes & fsys::kDirectory)) fs.deleteFile(work + entry.name);
 }

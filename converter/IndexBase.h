@@ -99,10 +99,10 @@ bool DeleteUnlessReadOnly(std::string_view path);
 // case. False when a level could not be created.
 bool MakeFolderPath(std::string_view filePath);
 
-// Work folder + "~PVT" + lowest free number + extension; the file name part
-// upper case.
+// This process's folder in the work folder (RunFolder.h) + "~PVT" + lowest
+// free number + extension; the file name part upper case.
 std::string FreeTemporaryName(std::string_view extension);
-// Deletes the work folder's "~PVT*" + extension files.
+// Deletes the "~PVT*" + extension files of this process's folder.
 void DeleteTemporaryFiles(std::string_view extension);
 
 // Below 4097 gives 4096, anything else the next multiple of 4096.

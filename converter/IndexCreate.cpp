@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "converter/AppState.h"
+#include "converter/CardChanges.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCheck.h"
 #include "converter/IniFile.h"
@@ -11,6 +12,7 @@
 #include "converter/frmBar.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/FolderLock.h"
 
 namespace lanterra::pictavo {
 
@@ -32,6 +34,16 @@ int percentOf(int done, int total) {
     return total <= 0 ? 100 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
 }
 
+// Changes reach the card without a sync each (two per file) for the length
+// of a run; the run syncs the card once before it says it is done.
+class DeferredSyncs {
+  public:
+    DeferredSyncs() { fsys::fileSystem().deferSyncs(true); }
+    ~DeferredSyncs() { fsys::fileSystem().deferSyncs(false); }
+    DeferredSyncs(const DeferredSyncs&) = delete;
+    DeferredSyncs& operator=(const DeferredSyncs&) = delete;
+};
+
 // The wait pointer for the length of one step.
 class WaitCursor {
   public:
@@ -46,13 +58,35 @@ bool fail(int32_t messageId, ui::Icon icon = ui::Icon::Exclamation) {
     return false;
 }
 
-// Moves one image: an existing destination goes first (never a read-only
-// one), the source is copied and then deleted unless it is read-only.
+// Replaces an existing image whole: the new one is copied beside it first, so
+// a failed copy leaves the old picture as it was. Never a read-only one.
+bool replaceImage(const std::string& source, const std::string& destination) {
+    auto& fs = fsys::fileSystem();
+    if (IsReadOnly(destination)) return false;
+    std::string beside;
+    if (fs.tempFileName(ParentFolderOf(destination), "PVT", 0, beside) == 0) return false;
+    if (!fs.copyFile(source, beside, false)) {
+        fs.deleteFile(beside);
+        return false;
+    }
+    if (!fs.deleteFile(destination) || !fs.moveFile(beside, Lower(destination))) {
+        fs.deleteFile(beside);
+        return false;
+    }
+    return true;
+}
+
+// Moves one image: the source is copied to the destination (replacing a file
+// of that name) and then deleted unless it is read-only.
 bool moveImage(const std::string& source, const std::string& destination) {
     auto& fs = fsys::fileSystem();
     if (SamePath(source, destination)) return true;
-    if (!DeleteUnlessReadOnly(destination) || !fs.copyFile(source, Lower(destination), false))
-        return fail(msg::kImageCopyFailed);
+    if (fs.attributes(destination)) {
+        if (!replaceImage(source, destination)) return fail(msg::kImageCopyFailed);
+    } else {
+        if (!fs.copyFile(source, Lower(destination), false)) return fail(msg::kImageCopyFailed);
+        cardChanges().movedIn(Lower(destination), source);
+    }
     if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(msg::kSourceNotDeleted);
     return true;
 }
@@ -65,9 +99,10 @@ bool transferSteps(std::string_view indexPath) {
     const std::string folder = IndexFolderPath(indexPath, true);
     const std::string indexFile = Lower(indexPath);
 
-    // The index file is made first so that a write-protected card stops the
-    // run before any image has left the work folder.
-    if (IsReadOnly(indexPath) || !fs.writeFile(indexFile, "")) return false;
+    // A write-protected card stops the run before any image has left the
+    // work folder. The index file itself is written only once every image it
+    // names is in place, and whole.
+    if (IsReadOnly(indexPath) || !fs.writable(DriveRoot(indexPath))) return false;
 
     const int n = items.count;
     for (int i = 0; i < n; ++i) {
@@ -93,12 +128,15 @@ bool transferSteps(std::string_view indexPath) {
     bar.ShowProgress(GetText(msg::kCreatingIndexFile), GetText(msg::kFileLabel), indexPath, 100);
     const std::string text =
         IndexFileText(indexPath, items.destinations, tableMultiOn(), settings().autoTimer);
-    if (!fs.writeFile(indexFile, text)) return fail(msg::kIndexFileNotCreated);
+    cardChanges().before(indexFile);
+    if (IsReadOnly(indexPath) || !fs.writeFile(indexFile, text))
+        return fail(msg::kIndexFileNotCreated);
 
     const std::string pointer = DriveRoot(indexPath) + "FRAME";
     if (tableMultiOn() && !FileExists(pointer)) {
         bar.ShowProgress(folder + GetText(msg::kCheckingPointerName), GetText(msg::kTransferTarget),
                          pointer, 100);
+        cardChanges().before(Lower(pointer));
         if (!DeleteUnlessReadOnly(pointer) ||
             !fs.copyFile(KitFolder() + std::string(kPointerFileName), Lower(pointer), false))
             return fail(msg::kPointerCopyFailed);
@@ -188,7 +226,15 @@ bool savePage(const img::Image& page, const std::string& path) {
     if (IsReadOnly(path)) return false;
     std::string bytes;
     if (page.SaveMemory(bytes, kPageFormat, kPageBits, kPageQuality) != img::kOk) return false;
+    cardChanges().before(Lower(path));
     return fsys::fileSystem().writeFile(Lower(path), bytes);
+}
+
+// Creates a folder of the index (one level), recorded as the run's.
+bool makeFolder(const std::string& folder) {
+    if (!fsys::fileSystem().createFolder(Lower(folder))) return false;
+    cardChanges().madeFolder(Lower(folder));
+    return true;
 }
 
 }  // namespace
@@ -215,6 +261,12 @@ bool RegisterInFolderIndex(std::string_view indexPath) {
     progressWindow().ShowProgress(GetText(msg::kUpdatingFolderIndex),
                                   GetText(msg::kRegistrationChange), Lower(FileNameOf(indexPath)),
                                   100);
+    const std::string root = DriveRoot(indexPath);
+    // Another converter may be registering an index on the same card: the
+    // folder index is read, changed and written by one at a time.
+    const fsys::FolderLock turn(std::string_view{root});
+    cardChanges().before(FolderIndexPath(indexPath));
+    cardChanges().before(root + std::string(kViewerStateName));
     const bool ok = UpdateFolderIndex(indexPath, false);
     DeleteTemporaryFiles(".tmp");
     return ok;
@@ -229,14 +281,16 @@ bool MakeTablePages(std::string_view indexPath) {
     const std::string table = IndexFolderPath(indexPath, true) + "\\TABLE";
 
     bar.ShowProgress(GetText(msg::kUpdatingTableFile), GetText(msg::kPreparingFolder), table, 0);
-    if (!FolderExists(table) && !fs.createFolder(Lower(table)))
+    if (!FolderExists(table) && !makeFolder(table))
         return fail(msg::kTableFolderNotCreated, ui::Icon::Stop);
     for (const auto& entry : fs.list(table + "\\table*.jpg")) {
         if (entry.attributes & (fsys::kDirectory | fsys::kReadOnly)) continue;
         const std::string path = Upper(table + "\\" + entry.name);
         bool listed = false;
         for (const auto& page : items.tablePages) listed = listed || page == path;
-        if (!listed && !fs.deleteFile(path)) return fail(msg::kTablePageNotDeleted, ui::Icon::Stop);
+        if (listed) continue;
+        cardChanges().before(path);
+        if (!fs.deleteFile(path)) return fail(msg::kTablePageNotDeleted, ui::Icon::Stop);
     }
 
     const int n = items.count;
@@ -274,13 +328,11 @@ bool MakeTablePages(std::string_view indexPath) {
 bool MakeMultiFile(std::string_view indexPath) {
     if (!tableMultiOn()) return true;
     WaitCursor wait;
-    auto& fs = fsys::fileSystem();
     const std::string path = MultiFilePath(indexPath, true);
     progressWindow().ShowProgress(GetText(msg::kUpdatingMultiFile), GetText(msg::kMultiFileName),
                                   path, 100);
     const std::string folder = ParentFolderOf(path);
-    if (!FolderExists(folder) && !fs.createFolder(Lower(folder)))
-        return fail(msg::kMultiFolderNotCreated);
+    if (!FolderExists(folder) && !makeFolder(folder)) return fail(msg::kMultiFolderNotCreated);
 
     img::Image page;
     if (!loadBackground("pvmulti.jpv", page)) return fail(msg::kMultiFileNotCreated);
@@ -310,8 +362,26 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
 
     bool created = false;
     if (CheckIndex(indexPath)) {
-        created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
-                  MakeTablePages(indexPath) && MakeMultiFile(indexPath);
+        // A run that fails takes back what it did to the card: no empty or
+        // half index, no images it moved there, the lists as they were.
+        cardChanges().begin();
+        {
+            const DeferredSyncs deferred;
+            created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
+                      MakeTablePages(indexPath) && MakeMultiFile(indexPath);
+        }
+        // The user may pull the card once the run says it is done: everything
+        // is on it by then, in one sync of the card's file system.
+        if (created && !fsys::fileSystem().syncDrive(DriveRoot(indexPath))) {
+            IndexMessage(GetText(msg::kTransferFailed), ui::Icon::Stop);
+            created = false;
+        }
+        if (created) {
+            cardChanges().commit();
+        } else {
+            cardChanges().rollBack();
+            fsys::fileSystem().syncDrive(DriveRoot(indexPath));
+        }
         if (created) {
             progressWindow().Reset();
             progressWindow().Hide();

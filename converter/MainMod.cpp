@@ -9,6 +9,7 @@
 #include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "converter/Resource.h"
+#include "converter/RunFolder.h"
 #include "converter/frmConvDialog.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
@@ -148,11 +149,18 @@ std::optional<ui::Font> NativeFont() {
     return font;
 }
 
-void DeleteTemporaryFiles() {
+namespace {
+
+void deleteTemporaryFilesIn(const std::string& folder) {
     auto& fs = fsys::fileSystem();
-    const std::string folder = WorkFolder();
     for (const auto& entry : fs.list(folder + "~PVT*.*"))
         if (!(entry.attributes & fsys::kDirectory)) fs.deleteFile(folder + entry.name);
+}
+
+}  // namespace
+
+void DeleteTemporaryFiles() {
+    deleteTemporaryFilesIn(RunFolder());
 }
 
 bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
@@ -208,6 +216,10 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
     ResetIndexItems();
     StoredAutoFlag() = 0;
     ResolutionFromCode();
+    // Leftovers of converters that have ended; those of one still running
+    // (another window, a command-line run) are its own business.
+    RemoveLeftoverRunFolders();
+    deleteTemporaryFilesIn(WorkFolder());  // loose ones, from before the run folders
     DeleteTemporaryFiles();
 
     window.registerWindow(state.windowTitle, [] {});
@@ -219,6 +231,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs) {
 void Shutdown() {
     SaveSettings();
     DeleteTemporaryFiles();
+    ReleaseRunFolder();
     ui::ui().unregisterWindow(app().windowTitle);
 }
 

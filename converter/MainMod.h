@@ -58,7 +58,7 @@ bool Startup(std::string_view commandLine, DialogFactory& dialogs);
 // the last dialog closes for good.
 void Shutdown();
 
-// Deletes the work folder's "~PVT*.*" files.
+// Deletes the "~PVT*.*" files of this process's folder in the work folder.
 void DeleteTemporaryFiles();
 
 }  // namespace lanterra::pictavo

@@ -36,7 +36,7 @@ class ConversionSandbox : public ConverterSandbox {
     lanterra::office::testing::Script& script() { return office_->script(); }
 
     static std::string presentation() { return "E:\\DECK.PPTX"; }
-    std::string outputPath() const { return WorkFolder() + "~PVT0000.PIC"; }
+    std::string outputPath() const { return RunFolder() + "~PVT0000.PIC"; }
 
     // Pauses asked for by the link, instead of sleeping.
     PptLink::Sleep recordSleeps() {
@@ -56,7 +56,7 @@ class ConversionSandbox : public ConverterSandbox {
         return names;
     }
     std::vector<std::string> temporaryFiles() const { return namesIn(root_ / "temp"); }
-    std::vector<std::string> savedImages() const { return namesIn(workFolder(), "~PVT"); }
+    std::vector<std::string> savedImages() const { return namesIn(runFolder(), "~PVT"); }
 
     // The slide number a picture shows (its background colour), 0 for none.
     static int slideShown(const lanterra::imaging::Image& picture) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "converter/IndexBase.h"
+#include "converter/RunFolder.h"
 #include "converter/tests/ConversionSandbox.h"
 
 namespace lanterra::pictavo::testing {
@@ -160,6 +164,135 @@ TEST_F(ConvertCommandTest, NoProgramRegistered) {
     std::filesystem::create_directories(root_ / "registry");
     EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "x"}), 1);
     EXPECT_NE(err_.str().find("has not been installed"), std::string::npos) << err_.str();
+}
+
+// Conversions at once, each in a process of its own as two pictavo-cli runs
+// (or a window and the add-in's export mode) are, made to overlap: each stops
+// at its second slide until the test lets it go.
+class ConvertSideBySide : public ConvertCommandTest {
+  protected:
+    void SetUp() override {
+        ConvertCommandTest::SetUp();
+        std::filesystem::create_directories(driveF());
+    }
+    std::filesystem::path driveF() const { return root_ / "drives" / "f"; }
+
+    struct Child {
+        pid_t pid = -1;
+        int reached = -1;  // the child writes a byte here at its second slide
+        int go = -1;       // and goes on once the test writes one here
+    };
+    Child start(const std::string& drive, const std::string& name, int slides) {
+        int reached[2], go[2];
+        EXPECT_EQ(::pipe(reached), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(reached[0]);
+            ::close(go[1]);
+            script().slideCount = slides;
+            script().onExport = [&](int32_t slide) {
+                if (slide != 2) return;
+                char byte = 'r';
+                (void)!::write(reached[1], &byte, 1);
+                (void)!::read(go[0], &byte, 1);
+            };
+            ::_exit(run({deck(), "--drive", drive, "--name", name}));
+        }
+        ::close(reached[1]);
+        ::close(go[0]);
+        return {pid, reached[0], go[1]};
+    }
+    static bool atSecondSlide(const Child& child) {
+        char byte;
+        return ::read(child.reached, &byte, 1) == 1;
+    }
+    static void letGo(const Child& child) {
+        const char byte = 'g';
+        (void)!::write(child.go, &byte, 1);
+    }
+    // The child's exit status, or 128 + the signal that ended it.
+    static int finish(Child& child) {
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        ::close(child.reached);
+        ::close(child.go);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    struct Run {
+        const char* drive;
+        const char* name;
+        int slides;
+    };
+    // Starts the runs and waits until each has reached its second slide,
+    // with one image saved in a folder of its own.
+    std::vector<Child> startTogether(std::initializer_list<Run> runs) {
+        std::vector<Child> children;
+        for (const auto& r : runs) children.push_back(start(r.drive, r.name, r.slides));
+        for (const auto& child : children) EXPECT_TRUE(atSecondSlide(child));
+        const auto folders = runFolders();
+        EXPECT_EQ(folders.size(), runs.size());
+        for (const auto& folder : folders)
+            EXPECT_EQ(namesIn(workFolder() / folder, "~PVT"),
+                      std::vector<std::string>{"~PVT0000.PIC"});
+        return children;
+    }
+
+    std::vector<std::string> runFolders() const { return namesIn(workFolder(), "run-"); }
+
+    // The index names `slides` images, each there and showing its own slide.
+    void expectWholeIndex(const std::filesystem::path& drive, const std::string& name, int slides) {
+        SCOPED_TRACE(name);
+        const auto lines = SplitLines(get(drive / (name + ".idx")));
+        int images = 0;
+        for (const auto& line : lines) {
+            if (line.empty() || line[0] == '#') continue;
+            ++images;
+            const std::string path = line.substr(0, line.find(','));
+            const auto host = drive / name / path.substr(path.rfind('\\') + 1);
+            EXPECT_EQ(slideInFile(host), images) << line;
+        }
+        EXPECT_EQ(images, slides);
+    }
+};
+
+TEST_F(ConvertSideBySide, ConversionsOfOneDeckAtOnceAllComplete) {
+    // Two onto one card, whose folder index must name both, one onto another.
+    auto children = startTogether({{"E:", "one", 5}, {"F:", "two", 4}, {"E:", "three", 3}});
+    for (const auto& child : children) letGo(child);
+    for (auto& child : children) EXPECT_EQ(finish(child), 0);
+    expectWholeIndex(driveE(), "one", 5);
+    expectWholeIndex(driveF(), "two", 4);
+    expectWholeIndex(driveE(), "three", 3);
+    auto listed = SplitLines(get(driveE() / "_master"));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"one.idx", "three.idx"}));
+    EXPECT_TRUE(runFolders().empty());  // each took its own away
+}
+
+TEST_F(ConvertSideBySide, AKilledConversionIsClearedAtTheNextStartAndTheOtherGoesOn) {
+    auto children = startTogether({{"E:", "stays", 4}, {"F:", "cut", 5}});
+    Child& survivor = children[0];
+    Child& killed = children[1];
+    const auto both = runFolders();
+    ::kill(killed.pid, SIGKILL);
+    EXPECT_EQ(finish(killed), 128 + SIGKILL);
+    EXPECT_EQ(runFolders(), both);  // nobody tidied up after it
+
+    // The next start, here a conversion run again onto the card of the killed
+    // one, while the survivor still waits at its second slide.
+    script().slideCount = 3;
+    ASSERT_EQ(run({deck(), "--drive", "F:", "--name", "cut"}), 0) << err_.str();
+    expectWholeIndex(driveF(), "cut", 3);
+    const auto left = runFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(namesIn(workFolder() / left[0], "~PVT"), std::vector<std::string>{"~PVT0000.PIC"});
+
+    letGo(survivor);
+    EXPECT_EQ(finish(survivor), 0);
+    expectWholeIndex(driveE(), "stays", 4);
+    EXPECT_TRUE(runFolders().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "converter/AppState.h"
 #include "converter/IniFile.h"
+#include "converter/RunFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/SandboxTest.h"
 #include "platform/ui/HeadlessLog.h"
@@ -43,6 +44,11 @@ class ConverterSandbox : public lanterra::sandbox::SandboxTest {
     }
     std::filesystem::path workFolder() const {
         return root_ / "appdata" / "Orvane Lanterra" / "Pictavo 3.0";
+    }
+    // This process's folder in the work folder, where the temporary "~PVT"
+    // files go (made on first use).
+    std::filesystem::path runFolder() const {
+        return lanterra::fs::fileSystem().toHost(RunFolder()).value_or(workFolder());
     }
     void answers(const std::string& lines) const { put(root_ / "answers.txt", lines); }
     std::vector<lanterra::ui::Event> log() const {

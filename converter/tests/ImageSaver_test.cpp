@@ -115,27 +115,27 @@ class ImageSaverTest : public ConversionSandbox {
         EXPECT_EQ(p.CreateBitmap(width, height, 24, img::Bgr{40, 90, 200}), 0);
         return p;
     }
-    SaveTarget jpegTarget() { return SaveTarget{WorkFolder(), 23, 24, 10}; }
+    SaveTarget jpegTarget() { return SaveTarget{RunFolder(), 23, 24, 10}; }
 };
 
 TEST_F(ImageSaverTest, FreeNamesCountUpFromOneAndStopAfter9999) {
-    const std::string folder = WorkFolder();
+    const std::string folder = RunFolder();
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), "~PVT0000.PIC");
     for (const char* name : {"~PVT0000.PIC", "~PVT0001.PIC", "~PVT0002.PIC"})
-        put(workFolder() / name, "x");
+        put(runFolder() / name, "x");
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), "~PVT0003.PIC");
     // The counter always starts again from 1: a gap below is filled first.
-    put(workFolder() / "~PVT0007.PIC", "x");
-    std::filesystem::remove(workFolder() / "~PVT0001.PIC");
+    put(runFolder() / "~PVT0007.PIC", "x");
+    std::filesystem::remove(runFolder() / "~PVT0001.PIC");
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0007.PIC"), "~PVT0001.PIC");
     // A folder of the name counts as taken too.
-    std::filesystem::create_directories(workFolder() / "~PVT0001.PIC");
+    std::filesystem::create_directories(runFolder() / "~PVT0001.PIC");
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), "~PVT0003.PIC");
 
     for (int i = 1; i <= 9999; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "~PVT%04d.PIC", i);
-        std::ofstream(workFolder() / name);
+        std::ofstream(runFolder() / name);
     }
     EXPECT_EQ(NextFreeFileName(folder, "~PVT0000.PIC"), std::nullopt);
     std::string list;
@@ -163,12 +163,12 @@ TEST_F(ImageSaverTest, SavesUnderRisingNamesThroughATemporaryFileThatIsDeleted) 
             ++n;
         return n;
     };
-    const std::string stamped = get(workFolder() / "~PVT0000.PIC");
-    const std::string plain = get(workFolder() / "~PVT0001.PIC");
+    const std::string stamped = get(runFolder() / "~PVT0000.PIC");
+    const std::string plain = get(runFolder() / "~PVT0001.PIC");
     EXPECT_NE(stamped.find("Exif"), std::string::npos);
     EXPECT_EQ(jpegsInside(stamped), 2);
     EXPECT_EQ(jpegsInside(plain), 1);
-    EXPECT_EQ(loadHost(workFolder() / "~PVT0001.PIC").Width(), 1024);
+    EXPECT_EQ(loadHost(runFolder() / "~PVT0001.PIC").Width(), 1024);
 }
 
 TEST_F(ImageSaverTest, FormatCodeDecidesTheFileNotTheExtension) {
@@ -179,18 +179,18 @@ TEST_F(ImageSaverTest, FormatCodeDecidesTheFileNotTheExtension) {
     for (const auto& c : cases) {
         std::string current = "~PVT0000.PIC";
         std::string list;
-        ASSERT_EQ(SaveImage(picture(80, 60), SaveTarget{WorkFolder(), c.format, c.bits, 2}, current,
-                            list),
-                  kSaved);
-        EXPECT_EQ(get(workFolder() / current).rfind(c.magic, 0), 0u) << c.format;
-        std::filesystem::remove(workFolder() / current);
+        ASSERT_EQ(
+            SaveImage(picture(80, 60), SaveTarget{RunFolder(), c.format, c.bits, 2}, current, list),
+            kSaved);
+        EXPECT_EQ(get(runFolder() / current).rfind(c.magic, 0), 0u) << c.format;
+        std::filesystem::remove(runFolder() / current);
     }
 }
 
 TEST_F(ImageSaverTest, FailedCopyAsksRetryOrCancel) {
     auto faulty = std::make_shared<fsys::FaultyFileSystem>(fsys::makeHostFileSystem());
     fsys::setFileSystem(faulty);
-    const std::string folder = WorkFolder();
+    const std::string folder = RunFolder();
 
     faulty->failCopiesMatching("~PVT*");
     answers("Cancel\n");
@@ -220,7 +220,7 @@ TEST_F(ImageSaverTest, FailedCopyAsksRetryOrCancel) {
 
 TEST_F(ImageSaverTest, NoTemporaryFileMeansRefused) {
     auto faulty = std::make_shared<fsys::FaultyFileSystem>(fsys::makeHostFileSystem());
-    const std::string folder = WorkFolder();
+    const std::string folder = RunFolder();
     fsys::setFileSystem(faulty);
     const std::string temp = faulty->tempPath();
     faulty->setReadOnlyDrive(temp[0], true);

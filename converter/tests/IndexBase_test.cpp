@@ -132,12 +132,12 @@ TEST_F(IndexBaseFiles, ConvNameTakesTheLowestNumberFreeUnderAnyExtension) {
 TEST_F(IndexBaseFiles, TemporaryNamesAndTheirCleanUp) {
     const std::string first = FreeTemporaryName(".tmp");
     EXPECT_EQ(FileNameOf(first), "~PVT0001.TMP");
-    put(workFolder() / "~PVT0001.TMP", "x");
-    put(workFolder() / "~pvt0002.tmp", "x");
-    put(workFolder() / "~PVT0003.PIC", "x");
+    put(runFolder() / "~PVT0001.TMP", "x");
+    put(runFolder() / "~pvt0002.tmp", "x");
+    put(runFolder() / "~PVT0003.PIC", "x");
     EXPECT_EQ(FileNameOf(FreeTemporaryName(".tmp")), "~PVT0003.TMP");  // .PIC is another name
     DeleteTemporaryFiles(".tmp");
-    EXPECT_EQ(filesUnder(workFolder()), std::vector<std::string>{"~PVT0003.PIC"});
+    EXPECT_EQ(filesUnder(runFolder()), std::vector<std::string>{"~PVT0003.PIC"});
 }
 
 TEST_F(IndexBaseFiles, FolderPathIsMadeLevelByLevelInLowerCase) {

@@ -97,7 +97,7 @@ TEST_F(IndexCommandsTest, OverwriteModes) {
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "conv0001.jpg"));
     EXPECT_TRUE(events("dialog", "frmIndexOwrite").size() == 1u);
     EXPECT_EQ(run(RunIndexCommand, indexArgs("E:", "demo")), 0);
-    EXPECT_TRUE(filesUnder(workFolder()).empty());  // nothing staged is left behind
+    EXPECT_TRUE(filesUnder(runFolder()).empty());  // nothing staged is left behind
 }
 
 TEST_F(IndexCommandsTest, BadArgumentsAndNames) {

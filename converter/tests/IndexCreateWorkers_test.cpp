@@ -60,7 +60,6 @@ class IndexCreateWorkers : public testing::IndexSandbox,
     // Slides of several sizes and kinds: reduced, centred, wide, tall, and
     // palette pictures that go through the work folder to become 24 bits.
     void convert() {
-        WorkFolder();
         auto& items = indexItems();
         ResetIndexItems();
         items.resize(kItems);
@@ -79,16 +78,17 @@ class IndexCreateWorkers : public testing::IndexSandbox,
             char name[32];
             std::snprintf(name, sizeof name, "~PVT%04d.JPG", i + 1);
             const bool palette = i % 7 == 3;
-            ASSERT_EQ(image.Save(workFolder() / name, palette ? img::kFormatPng : img::kFormatJpeg,
+            ASSERT_EQ(image.Save(runFolder() / name, palette ? img::kFormatPng : img::kFormatJpeg,
                                  palette ? 8 : 24, 10),
                       img::kOk);
-            items.sources[static_cast<size_t>(i)] = windows(workFolder()) + "\\" + name;
+            items.sources[static_cast<size_t>(i)] = windows(runFolder()) + "\\" + name;
         }
     }
 
     Outcome create(int workers, const std::string& answer) {
         for (const auto& entry : stdfs::directory_iterator(card())) stdfs::remove_all(entry.path());
-        stdfs::remove_all(workFolder());
+        for (const auto& entry : stdfs::directory_iterator(runFolder()))
+            stdfs::remove_all(entry.path());
         stdfs::remove(root_ / "ui.log");
         ResetOverwriteState();
         progressWindow().Unload();
@@ -104,7 +104,7 @@ class IndexCreateWorkers : public testing::IndexSandbox,
             if (entry.is_regular_file())
                 run.card[stdfs::relative(entry.path(), card()).generic_string()] =
                     get(entry.path());
-        run.workFolder = filesUnder(workFolder());
+        run.workFolder = filesUnder(runFolder());
         run.changes = recording_->changes();
         run.uiLog = get(root_ / "ui.log");
         for (const auto& thread : recording_->threads())
@@ -121,11 +121,12 @@ TEST_P(IndexCreateWorkers, WritesWhatTheCallingThreadAloneWrites) {
     const Outcome alone = create(0, c.answer);
     const Outcome shared = create(c.workers, c.answer);
 
-    // The reference itself is a full run: three pages, or a stop on page 2.
+    // The reference itself is a full run: three pages, or a stop on page 2
+    // that takes back everything the run put on the card.
     const bool goesOn = std::string(c.answer) == "OK";
     EXPECT_EQ(alone.created, goesOn);
     EXPECT_EQ(alone.card.count("demo/table/table3.jpg"), goesOn ? 1u : 0u);
-    EXPECT_EQ(alone.card.count("demo/table/table1.jpg"), 1u);
+    EXPECT_EQ(alone.card.count("demo/table/table1.jpg"), goesOn ? 1u : 0u);
     EXPECT_NE(alone.uiLog.find("DEMO0020.JPG:  There was an error in the reading."),
               std::string::npos);
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "converter/IndexDelete.h"
 #include "converter/IniFile.h"
 #include "converter/tests/IndexSandbox.h"
+#include "converter/tests/RecordingFileSystem.h"
 #include "imaging/Image.h"
 #include "platform/fs/FaultyFileSystem.h"
 
@@ -33,7 +38,6 @@ class IndexCreateTest : public IndexSandbox {
 
     // n converted images of one colour each in the work folder, as the item list.
     void convert(int n, int width = 1024, int height = 768) {
-        WorkFolder();  // made on first use
         auto& items = indexItems();
         ResetIndexItems();
         items.resize(n);
@@ -42,8 +46,8 @@ class IndexCreateTest : public IndexSandbox {
             image.CreateBitmap(width, height, 24, colourOf(i));
             char name[32];
             std::snprintf(name, sizeof name, "~PVT%04d.JPG", i + 1);
-            ASSERT_EQ(image.Save(workFolder() / name, img::kFormatJpeg, 24, 10), img::kOk);
-            items.sources[static_cast<size_t>(i)] = windows(workFolder()) + "\\" + name;
+            ASSERT_EQ(image.Save(runFolder() / name, img::kFormatJpeg, 24, 10), img::kOk);
+            items.sources[static_cast<size_t>(i)] = windows(runFolder()) + "\\" + name;
         }
     }
     img::Image load(const std::filesystem::path& file) {
@@ -74,7 +78,7 @@ TEST_F(IndexCreateTest, SeventeenImagesMakeTheWholeLayoutAndDeletionUndoesIt) {
     EXPECT_EQ(get(card() / "_master"), "demo.idx\r\n");
     EXPECT_EQ(get(card() / "frame"), get(root_ / "program" / "Panoset" / "frame"));
     EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0017.jpg"));
-    EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));  // moved
+    EXPECT_FALSE(std::filesystem::exists(runFolder() / "~PVT0001.JPG"));  // moved
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"e:\\demo.idx : Index has been created."});
 
     // Every thumbnail where the grid puts it; the cells after the last stay background.
@@ -98,6 +102,28 @@ TEST_F(IndexCreateTest, SeventeenImagesMakeTheWholeLayoutAndDeletionUndoesIt) {
 
     ASSERT_TRUE(DeleteIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(filesUnder(card()), before);
+}
+
+// The card is synced once, after its last change and before the run says it
+// is done (the user may pull it then), not file by file.
+TEST_F(IndexCreateTest, OneSyncOfTheCardAfterItsLastChange) {
+    auto recording =
+        std::make_shared<testing::RecordingFileSystem>(lanterra::fs::makeHostFileSystem());
+    convert(3);
+    lanterra::fs::setFileSystem(recording);
+    ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
+    const auto changes = recording->changes();
+    ASSERT_GE(changes.size(), 4u);
+    EXPECT_EQ(changes.front(), "deferSyncs on");
+    const auto off = std::find(changes.begin(), changes.end(), "deferSyncs off");
+    ASSERT_NE(off, changes.end());
+    ASSERT_NE(off + 1, changes.end());
+    EXPECT_EQ(*(off + 1), "syncDrive E:\\");
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), "syncDrive E:\\"), 1);
+    // What follows the sync is the work folder's own tidying, never the card.
+    for (auto later = off + 2; later != changes.end(); ++later)
+        EXPECT_EQ(later->find(" E:"), std::string::npos) << *later;
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"e:\\demo.idx : Index has been created."});
 }
 
 TEST_F(IndexCreateTest, SmallImageIsCentredInItsBox) {
@@ -161,8 +187,10 @@ TEST_F(IndexCreateTest, ReadOnlyTablePageStaysAndItsSaveFails) {
     put(card() / "demo" / "table" / "table7.jpg", "stale page");
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(get(card() / "demo" / "table" / "table1.jpg"), "old page");
-    EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "table" / "table7.jpg"));
     EXPECT_EQ(messageTexts().back(), "There was an error in saving the table file.");
+    // The stale page the run deleted comes back with the rest of the card.
+    EXPECT_EQ(get(card() / "demo" / "table" / "table7.jpg"), "stale page");
+    EXPECT_FALSE(std::filesystem::exists(card() / "demo.idx"));
 }
 
 TEST_F(IndexCreateTest, ReadOnlyIndexFileIsNotReplacedAndNothingMoves) {
@@ -171,7 +199,7 @@ TEST_F(IndexCreateTest, ReadOnlyIndexFileIsNotReplacedAndNothingMoves) {
     convert(1);
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(get(card() / "demo.idx"), "someone's index");
-    EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
+    EXPECT_TRUE(std::filesystem::exists(runFolder() / "~PVT0001.JPG"));
     EXPECT_EQ(messageTexts().back(),
               "There was an error in the file transfer. The free space of the drive might be "
               "insufficient.");
@@ -196,27 +224,87 @@ TEST_F(IndexCreateFaults, WriteProtectedCardMovesNothing) {
     EXPECT_EQ(messageTexts().back(),
               "There was an error in the file transfer. The free space of the drive might be "
               "insufficient.");
-    EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0001.JPG"));
+    EXPECT_TRUE(std::filesystem::exists(runFolder() / "~PVT0001.JPG"));
     EXPECT_TRUE(filesUnder(card()).empty());
 }
 
-TEST_F(IndexCreateFaults, CardFullDuringTheMovesStopsWithTheTransferMessages) {
-    convert(3);
-    const auto imageSize = std::filesystem::file_size(workFolder() / "~PVT0001.JPG");
-    faulty_->setCardBudget('E', imageSize + imageSize / 2);  // room for one image
-    answers("Ignore\n");
-    EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
-    const auto texts = messageTexts();
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[texts.size() - 2], "There was an error in copying or moving the image file.");
-    EXPECT_EQ(texts.back(),
-              "There was an error in the file transfer. The free space of the drive might be "
-              "insufficient.");
-    EXPECT_TRUE(std::filesystem::exists(card() / "demo" / "demo0001.jpg"));
-    EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "demo0002.jpg"));
-    EXPECT_TRUE(std::filesystem::exists(workFolder() / "~PVT0002.JPG"));  // not lost
-    EXPECT_FALSE(std::filesystem::exists(card() / "_master"));
-    EXPECT_EQ(get(card() / "demo.idx"), "");  // created empty, never written
+// A run that fails half way takes back what it did: the card holds what it
+// held before (another index, the lists, the user's files, byte for byte), no
+// index file of the new name, empty or not, and the converted images are back
+// in the work folder.
+TEST_F(IndexCreateFaults, AFailedRunLeavesTheCardAsItFoundIt) {
+    struct Case {
+        const char* name;
+        std::function<void(lanterra::fs::FaultyFileSystem&, uint64_t imageSize)> fault;
+        const char* lastMessage;  // the last box of the failure
+    };
+    const char* transfer =
+        "There was an error in the file transfer. The free space of the drive might be "
+        "insufficient.";
+    const Case cases[] = {
+        {"card full after one image",
+         [](lanterra::fs::FaultyFileSystem& faulty, uint64_t image) {
+             faulty.setCardBudget('E', image + image / 2);
+         },
+         transfer},
+        {"index file not written",
+         [](lanterra::fs::FaultyFileSystem& faulty, uint64_t) {
+             faulty.failWritesMatching("demo.idx");
+         },
+         transfer},
+        {"pointer file not copied",
+         [](lanterra::fs::FaultyFileSystem& faulty, uint64_t) {
+             faulty.failCopiesMatching("frame");
+         },
+         transfer},
+        {"second table page not saved",
+         [](lanterra::fs::FaultyFileSystem& faulty, uint64_t) {
+             faulty.failWritesMatching("table2.jpg");
+         },
+         "There was an error in saving the table file."},
+        {"multi file not saved",
+         [](lanterra::fs::FaultyFileSystem& faulty, uint64_t) {
+             faulty.failWritesMatching("multi.jpg");
+         },
+         "There was an error in saving the multi file. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faulty_->clearFaults();
+        faulty_->clearCardBudget('E');
+        for (const auto& entry : std::filesystem::directory_iterator(card()))
+            std::filesystem::remove_all(entry.path());
+        // The card of a user who made index "old" before, without the pointer file.
+        convert(17);
+        ASSERT_TRUE(CreateIndex("E:\\OLD.IDX"));
+        std::filesystem::remove(card() / "frame");
+        put(card() / "_VISIBLE", "viewer state");
+        put(card() / "notes.txt", "the user's");
+        std::map<std::string, std::string> before;
+        for (const auto& file : filesUnder(card()))
+            if (file.back() != '/') before[file] = get(card() / file);
+
+        convert(20);
+        const auto sources = filesUnder(runFolder());
+        c.fault(*faulty_, std::filesystem::file_size(runFolder() / "~PVT0001.JPG"));
+        std::filesystem::remove(root_ / "ui.log");
+        answers("Ignore\n");  // a free-space question, where the budget makes one
+        EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
+        EXPECT_EQ(messageTexts().back(), c.lastMessage);
+
+        faulty_->clearFaults();
+        std::map<std::string, std::string> after;
+        for (const auto& file : filesUnder(card()))
+            if (file.back() != '/') after[file] = get(card() / file);
+        EXPECT_EQ(after.size(), before.size()) << ::testing::PrintToString(filesUnder(card()));
+        for (const auto& [file, bytes] : before) {
+            const auto found = after.find(file);
+            ASSERT_NE(found, after.end()) << file << " is gone";
+            EXPECT_TRUE(found->second == bytes) << file << " changed";
+        }
+        EXPECT_FALSE(std::filesystem::exists(card() / "demo"));
+        EXPECT_EQ(filesUnder(runFolder()), sources);  // nothing converted is lost
+    }
 }
 
 TEST_F(IndexCreateFaults, FailingPointerCopyIsReported) {
@@ -251,7 +339,9 @@ TEST_F(IndexCreateFaults, CancelOnAnUnreadableThumbnailEndsTheRun) {
     answers("Cancel\n");
     EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
     EXPECT_EQ(messageTexts().size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(card() / "_master"));  // done before the pages
+    // Taken back with the rest, but for the image that cannot be read, which
+    // therefore cannot go back to the work folder either.
+    EXPECT_EQ(filesUnder(card()), (std::vector<std::string>{"demo/", "demo/demo0001.jpg"}));
 }
 
 TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {
@@ -262,13 +352,12 @@ TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {
     items.resize(1);
     img::Image image;
     image.CreateBitmap(320, 240, 24, colourOf(3));
-    WorkFolder();
-    ASSERT_EQ(image.Save(workFolder() / "~PVT0001.PNG", img::kFormatPng, 8, 2), img::kOk);
-    items.sources[0] = windows(workFolder()) + "\\~PVT0001.PNG";
-    put(workFolder() / "~PVT0009.tmp", "left over");
+    ASSERT_EQ(image.Save(runFolder() / "~PVT0001.PNG", img::kFormatPng, 8, 2), img::kOk);
+    items.sources[0] = windows(runFolder()) + "\\~PVT0001.PNG";
+    put(runFolder() / "~PVT0009.tmp", "left over");
     ASSERT_TRUE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_TRUE(filesUnder(workFolder()).empty())
-        << ::testing::PrintToString(filesUnder(workFolder()));
+    EXPECT_TRUE(filesUnder(runFolder()).empty())
+        << ::testing::PrintToString(filesUnder(runFolder()));
     const auto page = load(card() / "demo" / "table" / "table1.jpg");
     EXPECT_TRUE(near(page.bitmap().at(16 + 64, 12 + 48), colourOf(3)));
 }

@@ -7,6 +7,7 @@
 
 #include "converter/AppState.h"
 #include "converter/tests/ConverterSandbox.h"
+#include "platform/fs/ProcessFolder.h"
 #include "platform/registry/Registry.h"
 
 namespace lanterra::pictavo {
@@ -193,15 +194,29 @@ TEST_F(StartupTest, TableSwitchWithoutKitGivesMessage3000) {
     EXPECT_EQ(events[0].icon, "stop");
 }
 
+// Leftovers of converters that have ended go; the folder of one still running
+// (another window, a command-line run beside this one) stays as it is.
 TEST_F(StartupTest, LeftoverTemporaryFilesAreDeleted) {
     for (const char* name : {"~PVT0001.bmp", "~pvt12.jpg", "~PVT9", "keep.txt"})
         put(workFolder() / name, "x");
+    put(workFolder() / "run-ended" / "~PVT0001.PIC", "x");  // nobody holds it
+    auto running = lanterra::fs::ProcessFolder::create(WorkFolder(), "run-");
+    ASSERT_TRUE(running);
+    const auto runningHost = *lanterra::fs::fileSystem().toHost(running->path());
+    put(runningHost / "~PVT0001.PIC", "in use");
     ASSERT_TRUE(Startup("1", dialogs));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT0001.bmp"));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~pvt12.jpg"));
     EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT9"));
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "keep.txt"));
+    EXPECT_FALSE(std::filesystem::exists(workFolder() / "run-ended"));
+    EXPECT_EQ(get(runningHost / "~PVT0001.PIC"), "in use");
+    // This converter's own folder goes when it shuts down.
+    const auto own = runFolder();
+    EXPECT_NE(own, runningHost);
     Shutdown();
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(runningHost));
 }
 
 TEST_F(StartupTest, ProjectorSizeComesFromTheResolutionCode) {

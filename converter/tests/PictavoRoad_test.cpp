@@ -142,7 +142,7 @@ TEST_F(RoadTest, ReviewWindowInBothLanguages) {
     for (int32_t offset : {4000, 0}) {
         app().languageOffset = offset;
         app().eastAsianFont = offset == 0;
-        ConvertParams params = ParamsFromSettings("E:\\deck.pptx", WorkFolder() + "~PVT0001.PIC");
+        ConvertParams params = ParamsFromSettings("E:\\deck.pptx", RunFolder() + "~PVT0001.PIC");
         params.autoFlag = false;
         then([&](QWidget* modal) {
             if (modal == nullptr || modal->objectName() != "frmConvDialog") return false;
@@ -174,7 +174,7 @@ TEST_F(RoadTest, ReviewWindowInBothLanguages) {
 }
 
 TEST_F(RoadTest, AutoFlagSavesEverySlideWithoutInput) {
-    ConvertParams params = ParamsFromSettings("E:\\deck.pptx", WorkFolder() + "~PVT0001.PIC");
+    ConvertParams params = ParamsFromSettings("E:\\deck.pptx", RunFolder() + "~PVT0001.PIC");
     params.autoFlag = true;
     const auto paths = SplitImageList(ConvertPresentation(params));
     ASSERT_EQ(paths.size(), 3u);

@@ -77,6 +77,13 @@ class RecordingFileSystem final : public lanterra::fs::ForwardingFileSystem {
     bool writeFile(std::string_view p, std::string_view bytes, bool append) override {
         return changed("writeFile", p), inner().writeFile(p, bytes, append);
     }
+    void deferSyncs(bool defer) override {
+        changed("deferSyncs", defer ? "on" : "off");
+        inner().deferSyncs(defer);
+    }
+    bool syncDrive(std::string_view p) override {
+        return changed("syncDrive", p), inner().syncDrive(p);
+    }
 
   private:
     void seen() const {

@@ -192,20 +192,20 @@ TEST_F(ConvDialogTest, AutoFlagSavesEverySlideAndClosesByItself) {
     EXPECT_EQ(slidesSaved(result), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(savedImages(), (Strings{"~PVT0000.PIC", "~PVT0001.PIC", "~PVT0002.PIC",
                                       "~PVT0003.PIC", "~PVT0004.PIC"}));
-    EXPECT_EQ(result.substr(0, WorkFolder().size()),
-              WorkFolder().substr(0, WorkFolder().size() - 1) + '\0');
+    EXPECT_EQ(result.substr(0, RunFolder().size()),
+              RunFolder().substr(0, RunFolder().size() - 1) + '\0');
     EXPECT_TRUE(dialog_.closed());
     EXPECT_EQ(view->closes, 1);
     EXPECT_EQ(dialog_.label(), "5 / 5");
     EXPECT_EQ(dialog_.progress(), 100);
     EXPECT_TRUE(messageTexts().empty());
     expectProgramLeftAsFound();
-    EXPECT_EQ(loadHost(workFolder() / "~PVT0000.PIC").Width(), 576);
+    EXPECT_EQ(loadHost(runFolder() / "~PVT0000.PIC").Width(), 576);
 }
 
 TEST_F(ConvDialogTest, SingleSlideGivesOneFullPath) {
     script().slideCount = 1;
-    EXPECT_EQ(run(params()), WorkFolder() + "~PVT0000.PIC");
+    EXPECT_EQ(run(params()), RunFolder() + "~PVT0000.PIC");
 }
 
 TEST_F(ConvDialogTest, AspectOfTheSlideDecidesTheImageSize) {
@@ -283,7 +283,7 @@ TEST_F(ConvDialogTest, FailuresDuringSaveAllCloseWithAnEmptyList) {
         office_->clearFailures();
         lanterra::fs::setFileSystem(nullptr);
         std::filesystem::remove(root_ / "ui.log");
-        for (const auto& name : savedImages()) std::filesystem::remove(workFolder() / name);
+        for (const auto& name : savedImages()) std::filesystem::remove(runFolder() / name);
         c.arrange();
         frmConvDialog dialog;
         dialog.link().setSleep(recordSleeps());
@@ -326,7 +326,7 @@ TEST_F(ConvDialogTest, EscDuringSaveAllStopsBeforeTheNextSaveAndKeepsTheDialogOp
         EXPECT_EQ(dialog.currentSlide(), 3) << c.end;
         EXPECT_EQ(SplitImageList(result).size(), c.images) << c.end;
         EXPECT_EQ(office_->count("Quit"), 1);
-        for (const auto& name : savedImages()) std::filesystem::remove(workFolder() / name);
+        for (const auto& name : savedImages()) std::filesystem::remove(runFolder() / name);
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(ConvDialogTest, ReviewSavesTheChosenSlides) {
         {"Output All from the review", "Next page >\nOutput &All\n", {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        for (const auto& name : savedImages()) std::filesystem::remove(workFolder() / name);
+        for (const auto& name : savedImages()) std::filesystem::remove(runFolder() / name);
         answers(c.answers);
         frmConvDialog dialog;
         dialog.link().setSleep(recordSleeps());

@@ -39,7 +39,7 @@ class IndexDialogTest : public IndexSandbox {
             image.CreateBitmap(320, 240, 24, img::Bgr{40, 80, static_cast<uint8_t>(60 * i)});
             char name[32];
             std::snprintf(name, sizeof name, "~PVT%04d.JPG", i + 1);
-            EXPECT_EQ(image.Save(workFolder() / name, img::kFormatJpeg, 24, 10), img::kOk);
+            EXPECT_EQ(image.Save(runFolder() / name, img::kFormatJpeg, 24, 10), img::kOk);
             list += std::string(1, '\0') + name + std::string(1, '\0') + "none";
         }
         return slides_ > 0 ? list : std::string();
@@ -242,7 +242,7 @@ TEST_F(IndexDialogTest, StartConvertsAndCreatesTheIndexOnTheCard) {
 
     ASSERT_EQ(calls_.size(), 1u);
     const ConvertParams& call = calls_[0];
-    EXPECT_EQ(call.outputPath, windows(workFolder()) + "\\~PVT0001.PIC");
+    EXPECT_EQ(call.outputPath, windows(runFolder()) + "\\~PVT0001.PIC");
     EXPECT_EQ(call.formatKind, 2);
     EXPECT_EQ(call.bitsPerPixel, 8);
     EXPECT_EQ(call.qualityFactor, 2);
@@ -316,7 +316,7 @@ TEST_F(IndexDialogTest, DeleteAsksWithTheFolderThenDeletesAndEmptiesTheName) {
 
 TEST_F(IndexDialogTest, ClosingAsksAndOnYesTidiesTheWorkFolder) {
     show();
-    put(workFolder() / "~PVT0007.JPG", "x");
+    put(runFolder() / "~PVT0007.JPG", "x");
     answers("No\n");
     EXPECT_FALSE(dialog_.RequestClose());
     EXPECT_TRUE(dialog_.loaded());
@@ -325,7 +325,7 @@ TEST_F(IndexDialogTest, ClosingAsksAndOnYesTidiesTheWorkFolder) {
     EXPECT_TRUE(dialog_.RequestClose());
     EXPECT_FALSE(dialog_.loaded());
     EXPECT_EQ(unloads_, 1);
-    EXPECT_FALSE(std::filesystem::exists(workFolder() / "~PVT0007.JPG"));
+    EXPECT_FALSE(std::filesystem::exists(runFolder() / "~PVT0007.JPG"));
 }
 
 TEST_F(IndexDialogTest, ScriptNamesAnIndexExportsAndLeaves) {

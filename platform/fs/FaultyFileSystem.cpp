@@ -88,6 +88,11 @@ void FaultyFileSystem::failReadsMatching(std::string pattern, uint64_t readableB
     readableBytes_ = readableBytes;
 }
 
+void FaultyFileSystem::failWritesMatching(std::string pattern) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unwritablePattern_ = std::move(pattern);
+}
+
 void FaultyFileSystem::clearFaults() {
     std::lock_guard<std::mutex> lock(mutex_);
     budgets_.clear();
@@ -96,11 +101,20 @@ void FaultyFileSystem::clearFaults() {
     failingCopyPattern_.clear();
     unreadablePattern_.clear();
     readableBytes_ = 0;
+    unwritablePattern_.clear();
 }
 
 int FaultyFileSystem::copiesSeen() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return copyCalls_;
+}
+
+bool FaultyFileSystem::writable(std::string_view folder) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (readOnlyLocked(folder)) return false;
+    }
+    return inner().writable(folder);
 }
 
 bool FaultyFileSystem::readOnlyLocked(std::string_view path) const {
@@ -208,7 +222,7 @@ std::unique_ptr<FileReader> FaultyFileSystem::openRead(std::string_view path) co
 
 bool FaultyFileSystem::writeFile(std::string_view path, std::string_view bytes, bool append) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (readOnlyLocked(path)) return false;
+    if (readOnlyLocked(path) || pathMatches(unwritablePattern_, path)) return false;
     const int64_t written = static_cast<int64_t>(bytes.size());
     const int64_t growth =
         append ? written : written - static_cast<int64_t>(inner().fileSize(path).value_or(0));

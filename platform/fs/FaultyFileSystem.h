@@ -9,6 +9,7 @@
 //   faulty->failNthCopy(3);                      // the third copy from now fails
 //   faulty->failCopiesMatching("*.JPG");         // every copy of a JPEG fails
 //   faulty->failReadsMatching("E:\\DEMO\\*.IDX"); // these files cannot be read
+//   faulty->failWritesMatching("table2.jpg");     // nor can this one be written
 //   auto previous = setFileSystem(faulty);
 //   ...
 //   setFileSystem(previous);
@@ -22,11 +23,14 @@
 //    real free space, when smaller).
 //  - Read-only drive: every change on it fails (write, copy onto it, move to
 //    or from it, delete, set read-only, create or remove a folder, a created temp name).
-//    Reads, listings and name-only tempFileName calls still work.
+//    Reads, listings and name-only tempFileName calls still work; writable()
+//    says false.
 //  - Failing copy: failNthCopy(n) makes the n-th copyFile call from now on fail
 //    (1 = the next one); failCopiesMatching(pattern) fails every copyFile whose
 //    source or destination matches. A failed copy leaves the destination as it
 //    was.
+//  - Failing write: failWritesMatching(pattern) fails every writeFile to a
+//    matching path; the file stays as it was.
 //  - Unreadable files: readFile and copyFile (and a moveFile across drives)
 //    from a path matching the pattern fail. A reader from openRead fails
 //    once it has given the first `readableBytes` bytes (0: it does not open),
@@ -54,6 +58,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     void failNthCopy(int n);                                                  // 0 clears
     void failCopiesMatching(std::string pattern);                             // empty clears
     void failReadsMatching(std::string pattern, uint64_t readableBytes = 0);  // empty clears
+    void failWritesMatching(std::string pattern);                             // empty clears
     void clearFaults();
     int copiesSeen() const;  // copyFile calls since construction
 
@@ -68,6 +73,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override;
     std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
+    bool writable(std::string_view folder) const override;
 
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
                           std::string& out) override;
@@ -88,6 +94,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     std::string failingCopyPattern_;
     std::string unreadablePattern_;
     uint64_t readableBytes_ = 0;
+    std::string unwritablePattern_;
 };
 
 }  // namespace lanterra::fs

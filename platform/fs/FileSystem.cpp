@@ -56,6 +56,12 @@ std::string windowsFormOf(std::string_view path) {
     return windows;
 }
 
+void FileSystem::deferSyncs(bool) {}
+
+bool FileSystem::syncDrive(std::string_view) {
+    return true;
+}
+
 bool FileSystem::writable(std::string_view) const {
     return true;
 }

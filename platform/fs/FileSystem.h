@@ -92,6 +92,17 @@ class FileSystem {
 
     // Whole-file reads and writes. writeFile replaces the file atomically
     // (temporary file, fsync, rename) unless append is set.
+    //
+    // Durability: a write or copy is on the disk when it returns (the file
+    // and its folder synced), unless syncs are deferred. Then the changes are
+    // still made one by one in the order asked for, but reach the disk when
+    // the system writes them back, or all at once through syncDrive: one
+    // sync of the drive's file system instead of two per file. The base
+    // knows no syncing: deferSyncs does nothing and syncDrive says true.
+    virtual void deferSyncs(bool defer);
+    // Puts everything written to the drive that holds path on the disk.
+    // False when that could not be done (the drive is gone, an I/O error).
+    virtual bool syncDrive(std::string_view path);
     virtual std::optional<std::string> readFile(std::string_view path) const = 0;
     virtual bool writeFile(std::string_view path, std::string_view bytes, bool append = false) = 0;
     // The file for reading piece by piece; nullptr when it cannot be opened.

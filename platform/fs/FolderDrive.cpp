@@ -109,6 +109,10 @@ bool FolderDrive::writable(std::string_view folder) const {
     return inner().writable(map(folder));
 }
 
+bool FolderDrive::syncDrive(std::string_view path) {
+    return inner().syncDrive(map(path));
+}
+
 std::string FolderDrive::tempPath() const {
     return unmap(inner().tempPath());
 }

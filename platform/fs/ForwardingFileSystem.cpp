@@ -86,6 +86,14 @@ bool ForwardingFileSystem::writable(std::string_view folder) const {
     return inner_->writable(folder);
 }
 
+void ForwardingFileSystem::deferSyncs(bool defer) {
+    inner_->deferSyncs(defer);
+}
+
+bool ForwardingFileSystem::syncDrive(std::string_view path) {
+    return inner_->syncDrive(path);
+}
+
 std::string ForwardingFileSystem::tempPath() const {
     return inner_->tempPath();
 }

@@ -34,6 +34,8 @@ class ForwardingFileSystem : public FileSystem {
     std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
     bool writable(std::string_view folder) const override;
+    void deferSyncs(bool defer) override;
+    bool syncDrive(std::string_view path) override;
 
     std::string tempPath() const override;
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,

@@ -103,6 +103,12 @@ Fd createSibling(const stdfs::path& target, stdfs::path& tempOut) {
     return Fd();
 }
 
+// A file not written yet: the nearest folder that exists, on the same drive.
+stdfs::path nearestExisting(stdfs::path p) {
+    while (!statOf(p) && p.has_relative_path()) p = p.parent_path();
+    return p;
+}
+
 void syncFolder(const stdfs::path& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.ok()) ::fsync(fd.get());
@@ -137,7 +143,7 @@ bool renameNoReplace(const stdfs::path& from, const stdfs::path& to) {
 
 // Copies host file `src` to `dst` through a sibling temporary file: an
 // existing destination stays whole until the new bytes are safely written.
-bool copyHostFile(const stdfs::path& src, const stdfs::path& dst, bool failIfExists) {
+bool copyHostFile(const stdfs::path& src, const stdfs::path& dst, bool failIfExists, bool sync) {
     auto srcStat = statOf(src);
     if (!srcStat || !S_ISREG(srcStat->st_mode)) return false;
     if (auto dstStat = statOf(dst)) {
@@ -159,7 +165,7 @@ bool copyHostFile(const stdfs::path& src, const stdfs::path& dst, bool failIfExi
         // Cards formatted FAT refuse modes and sometimes times; the bytes are what counts.
         (void)::fchmod(out.get(), srcStat->st_mode & 07777);
         (void)::futimens(out.get(), times);
-        ok = ::fsync(out.get()) == 0;
+        ok = !sync || ::fsync(out.get()) == 0;
     }
     ok = out.close() && ok;
     if (ok) {
@@ -170,7 +176,7 @@ bool copyHostFile(const stdfs::path& src, const stdfs::path& dst, bool failIfExi
         ::unlink(temp.c_str());
         return false;
     }
-    syncFolder(target.parent_path());
+    if (sync) syncFolder(target.parent_path());
     return true;
 }
 
@@ -293,7 +299,7 @@ bool HostFileSystem::copyFile(std::string_view from, std::string_view to, bool f
     auto src = windowsToHost(from);
     auto dst = windowsToHost(to);
     if (!src || !dst || namesDriveRoot(to)) return false;
-    return copyHostFile(*src, *dst, failIfExists);
+    return copyHostFile(*src, *dst, failIfExists, syncs());
 }
 
 bool HostFileSystem::moveFile(std::string_view from, std::string_view to) {
@@ -315,7 +321,7 @@ bool HostFileSystem::moveFile(std::string_view from, std::string_view to) {
     if (errno != EXDEV || !S_ISREG(srcStat->st_mode)) return false;
 
     // Another file system: copy, and only then remove the source.
-    if (!copyHostFile(*src, target, true)) return false;
+    if (!copyHostFile(*src, target, true, syncs())) return false;
     if (::unlink(src->c_str()) != 0) {
         ::unlink(target.c_str());  // the source stays; no second copy is left behind
         return false;
@@ -381,7 +387,7 @@ bool HostFileSystem::writeFile(std::string_view path, std::string_view bytes, bo
     if (append) {
         Fd fd(::open(p->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
         if (!fd.ok()) return false;
-        const bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+        const bool ok = writeAll(fd.get(), bytes) && (!syncs() || ::fsync(fd.get()) == 0);
         return fd.close() && ok;
     }
 
@@ -391,25 +397,33 @@ bool HostFileSystem::writeFile(std::string_view path, std::string_view bytes, bo
     if (!fd.ok()) return false;
     bool ok = writeAll(fd.get(), bytes);
     if (ok && existing) (void)::fchmod(fd.get(), existing->st_mode & 07777);
-    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ok && (!syncs() || ::fsync(fd.get()) == 0);
     ok = fd.close() && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    syncFolder(target.parent_path());
+    if (syncs()) syncFolder(target.parent_path());
     return true;
+}
+
+void HostFileSystem::deferSyncs(bool defer) {
+    deferred_.store(defer, std::memory_order_relaxed);
+}
+
+bool HostFileSystem::syncDrive(std::string_view path) {
+    auto p = windowsToHost(path);
+    if (!p) return false;
+    Fd fd(::open(nearestExisting(*p).c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.ok() && ::syncfs(fd.get()) == 0;
 }
 
 std::optional<uint64_t> HostFileSystem::freeSpace(std::string_view path) const {
     auto p = windowsToHost(path);
     if (!p) return std::nullopt;
-    // A file not written yet: ask about the nearest folder that exists.
-    stdfs::path probe = *p;
-    while (!statOf(probe) && probe.has_relative_path()) probe = probe.parent_path();
     struct statvfs vfs {};
-    if (::statvfs(probe.c_str(), &vfs) != 0) return std::nullopt;
+    if (::statvfs(nearestExisting(*p).c_str(), &vfs) != 0) return std::nullopt;
     return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 

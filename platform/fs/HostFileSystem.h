@@ -4,6 +4,8 @@
 // replaces an existing file).
 #pragma once
 
+#include <atomic>
+
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::fs {
@@ -33,6 +35,8 @@ class HostFileSystem final : public FileSystem {
     std::unique_ptr<FileReader> openRead(std::string_view path) const override;
     std::optional<uint64_t> freeSpace(std::string_view path) const override;
     bool writable(std::string_view folder) const override;
+    void deferSyncs(bool defer) override;
+    bool syncDrive(std::string_view path) override;
 
     std::string tempPath() const override;
     uint32_t tempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
@@ -42,6 +46,10 @@ class HostFileSystem final : public FileSystem {
 
     std::string programFolder() const override;
     std::unique_ptr<LoadedLibrary> loadLibrary(std::string_view fileName) override;
+
+  private:
+    bool syncs() const { return !deferred_.load(std::memory_order_relaxed); }
+    std::atomic<bool> deferred_{false};
 };
 
 }  // namespace lanterra::fs

@@ -63,6 +63,8 @@ TEST_F(FaultyFsTest, ReadOnlyDriveRefusesEveryChange) {
     EXPECT_FALSE(faulty_->removeFolder("F:\\empty"));
     std::string name;
     EXPECT_EQ(faulty_->tempFileName("F:\\", "lt", 0, name), 0u);
+    EXPECT_FALSE(faulty_->writable("F:\\"));
+    EXPECT_TRUE(faulty_->writable("E:\\"));
 
     // Reading from it still works, so does copying off it.
     EXPECT_EQ(faulty_->readFile("F:\\old.txt"), "old");
@@ -105,6 +107,17 @@ TEST_F(FaultyFsTest, UnreadableFilesCannotBeReadOrCopied) {
     // Still listed and still there: only its contents are out of reach.
     EXPECT_TRUE(faulty_->fileExists("E:\\index.idx"));
     EXPECT_EQ(faulty_->readFile("E:\\photo.jpg")->size(), 1000u);
+}
+
+TEST_F(FaultyFsTest, MatchingWritesFailAndLeaveTheFile) {
+    put(drive() / "table2.jpg", "old page");
+    faulty_->failWritesMatching("TABLE2.JPG");
+    EXPECT_FALSE(faulty_->writeFile("E:\\table2.jpg", "new page", false));
+    EXPECT_FALSE(faulty_->writeFile("E:\\table2.jpg", "more", true));
+    EXPECT_EQ(get(drive() / "table2.jpg"), "old page");
+    EXPECT_TRUE(faulty_->writeFile("E:\\table1.jpg", "page", false));
+    faulty_->clearFaults();
+    EXPECT_TRUE(faulty_->writeFile("E:\\table2.jpg", "new page", false));
 }
 
 TEST_F(FaultyFsTest, ServesAsTheProcessWidePort) {

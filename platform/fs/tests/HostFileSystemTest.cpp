@@ -248,6 +248,25 @@ TEST_F(HostFsTest, WriteThroughSymlinkReplacesTheTarget) {
     EXPECT_EQ(get(root_ / "real.txt"), "new");
 }
 
+// Deferred syncs change when the bytes reach the disk, never what is written.
+TEST_F(HostFsTest, DeferredSyncsStillWriteEverythingAndOneSyncEndsThem) {
+    put(drive() / "photo.jpg", "jpeg");
+    fs_->deferSyncs(true);
+    EXPECT_TRUE(fs_->writeFile("E:\\demo.idx", "index", false));
+    EXPECT_TRUE(fs_->writeFile("E:\\demo.idx", "+more", true));
+    EXPECT_TRUE(fs_->copyFile("E:\\photo.jpg", "E:\\copy.jpg", false));
+    EXPECT_TRUE(fs_->copyFile("E:\\photo.jpg", "E:\\copy.jpg", true) == false);
+    fs_->deferSyncs(false);
+    EXPECT_EQ(get(drive() / "demo.idx"), "index+more");
+    EXPECT_EQ(get(drive() / "copy.jpg"), "jpeg");
+    EXPECT_TRUE(fs_->syncDrive("E:\\"));
+    EXPECT_TRUE(fs_->syncDrive("E:\\not\\yet\\written.jpg"));  // nearest existing folder
+    EXPECT_FALSE(fs_->syncDrive("Q:\\"));
+    // No stray temporary file of the writes is left beside them.
+    EXPECT_EQ(names(fs_->list("E:\\*")),
+              (std::vector<std::string>{"copy.jpg", "demo.idx", "photo.jpg"}));
+}
+
 TEST_F(HostFsTest, FreeSpaceIsTheCallersShare) {
     auto free = fs_->freeSpace("E:\\");
     ASSERT_TRUE(free);
