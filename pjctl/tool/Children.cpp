@@ -9,6 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+
+#include "pjctl/tool/ExitCodes.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -28,6 +31,10 @@ void onStopInChild(int) {
     g_stopRequested = 1;
 }
 
+void onStopExitChild(int) {
+    std::_Exit(kExitInterrupted);
+}
+
 void onSignalInParent(int) {
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(g_signalWrite, &byte, 1);
@@ -40,7 +47,8 @@ struct Child {
     bool toldToStop = false;
 };
 
-void startChild(size_t index, const ChildWork& work, std::vector<Child>& children, int signalRead) {
+void startChild(size_t index, const ChildWork& work, std::vector<Child>& children, int signalRead,
+                StopBy stopBy) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     const pid_t pid = ::fork();
@@ -51,7 +59,7 @@ void startChild(size_t index, const ChildWork& work, std::vector<Child>& childre
     }
     if (pid == 0) {
         struct sigaction stop {};
-        stop.sa_handler = onStopInChild;
+        stop.sa_handler = stopBy == StopBy::Finishing ? onStopInChild : onStopExitChild;
         ::sigaction(SIGTERM, &stop, nullptr);
         ::sigaction(SIGINT, &stop, nullptr);
         ::close(signalRead);
@@ -115,7 +123,7 @@ bool stopRequested() {
 }
 
 ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<int> limitMs,
-                           const LineSink& onLine) {
+                           const LineSink& onLine, StopBy stopBy) {
     ChildrenResult result;
     result.outcomes.resize(count);
     int signalPipe[2];
@@ -129,7 +137,7 @@ ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<in
 
     std::fflush(nullptr);  // nothing buffered is written twice
     std::vector<Child> children(count);
-    for (size_t i = 0; i < count; ++i) startChild(i, work, children, signalPipe[0]);
+    for (size_t i = 0; i < count; ++i) startChild(i, work, children, signalPipe[0], stopBy);
 
     const auto start = Clock::now();
     std::optional<Clock::time_point> deadline;

@@ -33,11 +33,15 @@ using ChildWork = std::function<int(size_t index)>;
 // Called in the parent for each line as it arrives (watch prints at once).
 using LineSink = std::function<void(size_t index, const std::string& line)>;
 
+// How a child takes SIGTERM (and Ctrl-C): it exits at once, or its work
+// sees stopRequested() and finishes cleanly.
+enum class StopBy { Exiting, Finishing };
+
 // Runs count children at once and waits until all have ended, limitMs has
 // passed or the parent is interrupted; children still running then are told
 // to stop (SIGTERM) and, if they do not end within a short grace, killed.
 ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<int> limitMs,
-                           const LineSink& onLine);
+                           const LineSink& onLine, StopBy stopBy);
 
 // In a child: whether the parent asked it to stop.
 bool stopRequested();

@@ -159,14 +159,21 @@ std::optional<Failure> send(int n, const Request& request, Report& report) {
     return std::nullopt;
 }
 
+// The projector's name into the report ("unknown" for one that tells none).
+std::optional<Failure> reportName(int n, Report& report) {
+    char name[PJ_PROJECTOR_NAME_SIZE] = {};
+    const int r = PJGetProjectorName(n, name);
+    if (r < 0 && r != kFixedUsage) return libraryFailure(PJ_FUNC_GET_PROJECTOR_NAME, r);
+    putName(report.values(), name, r >= 0);
+    report.line("name: " + (r < 0 ? std::string("unknown") : nameForText(name)));
+    return std::nullopt;
+}
+
 std::optional<Failure> info(int n, Report& report) {
     Json& v = report.values();
-    char name[PJ_PROJECTOR_NAME_SIZE] = {};
-    int r = PJGetProjectorName(n, name);
-    if (r < 0 && r != kFixedUsage) return libraryFailure(PJ_FUNC_GET_PROJECTOR_NAME, r);
-    putName(v, name, r >= 0);
-    report.line("name: " + (r < 0 ? std::string("unknown") : nameForText(name)));
+    if (auto failure = reportName(n, report)) return failure;
 
+    int r = 0;
     int lamp = 0, c1 = 0, c2 = 0, c3 = 0, remaining = kNotReported;
     r = PJGetHourMeter(n, &lamp, &c1, &c2, &c3, &remaining);
     if (r < 0) return libraryFailure(PJ_FUNC_GET_HOUR_METER, r);
@@ -214,10 +221,8 @@ std::string hoursText(double hours) {
 
 std::optional<Failure> health(int n, Report& report) {
     Json& v = report.values();
-    char name[PJ_PROJECTOR_NAME_SIZE] = {};
-    int r = PJGetProjectorName(n, name);
-    if (r < 0 && r != kFixedUsage) return libraryFailure(PJ_FUNC_GET_PROJECTOR_NAME, r);
-    putName(v, name, r >= 0);
+    if (auto failure = reportName(n, report)) return failure;
+    int r = 0;
     // The library reads no model from the projector.
     v["model"] = Json();
 
@@ -246,7 +251,6 @@ std::optional<Failure> health(int n, Report& report) {
     v["lamp_remaining_hours"] = hoursJson(remaining);
     v["filter_hours"] = hours.filterSeconds ? hoursJson(hoursOf(*hours.filterSeconds)) : Json();
     Json list = Json::array();
-    report.line("name: " + (v["name"].is_null() ? std::string("unknown") : nameForText(name)));
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + hoursText(hoursOf(hours.lampSeconds)) + " used" +
                 (remaining ? ", " + hoursText(*remaining) + " left" : std::string()));

@@ -13,6 +13,7 @@
 
 #include "pjctl/tool/ExitCodes.h"
 #include "pjctl/tool/NameText.h"
+#include "pjctl/tool/ResultTable.h"
 #include "pjsearch/include/seekwire.h"
 
 namespace lanterra::pjctl::tool {
@@ -265,15 +266,10 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
                         p.answered ? p.address + ":" + std::to_string(p.port) : p.address,
                         powerName(p.power), note});
     }
-    std::vector<size_t> widths(4, 0);
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c)
-            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - row[c].size() + 2, ' ')
-                                                 : std::string());
-        report.line(line);
+    if (!rows.empty()) {
+        std::string text = alignColumns(rows);
+        text.pop_back();  // the report ends each line itself
+        report.line(text);
     }
     report.values()["projectors"] = list;
     report.values()["cut_at_limit"] = full;

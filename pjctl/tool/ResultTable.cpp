@@ -12,6 +12,30 @@ using Cells = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kGap = "  ";
 
+// Characters a terminal shows twice as wide: the East Asian wide and full
+// width blocks.
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// The columns UTF-8 text takes on a terminal.
+size_t terminalWidth(const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        width += isWide(c) ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
 std::string cell(const Json& v) {
     if (v.is_null()) return "-";
     if (v.is_boolean()) return v.get<bool>() ? "on" : "off";
@@ -88,16 +112,23 @@ std::string resultTable(const std::vector<Json>& results) {
         }
         lines.push_back(line);
     }
-    std::vector<size_t> widths(columns.size(), 0);
-    for (const auto& line : lines)
-        for (size_t c = 0; c + 1 < line.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], line[c].size());
+    return alignColumns(lines);
+}
+
+std::string alignColumns(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        for (size_t c = 0; c + 1 < row.size(); ++c)
+            widths[c] = std::max(widths[c], terminalWidth(row[c]));
+    }
     std::string text;
-    for (const auto& line : lines) {
+    for (const auto& row : rows) {
         std::string out;
-        for (size_t c = 0; c < line.size(); ++c) {
-            out += line[c];
-            if (c + 1 < line.size()) out += std::string(widths[c] - line[c].size(), ' ') + kGap;
+        for (size_t c = 0; c < row.size(); ++c) {
+            out += row[c];
+            if (c + 1 < row.size())
+                out += std::string(widths[c] - terminalWidth(row[c]), ' ') + kGap;
         }
         while (!out.empty() && out.back() == ' ') out.pop_back();
         text += out + "\n";

@@ -1,15 +1,17 @@
 // pjctl: a projector from the command line, for people who run projectors
 // without the presentation add-in. Built on the exports of libquorvex.so and
 // libnetsetra.so alone, as any application would be; see --help.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "pjctl/include/quorvex.h"
 #include "pjctl/tool/Children.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/PrivateTemp.h"
 #include "pjctl/tool/ProjectorCommands.h"
 #include "pjctl/tool/ProjectorLink.h"
 #include "pjctl/tool/ProjectorSearch.h"
@@ -35,35 +38,54 @@ using namespace lanterra::pjctl::tool;
 // command first.
 constexpr int kOpenWaitMs = 5000;
 
-// Ends the process when --timeout runs out, whatever the library is waiting
-// for: a silent projector or a search must not hold a script.
-class TimeLimit {
+// Ends the process when --timeout runs out or on Ctrl-C / SIGTERM, whatever
+// the library is waiting for: a silent projector or a search must not hold a
+// script. The signals are taken by this thread alone (every other thread,
+// the libraries' too, has them blocked), so the ending removes the private
+// temporary folder before the process goes.
+class ProcessEnd {
   public:
-    TimeLimit(Report& report, int limitMs) : report_(report), limitMs_(limitMs) {
+    ProcessEnd(Report& report, std::optional<int> limitMs, std::string tempFolder)
+        : report_(report), limitMs_(limitMs), tempFolder_(std::move(tempFolder)) {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
         thread_ = std::thread([this] { run(); });
     }
-    ~TimeLimit() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
+    ~ProcessEnd() {
+        done_ = true;
         thread_.join();
     }
 
   private:
     void run() {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, std::chrono::milliseconds(limitMs_), [this] { return done_; }))
-            return;
-        if (report_.failFirst(timedOut(limitMs_))) std::_Exit(kExitTimeout);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_.value_or(0));
+        while (!done_) {
+            const timespec step{0, kStepNs};
+            if (sigtimedwait(&signals_, nullptr, &step) > 0) {
+                end(Failure{kExitInterrupted, std::nullopt, "interrupted"});
+                return;
+            }
+            if (limitMs_ && std::chrono::steady_clock::now() >= until) {
+                end(timedOut(*limitMs_));
+                return;
+            }
+        }
+    }
+    void end(const Failure& failure) {
+        if (!report_.failFirst(failure)) return;  // the result is out already
+        PrivateTemp::remove(tempFolder_);
+        std::_Exit(failure.exitStatus);
     }
 
+    static constexpr long kStepNs = 20'000'000;
     Report& report_;
-    int limitMs_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
+    std::optional<int> limitMs_;
+    std::string tempFolder_;
+    sigset_t signals_;
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
@@ -222,9 +244,11 @@ int runOnEach(const Request& request) {
             print(clockTime() + "  " + (*jobs)[i].label + "  " + watchEventText(event) + "\n");
         }
     };
+    // A watch closes its connections when told to stop; any other command
+    // just ends (the parent removes what it left).
     const auto result = runChildren(
         jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, request.timeoutMs,
-        onLine);
+        onLine, watching ? StopBy::Finishing : StopBy::Exiting);
 
     int status = kExitOk;
     std::vector<nlohmann::ordered_json> results;
@@ -314,6 +338,9 @@ int main(int argc, char** argv) {
     PJSetDllLanguage(user_dll_language());
     applyLinkSettings(*request);
 
+    // Only send has the converter write files.
+    std::optional<PrivateTemp> temp;
+    if (request->command == Command::Send) temp.emplace();
     if (fansOut(*request)) {
         const int status = runOnEach(*request);
         PJExitProcDll();
@@ -322,8 +349,7 @@ int main(int argc, char** argv) {
     Report report(commandName(request->command), request->json);
     int status = kExitOk;
     {
-        std::optional<TimeLimit> limit;
-        if (request->timeoutMs) limit.emplace(report, *request->timeoutMs);
+        ProcessEnd ending(report, request->timeoutMs, temp ? temp->path() : std::string());
         status = run(*request, report);
     }
     PJExitProcDll();

@@ -811,6 +811,46 @@ TEST_F(PjctlSearch, FoundProjectorsAreTargets) {
     EXPECT_FALSE(more_[0]->state().power);
 }
 
+TEST_F(Pjctl, NoConvertedImageIsLeftAfterATimeoutOrCtrlC) {
+    const std::string image = photo("slide.jpg").string();
+    const auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root_ / "temp"))
+            names.push_back(e.path().string());
+        return names;
+    };
+    fs::create_directories(root_ / "temp");
+    // The projector takes the start of the transfer, then falls silent.
+    sim_.addFault(fault(pjsim::FaultRule::Action::Silence, 0x01A2));
+    for (const char* target : {"", "--host 127.0.0.9 "}) {  // one projector, and several
+        SCOPED_TRACE(target);
+        const Outcome r = onSimulator(std::string(target) + "--timeout 1 send '" + image + "'");
+        EXPECT_EQ(r.exit, kExitTimeout) << r.err;
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    }
+
+    const std::string program = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string();
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const int blocksBefore = sim_.countCommands(0x01A2);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(program.c_str(), "pjctl", "--host", target.c_str(), "send", image.c_str(),
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(10),
+                                   [&] { return sim_.countCommands(0x01A2) > blocksBefore; }));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
+
 TEST_F(Pjctl, SendShowsNoIndicatorAndWaitsForNone) {
     const Outcome r = onSimulator("send '" + photo("slide.jpg").string() + "'");
     EXPECT_EQ(r.exit, kExitOk) << r.err;

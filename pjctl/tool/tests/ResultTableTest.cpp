@@ -36,5 +36,12 @@ TEST(ResultTable, ListsAndAResultThatIsNotGoodNews) {
               "b       exit 206  -\n");
 }
 
+TEST(ResultTable, WideCharactersTakeTwoColumns) {
+    EXPECT_EQ(alignColumns({{"Salle-\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "127.0.0.3"},
+                            {"HALL", "127.0.0.2"}}),
+              "Salle-\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC  127.0.0.3\n"
+              "HALL          127.0.0.2\n");
+}
+
 }  // namespace
 }  // namespace lanterra::pjctl::tool
