@@ -4,7 +4,6 @@
 //  - the peak memory of send for a 9000 x 9000 photo to a 1024 x 768
 //    projector, against the same send of a photo of the projector's size.
 // A timed tool run, not a Google Benchmark: each figure is a whole process.
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// libjpeg's header needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 #include "tools/pjsim/Simulator.h"
 
