@@ -31,6 +31,7 @@ constexpr int kProjectors = 16;
 constexpr int kPasses = 15;
 constexpr int kLargeSide = 9000;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+constexpr int kAnswerMs = 20;  // a projector's own time to answer
 
 struct Run {
     int exit = -1;
@@ -43,6 +44,7 @@ Run pjctl(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::fflush(stdout);  // nothing buffered is written by the child too
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -98,7 +100,8 @@ bool writePhoto(const fs::path& path, int width, int height) {
 }
 
 // Status and power on: 16 projectors in one command against one.
-bool timeCommands(const std::string& program, const std::vector<std::string>& hosts) {
+bool timeCommands(const std::string& program, const std::vector<std::string>& hosts,
+                  const char* condition) {
     const std::vector<std::vector<std::string>> commands = {{"status"}, {"power", "on"}};
     for (const auto& command : commands) {
         std::vector<std::string> one{"--host", hosts[0]};
@@ -118,9 +121,9 @@ bool timeCommands(const std::string& program, const std::vector<std::string>& ho
             allTimes.push_back(b.seconds);
         }
         const std::string name = command.size() > 1 ? command[0] + "_" + command[1] : command[0];
-        std::printf("%-10s one projector %7.1f ms  x%d %7.1f ms  ratio %.2f (goal <= 1.5)\n",
-                    name.c_str(), median(oneTimes) * 1000, kProjectors, median(allTimes) * 1000,
-                    median(allTimes) / median(oneTimes));
+        std::printf("%-9s %-24s one projector %7.1f ms  x%d %7.1f ms  ratio %.2f (goal <= 1.5)\n",
+                    name.c_str(), condition, median(oneTimes) * 1000, kProjectors,
+                    median(allTimes) * 1000, median(allTimes) / median(oneTimes));
     }
     return true;
 }
@@ -168,7 +171,18 @@ int main() {
         if (port < 0) return 1;
         hosts.push_back(address + ":" + std::to_string(port));
     }
-    const bool ok = timeCommands(program, hosts) && measureSend(program, hosts[0], folder);
+    // On loopback the 16 simulators and the 16 pjctl processes share the
+    // machine's cores, so the first figure is bound by CPU; a projector takes
+    // some milliseconds to answer from a processor of its own, which the
+    // second gives each reply.
+    bool ok = timeCommands(program, hosts, "(replies at once)");
+    lanterra::pjsim::FaultRule answerTime;
+    answerTime.action = lanterra::pjsim::FaultRule::Action::Delay;
+    answerTime.delayMs = kAnswerMs;
+    for (auto& s : simulators) s->addFault(answerTime);
+    ok = ok && timeCommands(program, hosts, "(replies after 20 ms)");
+    for (auto& s : simulators) s->clearFaults();
+    ok = ok && measureSend(program, hosts[0], folder);
     for (auto& s : simulators) s->stop();
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -48,13 +48,13 @@ class ProcessEnd {
     ProcessEnd(Report& report, std::optional<int> limitMs, std::string tempFolder)
         : report_(report), limitMs_(limitMs), tempFolder_(std::move(tempFolder)) {
         sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
+        for (int s : {SIGINT, SIGTERM, kWake}) sigaddset(&signals_, s);
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
         thread_ = std::thread([this] { run(); });
     }
     ~ProcessEnd() {
         done_ = true;
+        pthread_kill(thread_.native_handle(), kWake);
         thread_.join();
     }
 
@@ -63,13 +63,19 @@ class ProcessEnd {
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_.value_or(0));
         while (!done_) {
-            const timespec step{0, kStepNs};
-            if (sigtimedwait(&signals_, nullptr, &step) > 0) {
-                end(Failure{kExitInterrupted, std::nullopt, "interrupted"});
+            auto left = std::chrono::seconds(1) + std::chrono::nanoseconds(0);
+            if (limitMs_)
+                left = std::min<std::chrono::nanoseconds>(left,
+                                                          until - std::chrono::steady_clock::now());
+            if (limitMs_ && left.count() <= 0) {
+                end(timedOut(*limitMs_));
                 return;
             }
-            if (limitMs_ && std::chrono::steady_clock::now() >= until) {
-                end(timedOut(*limitMs_));
+            const timespec wait{time_t(left.count() / 1'000'000'000),
+                                long(left.count() % 1'000'000'000)};
+            const int taken = sigtimedwait(&signals_, nullptr, &wait);
+            if (taken == SIGINT || taken == SIGTERM) {
+                end(Failure{kExitInterrupted, std::nullopt, "interrupted"});
                 return;
             }
         }
@@ -80,7 +86,8 @@ class ProcessEnd {
         std::_Exit(failure.exitStatus);
     }
 
-    static constexpr long kStepNs = 20'000'000;
+    // Wakes the thread when the command is done.
+    static constexpr int kWake = SIGUSR2;
     Report& report_;
     std::optional<int> limitMs_;
     std::string tempFolder_;
