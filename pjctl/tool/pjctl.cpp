@@ -156,7 +156,11 @@ struct Job {
 
 std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& failure) {
     std::vector<Job> jobs;
-    for (const Target& t : request.targets) {
+    // No target at all: the active device setting, as for one projector.
+    std::vector<Target> targets = request.targets;
+    if (targets.empty() && !request.allDevices && !request.foundProjectors)
+        targets.push_back(Target{});
+    for (const Target& t : targets) {
         Job job{t.label(), std::nullopt, std::nullopt};
         Failure f;
         job.device = resolveTarget(t, f);

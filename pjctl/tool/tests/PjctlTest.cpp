@@ -488,6 +488,14 @@ TEST_F(Pjctl, AllStoredSettingsAndNamesInAnyCase) {
     EXPECT_TRUE(sim_.state().pictureMute);
     EXPECT_TRUE(second.state().pictureMute);
 
+    // Without a target, watch looks at the active setting as any command does.
+    ASSERT_EQ(PJSetGlimmoraFilerSettingNumber(0), NETSETRA_OK);
+    r = pjctl("--json --timeout 1 watch --interval 0.2");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    ASSERT_FALSE(jsonLines(r.out).empty()) << r.out;
+    EXPECT_EQ(jsonLines(r.out)[0]["target"], "active setting");
+    EXPECT_EQ(jsonLines(r.out)[0]["mute"]["picture"], true);
+
     EXPECT_EQ(pjctl("--device hALL power off").exit, kExitOk);
     EXPECT_FALSE(sim_.state().power);
     // "3" is a number of the list no setting has; name:3 is the setting.
