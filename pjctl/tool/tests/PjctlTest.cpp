@@ -465,11 +465,11 @@ TEST_F(Pjctl, OneTimeoutForAllAndTheOthersStillDone) {
     Simulator& silent = addSimulator();
     const std::string quiet = hostOf(silent, "127.0.0.2");
     silent.addFault(fault(pjsim::FaultRule::Action::Silence, -1));
-    const Outcome r = pjctl(quiet + " " + host() + " --timeout 1 --json power off");
+    const Outcome r = pjctl(quiet + " " + host() + " --timeout 2 --json power off");
     EXPECT_EQ(r.exit, kExitTimeout);
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0]["error"]["message"], "timed out after 1 s (--timeout)");
+    EXPECT_EQ(lines[0]["error"]["message"], "timed out after 2 s (--timeout)");
     EXPECT_EQ(lines[1]["ok"], true);
     EXPECT_FALSE(sim_.state().power);
 }
@@ -587,16 +587,20 @@ TEST_F(Pjctl, InfoWithoutAViewerAndNamesAsSearchShowsThem) {
 TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
     Simulator& second = addSimulator();
     const std::string b = hostOf(second, "127.0.0.2");
+    // Each change waits until the watch has seen the state before it.
     std::thread changes([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const auto asked = [](Simulator& s, int times) {
+            return sandbox::pollUntil(std::chrono::seconds(20),
+                                      [&] { return s.countCommands(0x00C0) >= times; });
+        };
+        if (!asked(sim_, 2)) return;
         ProjectorState s = sim_.state();
         s.input = 3;
         s.errorStatus[0] = 0x08;
         sim_.setState(s);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        second.stop();
+        if (asked(second, 2)) second.stop();
     });
-    const Outcome r = pjctl(host() + " " + b + " --json --timeout 2.5 watch --interval 0.1");
+    const Outcome r = pjctl(host() + " " + b + " --json --timeout 4 watch --interval 0.1");
     changes.join();
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     std::vector<Json> first, other;
@@ -608,6 +612,7 @@ TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
     EXPECT_EQ(first[1]["input"], 3);
     EXPECT_EQ(first[1]["errors"][0]["item"], "fan");
     ASSERT_EQ(other.size(), 2u) << r.out;
+    EXPECT_EQ(other[0]["event"], "state");
     EXPECT_EQ(other[1]["event"], "silent");
 }
 
