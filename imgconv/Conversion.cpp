@@ -99,7 +99,8 @@ ImageConversion::~ImageConversion() {
     close();
 }
 
-int ImageConversion::open(std::string_view path, int rotation, int qualityFactor) {
+int ImageConversion::open(std::string_view path, int rotation, int qualityFactor, int screenWidth,
+                          int screenHeight) {
     close();
     if (rotation < PJCONV_ROTATE_NONE || rotation > PJCONV_ROTATE_COUNTERCLOCKWISE ||
         qualityFactor < imaging::kMinQualityFactor) {
@@ -119,8 +120,16 @@ int ImageConversion::open(std::string_view path, int rotation, int qualityFactor
         if (host && entry.name == host->filename().string()) break;
     }
 
+    // The picture before it is turned: a quarter turn swaps the screen's sides.
+    const bool quarterTurn =
+        rotation == PJCONV_ROTATE_CLOCKWISE || rotation == PJCONV_ROTATE_COUNTERCLOCKWISE;
+    imaging::DecodeOptions options;
+    if (screenWidth > 0 && screenHeight > 0) {
+        options.wantWidth = quarterTurn ? screenHeight : screenWidth;
+        options.wantHeight = quarterTurn ? screenWidth : screenHeight;
+    }
     imaging::Bitmap decoded;
-    if (int r = imaging::decodeImage(*bytes, {}, decoded); r != imaging::kOk) {
+    if (int r = imaging::decodeImage(*bytes, options, decoded); r != imaging::kOk) {
         return conversionResult(r);
     }
     const uint64_t fileSize = bytes->size();

@@ -27,8 +27,13 @@ class ImageConversion {
     ImageConversion(const ImageConversion&) = delete;
     ImageConversion& operator=(const ImageConversion&) = delete;
 
-    // PJCONV_ results. A failure leaves nothing open.
-    int open(std::string_view path, int rotation, int qualityFactor);
+    // PJCONV_ results. A failure leaves nothing open. With the size of the
+    // screen the picture is meant for, a JPEG much larger than the screen is
+    // decoded reduced (1/2 ... 1/8, through libjpeg's scaled decoding) to the
+    // smallest size that still covers the screen once turned: a 9000 x 9000
+    // photo for a 1024 x 768 screen never needs its full 240 MB of pixels.
+    int open(std::string_view path, int rotation, int qualityFactor, int screenWidth = 0,
+             int screenHeight = 0);
     int information(PjConvFileInformation& info) const;
     // A failure keeps the previous conversion and its file.
     int setSize(int width, int height, int qualityFactor);
@@ -40,7 +45,7 @@ class ImageConversion {
   private:
     int writeConverted(const imaging::Bitmap& picture, int qualityFactor);
 
-    imaging::Bitmap picture_;    // decoded and turned, at its own size
+    imaging::Bitmap picture_;    // decoded (perhaps reduced) and turned
     std::string convertedPath_;  // drive path; empty while nothing is open
     uint32_t convertedSize_ = 0;
     int width_ = 0;

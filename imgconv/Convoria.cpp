@@ -41,14 +41,14 @@ using lanterra::guarded;
 
 extern "C" {
 
-CONVORIA_API int PjConvOpenFile(const char* path, int rotation, int, int) {
+CONVORIA_API int PjConvOpenFile(const char* path, int rotation, int screenWidth, int screenHeight) {
     return guarded(PJCONV_NO_MEMORY, [&] {
         std::lock_guard<std::mutex> lock(conversionMutex());
         if (!path || !*path) {
             conversion().close();
             return static_cast<int>(PJCONV_NO_FILE);
         }
-        return conversion().open(path, rotation, qualityFactor());
+        return conversion().open(path, rotation, qualityFactor(), screenWidth, screenHeight);
     });
 }
 

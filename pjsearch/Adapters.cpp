@@ -124,6 +124,17 @@ std::vector<uint32_t> broadcastTargets(const std::vector<Subnet>& subnets) {
     return targets;
 }
 
+std::chrono::milliseconds searchTimeFromEnvironment(const char* name,
+                                                    std::chrono::milliseconds fallback) {
+    constexpr unsigned long kLongestMs = 60000;
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text < '0' || *text > '9') return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > kLongestMs) return fallback;
+    return std::chrono::milliseconds(value);
+}
+
 uint16_t searchPort() {
     return portFromEnvironment("LANTERRA_SEEKWIRE_UDP_PORT", SW_SEARCH_PORT);
 }

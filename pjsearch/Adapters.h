@@ -2,6 +2,7 @@
 // the adapter list the caller hands over, or of the host's own adapters.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ std::vector<uint32_t> broadcastTargets(const std::vector<Subnet>& subnets);
 // port number 1..65535, else 7142.
 uint16_t searchPort();
 uint16_t controlPort();
+
+// $LANTERRA_SEEKWIRE_LISTEN_MS: how long a search takes answers, and
+// $LANTERRA_SEEKWIRE_LIMIT_MS: how long it may take in all (a caller with a
+// time limit of its own, such as pjctl, fits the search into it). Unset or
+// not a number of 1...60000: the fallback.
+std::chrono::milliseconds searchTimeFromEnvironment(const char* name,
+                                                    std::chrono::milliseconds fallback);
 
 std::string dottedAddress(uint32_t address);  // host byte order
 bool parseDotted(const std::string& text, uint32_t& address);

@@ -30,8 +30,11 @@ bool hasHeader(const uint8_t* bytes, size_t length, uint8_t kind) {
            bytes[4] == kDatagramVersion && bytes[5] == kind;
 }
 
+// Control characters never pass; bytes from 0x80 up are the projector's code
+// page and are kept for the caller to decode, as its name query's are.
 char printable(char c) {
-    return c >= 0x20 && c < 0x7F ? c : '?';
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F ? '?' : c;
 }
 
 }  // namespace

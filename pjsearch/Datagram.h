@@ -45,14 +45,13 @@ struct Answer {
     uint32_t searchId = 0;
     uint16_t controlPort = kDefaultControlPort;
     int power = 0;     // SW_POWER_*
-    std::string name;  // printable ASCII only
+    std::string name;  // no control characters; bytes from 0x80 up as sent
 };
 
 std::array<uint8_t, kQuerySize> buildQuery(const Query& query);
 std::optional<Query> parseQuery(const uint8_t* bytes, size_t length);
 
-// The answer's bytes; a longer name is cut, bytes outside printable ASCII
-// become '?'.
+// The answer's bytes; a longer name is cut, control characters become '?'.
 std::string buildAnswer(const Answer& answer);
 // Anything that is not exactly an answer of this version is refused: short
 // or long datagrams, a name length past the end, an unknown power state. A

@@ -24,6 +24,7 @@ void fillEntry(const ProjectorEntry& e, PJData& out) {
     out.iPort = e.port;
     out.bSelectable = e.selectable ? 1 : 0;
     out.iFound = e.found;
+    out.iConflict = e.conflict ? 1 : 0;
 }
 
 }  // namespace
@@ -37,6 +38,7 @@ int addOrMerge(std::vector<ProjectorEntry>& list, const ProjectorEntry& entry) {
     for (size_t i = 0; i < list.size(); ++i) {
         ProjectorEntry& listed = list[i];
         if (!sameProjector(listed, entry)) continue;
+        const bool conflict = listed.conflict || entry.conflict;
         if (entry.selectable || !listed.selectable) {
             int found = listed.found;
             std::string name = listed.name;
@@ -44,9 +46,18 @@ int addOrMerge(std::vector<ProjectorEntry>& list, const ProjectorEntry& entry) {
             listed.found = found;
             if (listed.name.empty()) listed.name = name;
         }
+        listed.conflict = conflict;
         return int(i);
     }
-    if (list.size() >= SW_MAX_PROJECTORS) return -1;
+    if (list.size() >= SW_MAX_PROJECTORS) {
+        if (!entry.selectable) return -1;
+        for (size_t i = list.size(); i-- > 0;) {
+            if (list[i].selectable) continue;
+            list[i] = entry;
+            return int(i);
+        }
+        return -1;
+    }
     list.push_back(entry);
     return int(list.size() - 1);
 }

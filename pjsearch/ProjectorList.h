@@ -16,6 +16,7 @@ struct ProjectorEntry {
     int power = SW_POWER_UNKNOWN;
     bool selectable = false;
     int found = SW_FOUND_BROADCAST;
+    bool conflict = false;  // the address answered under two names
 };
 
 // True when both name the same projector: same port, address equal ignoring
@@ -23,8 +24,11 @@ struct ProjectorEntry {
 bool sameProjector(const ProjectorEntry& a, const ProjectorEntry& b);
 
 // Adds entry, or merges it into the one listed for the same projector: an
-// answer to the projector protocol wins over a datagram alone. Returns the
-// entry's index, -1 when the list is full.
+// answer to the projector protocol wins over a datagram alone, and a conflict
+// once seen stays. In a full list a projector that answered the protocol
+// takes the place of the last one that did not, so answers anyone can forge
+// never push a real projector out. Returns the entry's index, -1 when it was
+// not listed.
 int addOrMerge(std::vector<ProjectorEntry>& list, const ProjectorEntry& entry);
 
 // Lays list into out. With chosen >= 0 that entry goes first, so a reader

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <random>
 
@@ -28,6 +29,12 @@ using std::chrono::milliseconds;
 constexpr milliseconds kResends[] = {milliseconds(300), milliseconds(800)};
 // How often a pending name lookup is looked at (it has no descriptor).
 constexpr milliseconds kLookupPoll{10};
+// Probes open at once; answers beyond wait for a free one, so that a flood of
+// answers (forged ones among them) cannot use up the probes before a real
+// projector's answer arrives.
+constexpr size_t kProbesAtOnce = SW_MAX_PROJECTORS;
+// Answers taken per search at most: a flood stays bounded in memory and work.
+constexpr size_t kMaxAnswers = 16 * SW_MAX_PROJECTORS;
 
 uint32_t freshSearchId() {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -98,20 +105,51 @@ SearchOutcome Search::run(const SearchPlan& plan,
         std::string directText;  // "" for projectors that answered the query
     };
     std::vector<Pending> probes;
-    int probesMade = 0;
-    auto addProbe = [&](ProjectorEntry entry, uint32_t address, std::string directText) {
-        if (probesMade >= SW_MAX_PROJECTORS) return;
-        for (const auto& p : probes)
-            if (sameProjector(p.probe->entry(), entry)) return;
-        ++probesMade;
+    struct Waiting {
+        ProjectorEntry entry;
+        uint32_t address;
+        std::string directText;
+    };
+    std::deque<Waiting> waiting;
+    auto startProbe = [&](ProjectorEntry entry, uint32_t address, std::string directText) {
         Clock::time_point deadline = std::min(limit, Clock::now() + plan.probeLimit);
         sockaddr_in to = socketAddress(address, uint16_t(entry.port));
         probes.push_back(
             {std::make_unique<StatusProbe>(std::move(entry), to, deadline), std::move(directText)});
     };
+    auto addProbe = [&](ProjectorEntry entry, uint32_t address, std::string directText) {
+        for (const auto& p : probes)
+            if (sameProjector(p.probe->entry(), entry)) return;
+        if (probes.size() >= kProbesAtOnce) {
+            waiting.push_back({std::move(entry), address, std::move(directText)});
+            return;
+        }
+        startProbe(std::move(entry), address, std::move(directText));
+    };
     // Probes are answered once: a projector that answers every resend is
-    // still asked only once.
-    std::vector<std::pair<uint32_t, uint16_t>> answered;
+    // still asked only once. An address that answers under a second name is
+    // marked as a conflict (anyone on the subnet can answer for any address).
+    struct Answered {
+        uint32_t address;
+        uint16_t port;
+        std::string name;
+        bool conflict = false;
+    };
+    std::vector<Answered> answered;
+    auto conflicted = [&](const ProjectorEntry& e) {
+        uint32_t address = 0;
+        if (!parseDotted(e.address, address)) return false;
+        return std::any_of(answered.begin(), answered.end(), [&](const Answered& a) {
+            return a.address == address && a.port == e.port && a.conflict;
+        });
+    };
+    // Entries already reported, told again once a conflict shows up for them.
+    std::vector<ProjectorEntry> reported;
+    auto report = [&](ProjectorEntry entry) {
+        entry.conflict = entry.conflict || conflicted(entry);
+        reported.push_back(entry);
+        found(entry);
+    };
 
     struct Named {
         std::unique_ptr<NameLookup> lookup;
@@ -178,14 +216,20 @@ SearchOutcome Search::run(const SearchPlan& plan,
                 if (!it->directText.empty() && !entry.selectable)
                     outcome.missing.push_back(it->directText);
                 else
-                    found(entry);
+                    report(entry);
                 it = probes.erase(it);
             } else {
                 ++it;
             }
         }
+        while (!waiting.empty() && probes.size() < kProbesAtOnce && now < limit) {
+            startProbe(std::move(waiting.front().entry), waiting.front().address,
+                       std::move(waiting.front().directText));
+            waiting.pop_front();
+        }
         bool listening = udp >= 0 && now < listenEnd;
-        if (now >= limit || (!listening && probes.empty() && lookups.empty())) break;
+        if (now >= limit || (!listening && probes.empty() && waiting.empty() && lookups.empty()))
+            break;
 
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
@@ -214,10 +258,28 @@ SearchOutcome Search::run(const SearchPlan& plan,
                     if (!answer || answer->searchId != searchId || from.sin_family != AF_INET)
                         continue;
                     uint32_t address = ntohl(from.sin_addr.s_addr);
-                    std::pair key{address, answer->controlPort};
-                    if (std::find(answered.begin(), answered.end(), key) != answered.end())
+                    auto seen = std::find_if(answered.begin(), answered.end(), [&](auto& a) {
+                        return a.address == address && a.port == answer->controlPort;
+                    });
+                    if (seen != answered.end()) {
+                        if (seen->name != answer->name && !seen->conflict) {
+                            seen->conflict = true;
+                            // Told again if it is out already; a probe still
+                            // running picks the mark up when it ends.
+                            for (const auto& r : reported) {
+                                uint32_t at = 0;
+                                if (parseDotted(r.address, at) && at == address &&
+                                    r.port == seen->port) {
+                                    ProjectorEntry again = r;
+                                    again.conflict = true;
+                                    found(again);
+                                }
+                            }
+                        }
                         continue;
-                    answered.push_back(key);
+                    }
+                    if (answered.size() >= kMaxAnswers) continue;
+                    answered.push_back({address, answer->controlPort, answer->name});
                     ProjectorEntry entry;
                     entry.address = dottedAddress(address);
                     entry.port = answer->controlPort;
@@ -242,7 +304,15 @@ SearchOutcome Search::run(const SearchPlan& plan,
         if (!p.directText.empty() && !p.probe->entry().selectable)
             outcome.missing.push_back(p.directText);
         else
-            found(p.probe->entry());
+            report(p.probe->entry());
+    }
+    // Answers never probed are listed as heard, not selectable.
+    for (auto& w : waiting) {
+        if (outcome.stopped) break;
+        if (!w.directText.empty())
+            outcome.missing.push_back(w.directText);
+        else
+            report(w.entry);
     }
     if (udp >= 0) ::close(udp);
     return outcome;

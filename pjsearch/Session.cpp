@@ -1,5 +1,6 @@
 #include "pjsearch/Session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -149,6 +150,11 @@ SearchPlan Session::plan() const {
     plan.broadcasts = broadcastTargets(searchSubnets(subnets_));
     plan.searchPort = searchPort();
     plan.controlPort = controlPort();
+    // A longer listening window keeps the probes' time after it.
+    const auto probing = plan.limit - plan.listen;
+    plan.listen = searchTimeFromEnvironment("LANTERRA_SEEKWIRE_LISTEN_MS", plan.listen);
+    plan.limit = searchTimeFromEnvironment("LANTERRA_SEEKWIRE_LIMIT_MS", plan.listen + probing);
+    plan.probeLimit = std::min(plan.probeLimit, plan.limit);
     return plan;
 }
 

@@ -121,7 +121,7 @@ void StatusProbe::readReplies() {
             if (!error) {
                 std::string name;
                 for (size_t i = 0; i < dataLength && i < kInformationNameBytes && data[i]; ++i)
-                    name += data[i] >= 0x20 && data[i] < 0x7F ? char(data[i]) : '?';
+                    name += data[i] < 0x20 || data[i] == 0x7F ? '?' : char(data[i]);
                 entry_.name = name.substr(0, SW_NAME_BYTES - 1);
             }
             finish();

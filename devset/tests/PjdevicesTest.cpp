@@ -204,6 +204,8 @@ TEST_F(PjdevicesProgram, BadRequestsChangeNothing) {
         {"remove 99999999999", "unknown setting"},
         {"edit 0 --speed 9600", "serial settings"},
         {"list --all", "takes no options"},
+        // A name is one setting's, in any case; a second one is refused.
+        {"add --name a --lan 10.0.0.2", "setting 0 is named \"A\" already"},
     };
     for (const auto& c : cases) {
         const Run r = pjdevices(c.arguments);
@@ -214,6 +216,25 @@ TEST_F(PjdevicesProgram, BadRequestsChangeNothing) {
     const Run help = pjdevices("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.output.find("Usage: pjdevices"), std::string::npos);
+}
+
+TEST_F(PjdevicesProgram, NamesAreMatchedInAnyCaseAndANumberNameIsReachable) {
+    ASSERT_EQ(pjdevices("add --name Hall --lan 10.0.0.1").code, 0);
+    ASSERT_EQ(pjdevices("add --name 0 --lan 10.0.0.2").code, 0);
+    ASSERT_EQ(pjdevices("edit hALL --port 4352").code, 0);
+    DeviceSetting s;
+    ASSERT_EQ(PJGetDeviceSetting(0, &s), NETSETRA_OK);
+    EXPECT_EQ(s.LanPortNo, 4352u);
+    // "0" is the first setting's number; name:0 is the setting named 0.
+    ASSERT_EQ(pjdevices("select name:0").code, 0);
+    ASSERT_EQ(PJGetDeviceSetting(1, &s), NETSETRA_OK);
+    EXPECT_EQ(s.Current, 1);
+    // Renaming onto another setting's name is refused; keeping one's own is not.
+    const Run clash = pjdevices("edit name:0 --name HALL");
+    EXPECT_EQ(clash.code, 2);
+    EXPECT_NE(clash.output.find("setting 0 is named \"Hall\" already"), std::string::npos)
+        << clash.output;
+    EXPECT_EQ(pjdevices("edit Hall --name HALL").code, 0);
 }
 
 TEST_F(PjdevicesProgram, AnUnwritableListIsReportedNotHidden) {

@@ -20,7 +20,9 @@ const char* const kUsage =
     "  select SETTING|none       make a setting the active one (or none)\n"
     "  remove SETTING            remove a setting; the ones after it move up\n"
     "  --help                    show this text\n"
-    "SETTING is a setting number as shown by list (0, 1, ...) or a setting name.\n"
+    "SETTING is a setting number as shown by list (0, 1, ...) or a setting name in\n"
+    "any case; name:TEXT names a setting whose name is a number (name:3). Two\n"
+    "settings never share a name.\n"
     "\n"
     "Options (add needs one of --serial, --lan, --host, --usb):\n"
     "  --name TEXT               setting name (up to 256 bytes)\n"
@@ -32,6 +34,16 @@ const char* const kUsage =
     "  --port N                  LAN port 1...65535 (default 7142)\n"
     "  --usb N                   USB projector number 1...127\n"
     "  --auto-search on|off      automatic search flag\n";
+
+SettingRef settingRef(const std::string& target) {
+    const std::string prefix = kByNamePrefix;
+    if (target.rfind(prefix, 0) == 0) return {std::nullopt, target.substr(prefix.size())};
+    const bool digits =
+        !target.empty() && target.find_first_not_of("0123456789") == std::string::npos;
+    // Longer digit strings are no number of the list (it holds 100 at most).
+    if (digits) return {target.size() <= 4 ? std::stoi(target) : 100000, target};
+    return {std::nullopt, target};
+}
 
 namespace {
 

@@ -56,6 +56,16 @@ std::string defaultName(const DeviceSetting& setting);
 // One line for the list: device kind and where it is reached.
 std::string describeSetting(const DeviceSetting& setting);
 
+// How a SETTING argument names a setting: digits give its number, anything
+// else its name, matched without regard to case; "name:TEXT" is always a
+// name, for a setting whose name is a number.
+constexpr const char* kByNamePrefix = "name:";
+struct SettingRef {
+    std::optional<int> number;
+    std::string name;
+};
+SettingRef settingRef(const std::string& target);
+
 extern const char* const kUsage;
 
 }  // namespace lanterra::devset

@@ -8,6 +8,7 @@
 
 #include "devset/include/netsetra.h"
 #include "devset/tool/DeviceArgs.h"
+#include "platform/fs/NoCase.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ std::string settingName(const DeviceSetting& s) {
 }
 
 // An index as list shows it, or a setting name.
-bool resolveTarget(const std::string& target, const std::vector<StoredSetting>& list, int& index,
+bool resolveTarget(const std::string& given, const std::vector<StoredSetting>& list, int& index,
                    std::string& error) {
-    const bool numeric =
-        !target.empty() && target.find_first_not_of("0123456789") == std::string::npos;
-    if (numeric) {
-        index = target.size() <= 4 ? std::stoi(target) : 100000;
+    const SettingRef ref = settingRef(given);
+    const std::string& target = ref.name;
+    if (ref.number) {
+        index = *ref.number;
         if (index < static_cast<int>(list.size())) return true;
         error =
             "unknown setting " + target + ": " +
@@ -82,7 +83,7 @@ bool resolveTarget(const std::string& target, const std::vector<StoredSetting>& 
     }
     int found = -1;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (settingName(list[i].record) != target) continue;
+        if (!lanterra::fs::equalsNoCase(settingName(list[i].record), target)) continue;
         if (found >= 0) {
             error = "more than one setting is named \"" + target + "\"; give its number";
             return false;
@@ -94,6 +95,22 @@ bool resolveTarget(const std::string& target, const std::vector<StoredSetting>& 
         return false;
     }
     index = found;
+    return true;
+}
+
+// Two settings never share a name (in any case): --device and pjdevices
+// reach a setting by it.
+bool nameIsFree(const std::vector<StoredSetting>& list, const DeviceSetting& record, int except,
+                std::string& error) {
+    const std::string name = settingName(record);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (static_cast<int>(i) == except ||
+            !lanterra::fs::equalsNoCase(settingName(list[i].record), name))
+            continue;
+        error = "setting " + std::to_string(i) + " is named \"" + settingName(list[i].record) +
+                "\" already; give another --name";
+        return false;
+    }
     return true;
 }
 
@@ -142,6 +159,7 @@ int addSetting(const DeviceChanges& changes) {
         std::memcpy(added.record.SettingName, where.data(),
                     std::min(where.size(), sizeof added.record.SettingName - 1));
     }
+    if (!nameIsFree(all, added.record, -1, error)) return fail(error, kUsageError);
     all.push_back(added);
     if (int code = writeAll(all)) return code;
     const int32_t index = static_cast<int32_t>(all.size() - 1);
@@ -162,6 +180,7 @@ int editSetting(const std::string& target, const DeviceChanges& changes) {
     DeviceSetting record = all[index].record;
     if (!changesFit(changes, record, error)) return fail(error, kUsageError);
     applyChanges(changes, record);
+    if (!nameIsFree(all, record, index, error)) return fail(error, kUsageError);
     int32_t result = PJSetDeviceSetting(index, &record);
     if (result == NETSETRA_OK && changes.displayName)
         result = PJSetDeviceSettingName(index, changes.displayName->c_str());

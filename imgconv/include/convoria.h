@@ -78,7 +78,9 @@ typedef struct PjConvFileInformation {
 /* Opens path and converts it: turned by rotation (PJCONV_ROTATE_*), written as
  * a baseline JPEG of the turned picture's own size at the chosen quality.
  * screenWidth and screenHeight are the size of the screen the picture is meant
- * for; the picture is not fitted to it here (see PjConvSetImageSize). */
+ * for; the picture is not fitted to it here (see PjConvSetImageSize), but a
+ * JPEG much larger than the screen is decoded reduced by 1/2, 1/4 or 1/8, to
+ * the smallest size that still covers the screen (0 for either: full size). */
 CONVORIA_API int PjConvOpenFile(const char* path, int rotation, int screenWidth, int screenHeight);
 /* Fills the file information record of the open file. */
 CONVORIA_API int PjConvGetInformation(PjConvFileInformation* info);

@@ -119,6 +119,35 @@ INSTANTIATE_TEST_SUITE_P(Codes, ConversionRotation,
                                 RotationCase{PJCONV_ROTATE_HALF, 80, 40, {255, 255, 255}},
                                 RotationCase{PJCONV_ROTATE_COUNTERCLOCKWISE, 40, 80, {0, 255, 0}}));
 
+TEST_F(ConversionTest, AJpegMuchLargerThanTheScreenIsDecodedReducedButStillCoversIt) {
+    const std::string large = savePhoto("large.jpg", quadrants(2048, 1536), "jpeg");
+    const std::string tall = savePhoto("tall.jpg", quadrants(1536, 2048), "jpeg");
+    const std::string png = savePhoto("large.png", quadrants(2048, 1536), "png");
+    const struct {
+        std::string path;
+        int rotation, screenWidth, screenHeight;
+        int width, height;  // of the converted picture
+    } cases[] = {
+        {large, PJCONV_ROTATE_NONE, 512, 384, 512, 384},      // 1/4
+        {large, PJCONV_ROTATE_NONE, 600, 384, 768, 576},      // 3/8 covers 600
+        {large, PJCONV_ROTATE_HALF, 256, 192, 256, 192},      // 1/8
+        {tall, PJCONV_ROTATE_CLOCKWISE, 512, 384, 512, 384},  // turned: the sides swap
+        {large, PJCONV_ROTATE_NONE, 4096, 3072, 2048, 1536},  // never enlarged
+        {large, PJCONV_ROTATE_NONE, 0, 0, 2048, 1536},        // no screen: full size
+        {png, PJCONV_ROTATE_NONE, 512, 384, 2048, 1536},      // only JPEG decodes reduced
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.screenWidth));
+        ImageConversion conversion;
+        ASSERT_EQ(conversion.open(c.path, c.rotation, kNormal, c.screenWidth, c.screenHeight),
+                  PJCONV_OK);
+        PjConvFileInformation info;
+        ASSERT_EQ(conversion.information(info), PJCONV_OK);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+}
+
 TEST_F(ConversionTest, QualityCodesOrderTheFileSizes) {
     Bitmap noisy;
     noisy.allocate(200, 150);

@@ -14,6 +14,10 @@ constexpr int kExitLibraryMissing = 202;  // libseekwire.so or one of its export
 constexpr int kExitNoDevice = 203;        // no such device setting, or none to use
 constexpr int kExitStandby = 204;         // send: the projector is in standby
 constexpr int kExitSearchFailed = 205;    // the search could not run or did not finish
+constexpr int kExitFault = 206;           // health: the projector reports a fault
+constexpr int kExitOutput = 207;          // the result could not be written to stdout
+constexpr int kExitAbnormal = 208;        // a projector's process ended without a result
+constexpr int kExitInterrupted = 130;     // Ctrl-C or SIGTERM (not for watch, which ends so)
 
 // The library's lowest code is -199; a code outside the library's range
 // still exits as a failure.

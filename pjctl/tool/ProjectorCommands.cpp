@@ -1,11 +1,19 @@
 #include "pjctl/tool/ProjectorCommands.h"
 
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "pjctl/include/quorvex.h"
+#include "pjctl/tool/Children.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/Health.h"
+#include "pjctl/tool/NameText.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -13,12 +21,25 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kNoViewer = -20;     // the projector takes no viewer files
 constexpr int kFixedUsage = -101;  // a projector that does not tell its name
 constexpr int kNotReported = -1;   // an output the projector left unwritten
-// PJSetPcViewerFile: every block in one call, shown when complete, with an
-// indicator that closes when the image is done.
-constexpr int kSendAllBlocks = 0, kShowWhenComplete = 1, kIndicatorForOneImage = 1;
+// PJSetPcViewerFile: every block in one call, shown when complete, without the
+// transfer indicator (a command has no window to show it in, and closing one
+// costs its close wait).
+constexpr int kSendAllBlocks = 0, kShowWhenComplete = 1, kNoIndicator = 0;
+// What the image converter takes (imaging's limits).
+constexpr const char* kConverterLimit =
+    "the converter takes images of up to 16384 x 16384 pixels and 256 MB of pixels";
+
+// The lamp's state as the running status tells it.
+constexpr int kLampWarming = 3, kLampOn = 4, kLampCooling = 5;
+constexpr auto kLampPoll = std::chrono::milliseconds(250);
+// power --wait without --timeout: a lamp takes minutes at most.
+constexpr int kPowerWaitLimitMs = 10 * 60 * 1000;
+
+bool isProjectorRefusal(int code) {
+    return code <= PJ_ERR_PROJECTOR_FIRST && code >= PJ_ERR_PROJECTOR_LAST;
+}
 
 const char* onOff(bool on) {
     return on ? "on" : "off";
@@ -45,16 +66,49 @@ std::optional<Failure> status(int n, Report& report) {
     return std::nullopt;
 }
 
-std::optional<Failure> power(int n, bool on, Report& report) {
+// Asks the lamp's state until it is on (on) or out and cooled (off).
+std::optional<Failure> waitForLamp(int n, bool on, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        int lamp = 0, cooling = 0, unused = 0;
+        const int r = PJGetRunningStatus(n, &lamp, &cooling, &unused, nullptr);
+        if (r < 0) return libraryFailure(PJ_FUNC_GET_RUNNING_STATUS, r);
+        const bool done =
+            on ? lamp == kLampOn
+               : lamp != kLampOn && lamp != kLampWarming && lamp != kLampCooling && !cooling;
+        if (done) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until || stopRequested())
+            return Failure{kExitTimeout, std::nullopt,
+                           std::string("the projector did not finish ") +
+                               (on ? "warming up" : "cooling down") + " within " +
+                               std::to_string(limitMs / 1000) + " s"};
+        std::this_thread::sleep_for(kLampPoll);
+    }
+}
+
+std::optional<Failure> power(int n, const Request& request, Report& report) {
+    const bool on = request.on;
     const int r = PJSetPower(n, on ? 1 : 0);
     if (r < 0) return libraryFailure(PJ_FUNC_SET_POWER, r);
-    report.values()["power"] = onOff(on);
-    report.line(std::string("power: ") + (on ? "switched on" : "switched to standby"));
+    if (request.wait) {
+        if (auto failure = waitForLamp(n, on, request.timeoutMs.value_or(kPowerWaitLimitMs)))
+            return failure;
+    }
+    report.values()["power"] = request.wait ? (on ? "on" : "standby") : onOff(on);
+    report.line(std::string("power: ") +
+                (on ? (request.wait ? "on, warm-up done" : "switched on")
+                    : (request.wait ? "standby, cool-down done" : "switched to standby")));
     return std::nullopt;
 }
 
 std::optional<Failure> input(int n, int terminal, Report& report) {
     const int r = PJSetInput(n, terminal);
+    if (r == PJ_ERR_INPUT_REFUSED) {
+        Failure f = libraryFailure(PJ_FUNC_SET_INPUT, r);
+        f.message = "The projector has no input " + std::to_string(terminal) +
+                    " (pjctl info lists its inputs).";
+        return f;
+    }
     if (r < 0) return libraryFailure(PJ_FUNC_SET_INPUT, r);
     report.values()["input"] = terminal;
     report.line("input: " + std::to_string(terminal));
@@ -88,23 +142,38 @@ std::optional<Failure> send(int n, const Request& request, Report& report) {
                        "The projector is in standby; switch it on first (pjctl power on)."};
     std::error_code ec;
     const std::string path = std::filesystem::absolute(request.image, ec).string();
+    if (std::filesystem::is_directory(request.image, ec))
+        return Failure{exitForResult(PJ_ERR_FILE_OPEN), PJ_ERR_FILE_OPEN,
+                       "\"" + request.image + "\" is a folder, not an image file."};
     r = PJSetPcViewerFile(n, ec ? request.image.c_str() : path.c_str(), kSendAllBlocks,
-                          kShowWhenComplete, request.rotation, kIndicatorForOneImage);
-    if (r < 0) return libraryFailure(PJ_FUNC_SET_PC_VIEWER_FILE, r);
+                          kShowWhenComplete, request.rotation, kNoIndicator);
+    if (r < 0) {
+        Failure f = libraryFailure(PJ_FUNC_SET_PC_VIEWER_FILE, r);
+        if (r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION)
+            f.message += std::string(" (") + kConverterLimit + ")";
+        return f;
+    }
     report.values()["image"] = ec ? request.image : path;
     report.values()["rotation"] = request.rotation;
     report.line("sent and shown: " + (ec ? request.image : path));
     return std::nullopt;
 }
 
+// The projector's name into the report ("unknown" for one that tells none).
+std::optional<Failure> reportName(int n, Report& report) {
+    char name[PJ_PROJECTOR_NAME_SIZE] = {};
+    const int r = PJGetProjectorName(n, name);
+    if (r < 0 && r != kFixedUsage) return libraryFailure(PJ_FUNC_GET_PROJECTOR_NAME, r);
+    putName(report.values(), name, r >= 0);
+    report.line("name: " + (r < 0 ? std::string("unknown") : nameForText(name)));
+    return std::nullopt;
+}
+
 std::optional<Failure> info(int n, Report& report) {
     Json& v = report.values();
-    char name[PJ_PROJECTOR_NAME_SIZE] = {};
-    int r = PJGetProjectorName(n, name);
-    if (r < 0 && r != kFixedUsage) return libraryFailure(PJ_FUNC_GET_PROJECTOR_NAME, r);
-    v["name"] = r < 0 ? Json() : Json(name);
-    report.line(std::string("name: ") + (r < 0 ? "unknown" : name));
+    if (auto failure = reportName(n, report)) return failure;
 
+    int r = 0;
     int lamp = 0, c1 = 0, c2 = 0, c3 = 0, remaining = kNotReported;
     r = PJGetHourMeter(n, &lamp, &c1, &c2, &c3, &remaining);
     if (r < 0) return libraryFailure(PJ_FUNC_GET_HOUR_METER, r);
@@ -130,11 +199,72 @@ std::optional<Failure> info(int n, Report& report) {
 
     int a = 0, b = 0, width = 0, height = 0;
     r = PJGetPcViewerInformation(n, &a, &b, &width, &height);
-    if (r < 0 && r != kNoViewer) return libraryFailure(PJ_FUNC_GET_PC_VIEWER_INFORMATION, r);
-    v["viewer"] = r == kNoViewer ? Json() : Json{{"width", width}, {"height", height}};
-    report.line("viewer: " + (r == kNoViewer
-                                  ? std::string("none")
-                                  : std::to_string(width) + "x" + std::to_string(height)));
+    // A projector without a viewer either says so or refuses the query.
+    const bool noViewer = r == PJ_ERR_NO_VIEWER || isProjectorRefusal(r);
+    if (r < 0 && !noViewer) return libraryFailure(PJ_FUNC_GET_PC_VIEWER_INFORMATION, r);
+    v["viewer"] = noViewer ? Json() : Json{{"width", width}, {"height", height}};
+    report.line("viewer: " + (noViewer ? std::string("none")
+                                       : std::to_string(width) + "x" + std::to_string(height)));
+    return std::nullopt;
+}
+
+Json hoursJson(std::optional<double> hours) {
+    if (!hours) return Json();
+    return Json(std::round(*hours * 10) / 10);
+}
+
+std::string hoursText(double hours) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f h", hours);
+    return text;
+}
+
+std::optional<Failure> health(int n, Report& report) {
+    Json& v = report.values();
+    if (auto failure = reportName(n, report)) return failure;
+    int r = 0;
+    // The library reads no model from the projector.
+    v["model"] = Json();
+
+    std::array<uint8_t, PJ_ERROR_STATUS_SIZE> status{};
+    r = PJGetErrorStatus(n, status.data());
+    if (r < 0) return libraryFailure(PJ_FUNC_GET_ERROR_STATUS, r);
+    std::vector<HealthItem> items = readErrorStatus(status);
+
+    Hours hours;
+    int lamp = 0, c1 = 0, c2 = 0, c3 = 0, remainingShare = kNotReported;
+    r = PJGetHourMeter(n, &lamp, &c1, &c2, &c3, &remainingShare);
+    if (r < 0) return libraryFailure(PJ_FUNC_GET_HOUR_METER, r);
+    hours.lampSeconds = uint32_t(lamp);
+    int usageLamp = 0, limit = 0, filter = 0, d = 0, e = 0, f = 0;
+    // Older projectors answer no usage query; the hour meter is then all.
+    if (PJGetUsageInformation(n, &usageLamp, &limit, &filter, &d, &e, &f) >= 0) {
+        hours.lampLimitSeconds = uint32_t(limit);
+        hours.filterSeconds = uint32_t(filter);
+    }
+    std::optional<double> remaining;
+    items.push_back(lampHoursItem(hours, remaining));
+
+    const Severity overall = worst(items);
+    v["status"] = severityName(overall);
+    v["lamp_hours"] = hoursJson(hoursOf(hours.lampSeconds));
+    v["lamp_remaining_hours"] = hoursJson(remaining);
+    v["filter_hours"] = hours.filterSeconds ? hoursJson(hoursOf(*hours.filterSeconds)) : Json();
+    Json list = Json::array();
+    report.line(std::string("status: ") + severityName(overall));
+    report.line("lamp: " + hoursText(hoursOf(hours.lampSeconds)) + " used" +
+                (remaining ? ", " + hoursText(*remaining) + " left" : std::string()));
+    report.line("filter: " + (hours.filterSeconds
+                                  ? hoursText(hoursOf(*hours.filterSeconds)) + " used"
+                                  : std::string("unknown")));
+    for (const auto& item : items) {
+        list.push_back(
+            {{"item", item.name}, {"state", severityName(item.severity)}, {"detail", item.detail}});
+        report.line("  " + item.name + ": " + severityName(item.severity) +
+                    (item.detail.empty() ? "" : " (" + item.detail + ")"));
+    }
+    v["items"] = list;
+    if (overall == Severity::Fault) report.setExitStatus(kExitFault);
     return std::nullopt;
 }
 
@@ -145,7 +275,7 @@ std::optional<Failure> runOnProjector(int number, const Request& request, Report
         case Command::Status:
             return status(number, report);
         case Command::Power:
-            return power(number, request.on, report);
+            return power(number, request, report);
         case Command::Input:
             return input(number, request.input, report);
         case Command::Mute:
@@ -154,6 +284,9 @@ std::optional<Failure> runOnProjector(int number, const Request& request, Report
             return send(number, request, report);
         case Command::Info:
             return info(number, report);
+        case Command::Health:
+            return health(number, report);
+        case Command::Watch:
         case Command::Search:
         case Command::Overview:
             break;

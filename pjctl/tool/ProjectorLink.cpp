@@ -1,12 +1,15 @@
 #include "pjctl/tool/ProjectorLink.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "devset/include/netsetra.h"
+#include "devset/tool/DeviceArgs.h"
 #include "pjctl/include/quorvex.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -45,22 +48,26 @@ bool readSetting(int index, DeviceSetting& s, Failure& failure) {
     return false;
 }
 
-std::optional<DeviceAddress> namedSetting(const std::string& wanted, Failure& failure) {
+// A setting by name (any case), by number, or by "name:NAME" for a setting
+// whose name is itself a number.
+std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
     const int count = PJGetDeviceCount();
     if (count <= 0) {
         failure = noDevice("no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
-    const bool numeric = wanted.find_first_not_of("0123456789") == std::string::npos;
-    if (numeric && wanted.size() <= 3 && std::stoi(wanted) < count) {
+    const devset::SettingRef ref = devset::settingRef(given);
+    const std::string& wanted = ref.name;
+    if (ref.number && *ref.number < count) {
         DeviceSetting s{};
-        if (!readSetting(std::stoi(wanted), s, failure)) return std::nullopt;
+        if (!readSetting(*ref.number, s, failure)) return std::nullopt;
         return fromSetting(s);
     }
     for (int i = 0; i < count; ++i) {
         DeviceSetting s{};
         if (!readSetting(i, s, failure)) return std::nullopt;
-        if (field(s.SettingName, sizeof s.SettingName) == wanted) return fromSetting(s);
+        if (fs::equalsNoCase(field(s.SettingName, sizeof s.SettingName), wanted))
+            return fromSetting(s);
     }
     failure = noDevice("no device setting is named \"" + wanted + "\" (see pjdevices list)");
     return std::nullopt;
@@ -91,6 +98,17 @@ std::optional<DeviceAddress> activeSetting(Failure& failure) {
     return std::nullopt;
 }
 
+// An open that failed, saying which host or port it was about.
+Failure openFailure(int function, int code, const DeviceAddress& device) {
+    Failure failure = libraryFailure(function, code);
+    if (code == PJ_ERR_HOST_NOT_FOUND && device.kind == PJ_DEVICE_NETWORK)
+        failure.message = "The host name \"" + device.address + "\" cannot be found.";
+    if (code == PJ_ERR_PORT_NOT_SUPPORTED && device.kind != PJ_DEVICE_NETWORK)
+        failure.message = "There is no serial port " + device.address + " (or it does not take " +
+                          device.parameter + " bit/s).";
+    return failure;
+}
+
 }  // namespace
 
 std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failure) {
@@ -107,12 +125,56 @@ std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failur
     return activeSetting(failure);
 }
 
+std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
+    const int count = PJGetDeviceCount();
+    if (count <= 0) {
+        failure = noDevice("--all: no device settings are stored (see pjdevices add)");
+        return std::nullopt;
+    }
+    std::vector<NamedDevice> all;
+    for (int i = 0; i < count; ++i) {
+        DeviceSetting s{};
+        if (!readSetting(i, s, failure)) return std::nullopt;
+        all.push_back({field(s.SettingName, sizeof s.SettingName), fromSetting(s)});
+    }
+    return all;
+}
+
+std::optional<Failure> saveNetworkSetting(const std::string& name, const std::string& address,
+                                          int port) {
+    Failure failure;
+    int count = PJGetDeviceCount();
+    if (count < 0) count = 0;
+    if (name.size() >= NETSETRA_NAME_SIZE || address.size() >= NETSETRA_ADDRESS_SIZE)
+        return Failure{kExitUsage, std::nullopt, "--save: the name or the address is too long"};
+    if (count >= NETSETRA_MAX_SETTINGS)
+        return noDevice("--save: the list holds " + std::to_string(NETSETRA_MAX_SETTINGS) +
+                        " device settings already");
+    std::vector<DeviceSetting> all(size_t(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        if (!readSetting(i, all[size_t(i)], failure)) return failure;
+        if (fs::equalsNoCase(field(all[size_t(i)].SettingName, sizeof all[size_t(i)].SettingName),
+                             name))
+            return Failure{kExitUsage, std::nullopt,
+                           "--save: a device setting is named \"" + name + "\" already"};
+    }
+    DeviceSetting& added = all.back();
+    std::snprintf(added.SettingName, sizeof added.SettingName, "%s", name.c_str());
+    added.SelectDevice = NETSETRA_LAN;
+    std::snprintf(added.LanAddress, sizeof added.LanAddress, "%s", address.c_str());
+    added.LanPortNo = uint32_t(port);
+    added.HistSpeed = kDefaultSerialSpeed;
+    if (PJSetDeviceSettingAll(count + 1, all.data()) != NETSETRA_OK)
+        return noDevice("--save: the device settings cannot be written");
+    return std::nullopt;
+}
+
 std::optional<int> openDevice(const DeviceAddress& device, int waitMs, Failure& failure) {
     const int wait = device.kind == PJ_DEVICE_NETWORK ? waitMs : 0;
     const int number =
         PJCommDevOpen(device.kind, device.address.c_str(), device.parameter.c_str(), wait);
     if (number < 0) {
-        failure = libraryFailure(PJ_FUNC_COMMDEV_OPEN, number);
+        failure = openFailure(PJ_FUNC_COMMDEV_OPEN, number, device);
         return std::nullopt;
     }
     // A link still coming up is given the rest of the wait.
@@ -123,7 +185,7 @@ std::optional<int> openDevice(const DeviceAddress& device, int waitMs, Failure& 
         status = PJCommDevCheckOpenStatus(number);
     }
     if (status == 0) return number;
-    failure = libraryFailure(PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS, status);
+    failure = openFailure(PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS, status, device);
     if (status == kStillConnecting)
         failure.message = "The projector did not answer the connection in time.";
     PJCommDevClose(number);

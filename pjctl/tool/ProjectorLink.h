@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pjctl/tool/Report.h"
 #include "pjctl/tool/ToolArgs.h"
@@ -17,6 +18,19 @@ struct DeviceAddress {
     std::string address;
     std::string parameter;
 };
+
+struct NamedDevice {
+    std::string name;
+    DeviceAddress device;
+};
+
+// Every stored device setting, in order (--all).
+std::optional<std::vector<NamedDevice>> allSettings(Failure& failure);
+
+// Adds a network device setting named name for address:port (search
+// --save); a setting of that name (in any case) is not overwritten.
+std::optional<Failure> saveNetworkSetting(const std::string& name, const std::string& address,
+                                          int port);
 
 // The device to open for the target; a device setting is looked up by name or
 // number, no target means the active setting.

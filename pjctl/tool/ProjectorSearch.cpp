@@ -6,16 +6,53 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/NameText.h"
+#include "pjctl/tool/ResultTable.h"
 #include "pjsearch/include/seekwire.h"
 
 namespace lanterra::pjctl::tool {
 
 namespace {
+
+// How long the library listens and probes unless told otherwise, and the
+// least time a search is given.
+constexpr int kLibraryListenMs = 1500;
+constexpr int kProbeTimeMs = 1300;
+constexpr int kShortestLimitMs = 100;
+// How long a search may take to report, and the time kept for that.
+constexpr int kSearchWaitMs = 8000;
+constexpr int kReportGraceMs = 1000;
+
+// --subnet: the adapter list the library takes, one adapter per subnet.
+class AdapterList {
+  public:
+    explicit AdapterList(const std::vector<std::string>& subnets) {
+        adapters_.resize(subnets.size());
+        for (size_t i = 0; i < subnets.size(); ++i) {
+            SeekwireAdapterInfo& a = adapters_[i];
+            const auto slash = subnets[i].find('/');
+            const std::string address = subnets[i].substr(0, slash);
+            const int bits = std::stoi(subnets[i].substr(slash + 1));
+            const uint32_t mask = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
+            std::snprintf(a.IpAddressList.IpAddress, sizeof a.IpAddressList.IpAddress, "%s",
+                          address.c_str());
+            std::snprintf(a.IpAddressList.IpMask, sizeof a.IpAddressList.IpMask, "%u.%u.%u.%u",
+                          mask >> 24, (mask >> 16) & 0xFF, (mask >> 8) & 0xFF, mask & 0xFF);
+            if (i > 0) adapters_[i - 1].Next = &a;
+        }
+    }
+    // 0 (the host's own adapters) without subnets.
+    const void* head() const { return adapters_.empty() ? nullptr : &adapters_[0]; }
+
+  private:
+    std::vector<SeekwireAdapterInfo> adapters_;
+};
 
 // ConnectSelectCreate's arguments, as every caller passes them.
 constexpr int32_t kCreateKind = 2068;
@@ -92,17 +129,38 @@ std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t 
     const int count = std::clamp(read32(block + SW_RESULT_COUNT_OFFSET), 0, SW_MAX_PROJECTORS);
     for (int i = 0; i < count; ++i) {
         const size_t at = SW_RESULT_ENTRIES_OFFSET + size_t(i) * SW_ENTRY_SIZE;
-        if (at + SW_ENTRY_SIZE > size) break;
+        // The caller's copy of the block ends one byte short of the last
+        // entry's spare bytes; the fields read lie before them.
+        if (at + SW_ENTRY_CONFLICT_OFFSET + sizeof(int32_t) > size) break;
         const unsigned char* e = block + at;
         found.push_back({text(e + SW_ENTRY_NAME_OFFSET, SW_NAME_BYTES),
                          text(e + SW_ENTRY_ADDRESS_OFFSET, SW_ADDRESS_BYTES),
                          read32(e + SW_ENTRY_PORT_OFFSET), read32(e + SW_ENTRY_POWER_OFFSET),
-                         read32(e + SW_ENTRY_SELECTABLE_OFFSET) != 0});
+                         read32(e + SW_ENTRY_SELECTABLE_OFFSET) != 0,
+                         read32(e + SW_ENTRY_CONFLICT_OFFSET) != 0});
     }
     return found;
 }
 
-std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Report& report) {
+SearchRequest searchTimes(std::optional<int> listenMs, std::optional<int> timeoutMs) {
+    SearchRequest r;
+    r.listenMs = listenMs;
+    if (listenMs) r.limitMs = *listenMs + kProbeTimeMs;
+    r.waitMs = std::max(kSearchWaitMs, r.limitMs.value_or(0) + kReportGraceMs);
+    if (!timeoutMs) return r;
+    // Everything within --timeout, with a little left to report.
+    const int limit = std::max(kShortestLimitMs, *timeoutMs - kReportGraceMs / 4);
+    if (!r.limitMs || *r.limitMs > limit) {
+        r.limitMs = limit;
+        r.listenMs = std::min(listenMs.value_or(kLibraryListenMs), limit * 2 / 3);
+    }
+    r.waitMs = std::max(kShortestLimitMs, *timeoutMs - kShortestLimitMs);
+    r.timeoutMs = timeoutMs;
+    return r;
+}
+
+std::optional<Failure> findProjectors(const SearchRequest& request,
+                                      std::vector<FoundProjector>& found) {
     const char* file = std::getenv("LANTERRA_SEEKWIRE");
     if (file == nullptr || *file == '\0') file = kSeekwireFile;
     void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
@@ -131,12 +189,18 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
     auto* start = reinterpret_cast<StartFn*>(entries[2].address);
     auto* destroy = reinterpret_cast<DestroyFn*>(entries[4].address);
 
+    // The search reads its times when it starts.
+    if (request.listenMs)
+        ::setenv("LANTERRA_SEEKWIRE_LISTEN_MS", std::to_string(*request.listenMs).c_str(), 1);
+    if (request.limitMs)
+        ::setenv("LANTERRA_SEEKWIRE_LIMIT_MS", std::to_string(*request.limitMs).c_str(), 1);
+    AdapterList adapters(request.subnets);
     // The selection window's own texts when it cannot start.
-    const uintptr_t handle = create(kCreateKind, kCreateOwner, kCreateFlags, nullptr);
+    const uintptr_t handle = create(kCreateKind, kCreateOwner, kCreateFlags, adapters.head());
     if (handle == 0) return searchFailure(kExitSearchFailed, "ConnectSelectCreate() Failed.!!");
     LastProjectorInfo last{};
-    std::memcpy(last.ucLanAddress, lastAddress.data(),
-                std::min(lastAddress.size(), sizeof(LastProjectorInfo::ucLanAddress)));
+    std::memcpy(last.ucLanAddress, request.lastAddress.data(),
+                std::min(request.lastAddress.size(), sizeof(LastProjectorInfo::ucLanAddress)));
     setLast(handle, &last);
 
     Progress progress;
@@ -146,7 +210,7 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
         failure = searchFailure(kExitSearchFailed, "ConnectSelectStart() is FALSE.");
     } else {
         std::unique_lock lock(progress.mutex);
-        progress.changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+        progress.changed.wait_for(lock, std::chrono::milliseconds(request.waitMs),
                                   [&] { return progress.ended; });
     }
     // No callback arrives once destroy has returned.
@@ -156,22 +220,63 @@ std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Rep
     if (progress.lastCode == SW_CODE_SEARCH_FAILED)
         return searchFailure(kExitSearchFailed,
                              "No search datagram could be sent on any network adapter.");
+    if (!progress.haveList && request.timeoutMs) return timedOut(*request.timeoutMs);
     if (!progress.haveList)
         return searchFailure(kExitSearchFailed, "The search did not report its result in time.");
 
-    const auto found = readSearchResult(progress.block.data(), progress.block.size());
+    found = readSearchResult(progress.block.data(), progress.block.size());
+    std::stable_partition(found.begin(), found.end(),
+                          [](const FoundProjector& p) { return p.selectable; });
+    return std::nullopt;
+}
+
+std::optional<Failure> runSearch(const SearchRequest& request, const std::string& activeName,
+                                 Report& report, std::vector<FoundProjector>& found) {
+    if (auto failure = findProjectors(request, found)) return failure;
+    // The library keeps at most SW_MAX_PROJECTORS; a full list may leave some out.
+    const bool full = found.size() >= size_t(SW_MAX_PROJECTORS);
+    const bool activeListed = request.lastAddress.empty() ||
+                              std::any_of(found.begin(), found.end(), [&](const FoundProjector& p) {
+                                  return p.address == request.lastAddress;
+                              });
+    if (!activeListed) {
+        FoundProjector silent;
+        silent.name = activeName;
+        silent.address = request.lastAddress;
+        silent.answered = false;
+        found.push_back(silent);
+    }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    std::vector<std::vector<std::string>> rows;
     for (const auto& p : found) {
-        list.push_back({{"name", p.name},
-                        {"address", p.address},
-                        {"port", p.port},
-                        {"power", powerName(p.power)},
-                        {"selectable", p.selectable}});
-        report.line(p.name + "  " + p.address + ":" + std::to_string(p.port) + "  " +
-                    powerName(p.power) + "  " + (p.selectable ? "selectable" : "not selectable"));
+        nlohmann::ordered_json entry;
+        putName(entry, p.name);
+        entry.update(nlohmann::ordered_json{
+            {"address", p.address},
+            {"port", p.answered ? nlohmann::ordered_json(p.port) : nlohmann::ordered_json()},
+            {"power", powerName(p.power)},
+            {"selectable", p.selectable},
+            {"answered", p.answered},
+            {"conflict", p.conflict}});
+        list.push_back(entry);
+        std::string note = p.selectable ? "selectable" : "not selectable";
+        if (!p.answered) note = "active device setting, did not answer";
+        if (p.conflict) note += ", answered under two names";
+        rows.push_back({p.name.empty() ? "-" : nameForText(p.name),
+                        p.answered ? p.address + ":" + std::to_string(p.port) : p.address,
+                        powerName(p.power), note});
+    }
+    if (!rows.empty()) {
+        std::string text = alignColumns(rows);
+        text.pop_back();  // the report ends each line itself
+        report.line(text);
     }
     report.values()["projectors"] = list;
+    report.values()["cut_at_limit"] = full;
     if (found.empty()) report.line("No projector was found.");
+    if (full)
+        report.line("The list may be incomplete: the search library keeps at most " +
+                    std::to_string(SW_MAX_PROJECTORS) + " projectors.");
     return std::nullopt;
 }
 

@@ -21,14 +21,38 @@ struct FoundProjector {
     int port = 0;
     int power = -1;  // -1 unknown, 0 standby, 1 on, 2 cooling
     bool selectable = false;
+    bool conflict = false;  // the address answered under another name as well
+    bool answered = true;   // false: the active device setting, which did not
 };
+
+// What a search is told: the projector used last, where to ask, and how long
+// it may listen and take in all (unset: the library's own).
+struct SearchRequest {
+    std::string lastAddress;
+    std::vector<std::string> subnets;  // a.b.c.d/bits; none: the host's own
+    std::optional<int> listenMs;
+    std::optional<int> limitMs;
+    int waitMs = 0;                // how long pjctl waits for the search to report
+    std::optional<int> timeoutMs;  // --timeout, which that wait is part of
+};
+
+// The search's times for pjctl's --wait and --timeout: the search ends in
+// time to report what it found before --timeout runs out.
+SearchRequest searchTimes(std::optional<int> listenMs, std::optional<int> timeoutMs);
 
 // The projectors listed in a search result block as the library hands it to
 // its callback (the bytes of one SearchResult).
 std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t size);
 
-// Runs a search of at most waitMs; the failure, if any. lastAddress is handed
-// over as the projector used last ("" for none).
-std::optional<Failure> runSearch(const std::string& lastAddress, int waitMs, Report& report);
+// Runs a search and leaves its list in found, projectors that answered the
+// projector protocol first; the failure, if any.
+std::optional<Failure> findProjectors(const SearchRequest& request,
+                                      std::vector<FoundProjector>& found);
+
+// A search whose list is reported (pjctl search). activeName and the
+// request's lastAddress: the active device setting, listed even when it did
+// not answer.
+std::optional<Failure> runSearch(const SearchRequest& request, const std::string& activeName,
+                                 Report& report, std::vector<FoundProjector>& found);
 
 }  // namespace lanterra::pjctl::tool

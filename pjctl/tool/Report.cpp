@@ -11,27 +11,47 @@ namespace {
 constexpr int kTextRoom = 512;
 }
 
+Failure timedOut(int limitMs) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limitMs / 1000.0);
+    return Failure{kExitTimeout, std::nullopt,
+                   "timed out after " + std::string(seconds) + " s (--timeout)"};
+}
+
+bool writeOut(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return true;
+    std::fputs("pjctl: cannot write the result to standard output\n", stderr);
+    return false;
+}
+
 Failure libraryFailure(int function, int code) {
     char text[kTextRoom];
-    return Failure{exitForResult(code), code, result_text(function, code, text, sizeof text)};
+    Failure f{exitForResult(code), code, result_text(function, code, text, sizeof text)};
+    const bool exchange = function != PJ_FUNC_COMMDEV_OPEN &&
+                          function != PJ_FUNC_COMMDEV_CHECK_OPEN_STATUS &&
+                          function != PJ_FUNC_COMMDEV_CLOSE;
+    // The library's text for -1 speaks of an open that never happened; in an
+    // exchange it means the projector ended the connection.
+    if (exchange && code == PJ_ERR_LINK_CLOSED) f.message = "The projector closed the connection.";
+    return f;
 }
 
 int Report::succeed() {
     std::lock_guard lock(mutex_);
-    if (printed_) return kExitOk;
+    if (printed_) return exitStatus_;
     printed_ = true;
+    std::string text;
     if (json_) {
         nlohmann::ordered_json out = {{"command", command_}, {"ok", true}};
+        if (exitStatus_ != kExitOk) out["exit"] = exitStatus_;
         out.update(values_);
-        std::fputs(
-            (out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
-                .c_str(),
-            stdout);
+        text = out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
-        for (const auto& l : lines_) std::fputs((l + "\n").c_str(), stdout);
+        for (const auto& l : lines_) text += l + "\n";
     }
-    std::fflush(stdout);
-    return kExitOk;
+    if (!writeOut(text)) return kExitOutput;
+    return exitStatus_;
 }
 
 int Report::fail(const Failure& failure) {

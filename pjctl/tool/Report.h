@@ -21,6 +21,13 @@ struct Failure {
 // A failure of the control library: its code and its text for it.
 Failure libraryFailure(int function, int code);
 
+// --timeout ran out after limitMs: "timed out after 2 s (--timeout)".
+Failure timedOut(int limitMs);
+
+// Writes text to standard output; false (with a message on standard error)
+// when it could not be written, as on a full disk or a closed pipe.
+bool writeOut(const std::string& text);
+
 class Report {
   public:
     // messageOnStderr false: the failure's message is out already.
@@ -30,8 +37,11 @@ class Report {
     // Values for the JSON object, and the text lines saying the same.
     nlohmann::ordered_json& values() { return values_; }
     void line(const std::string& text) { lines_.push_back(text); }
+    // A result that is out but still not good news (health with a fault).
+    void setExitStatus(int status) { exitStatus_ = status; }
 
-    // Prints the result; returns the exit status (0). Nothing after the first.
+    // Prints the result; returns the exit status (0 unless set). Nothing after
+    // the first. A result that cannot be written fails with kExitOutput.
     int succeed();
     int fail(const Failure& failure);
     // Prints the failure unless the result is out already; true if printed.
@@ -47,6 +57,7 @@ class Report {
     std::vector<std::string> lines_;
     std::mutex mutex_;
     bool printed_ = false;
+    int exitStatus_ = 0;
 };
 
 }  // namespace lanterra::pjctl::tool

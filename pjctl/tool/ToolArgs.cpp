@@ -1,5 +1,6 @@
 #include "pjctl/tool/ToolArgs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,39 +13,69 @@ namespace {
 constexpr int kMaxInput = 255;
 constexpr int kMaxRotation = 3;
 constexpr double kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr int kMaxRetries = 99;  // the library takes 0...99
 
 const char* const kOverview =
-    "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
-    "Controls a projector through libquorvex.so.\n"
+    "Usage: pjctl [TARGET...] [OPTIONS] COMMAND [ARGUMENTS]\n"
+    "Controls projectors through libquorvex.so.\n"
     "\n"
     "Commands:\n"
     "  search                     list the projectors on the network\n"
     "  status                     power, input and mutes\n"
-    "  power on|off               switch the projector on or to standby\n"
+    "  power on|off [--wait]      switch on or to standby (--wait: until the lamp\n"
+    "                             is on, or has cooled down)\n"
     "  input N                    switch to input terminal N (1...255)\n"
     "  mute picture|sound|osd|all on|off\n"
     "                             mute or unmute the picture, the sound, the\n"
     "                             on-screen display, or all three\n"
     "  send IMAGE [--rotate N]    show an image file on the projector's viewer\n"
     "  info                       name, lamp usage, input terminals, viewer screen\n"
+    "  health (or errors)         error status, lamp and filter hours, each item\n"
+    "                             fine, a warning or a fault\n"
+    "  watch [--interval S]       print a line whenever a projector's state changes\n"
     "  COMMAND --help             the usage of one command\n"
     "\n"
-    "Target (one of them; without one, the active device setting of pjdevices):\n"
+    "Targets (any number, run at once; without one, the active device setting):\n"
     "  --host ADDRESS[:PORT]      network projector (port 7142 by default)\n"
-    "  --serial COMn [--speed N]  serial projector (38400 bit/s by default)\n"
-    "  --device NAME              a stored device setting, by name or number\n"
+    "  --serial COMn|/dev/PATH [--speed N]\n"
+    "                             serial projector (38400 bit/s by default)\n"
+    "  --device NAME              a stored device setting of pjdevices, by name\n"
+    "                             (any case), by number, or name:NAME\n"
+    "  --all                      every stored device setting\n"
+    "  --found                    every projector the search finds that can be\n"
+    "                             selected (--subnet CIDR limits where it asks)\n"
     "\n"
-    "Output:\n"
-    "  --json                     one JSON object on standard output\n"
+    "Options (--option VALUE or --option=VALUE; -- ends the options):\n"
+    "  --json                     JSON on standard output: one object, or one per\n"
+    "                             projector and line with several targets\n"
     "  --timeout SECONDS          end the whole command after this long\n"
+    "  --reply-timeout SECONDS    the library's wait for each reply\n"
+    "  --retries N                the library's resends of an unanswered command\n"
+    "  --version                  print the version\n"
     "\n"
     "The library's messages go to standard error; no window waits for an answer\n"
     "(windows only with LANTERRA_UI=qt).\n"
-    "Exit status: 0 done; 1...199 the library's error code without its sign\n"
-    "(3: no projector response, 8: connection failed, 99: cancelled, 100...190:\n"
-    "the projector refused); 200 bad command line; 201 timed out; 202\n"
-    "libseekwire.so or one of its functions missing; 203 no such device setting;\n"
-    "204 the projector is in standby (send); 205 the search failed.\n";
+    "\n"
+    "Exit status: 0 done (with several targets: every one done, else the status\n"
+    "of the first one that failed, in the order given);\n"
+    "  1...199  the library's error code without its sign: 1 the projector closed\n"
+    "           the connection, 2 no such port or connection, 3 no projector\n"
+    "           response, 4/5 sending or receiving failed, 7 unknown host, 8\n"
+    "           connection failed, 10 the image file does not exist, 11 it cannot\n"
+    "           be opened, 12 not an image format pjctl knows, 13 the image is too\n"
+    "           large, 16 it cannot be converted, 20 no viewer, 22 libconvoria.so\n"
+    "           missing, 99 cancelled, 100...190 the projector refused (111: no\n"
+    "           such input)\n"
+    "  200  bad command line\n"
+    "  201  --timeout ran out\n"
+    "  202  libseekwire.so or one of its functions missing\n"
+    "  203  no such device setting, or none to use\n"
+    "  204  the projector is in standby (send)\n"
+    "  205  the search failed\n"
+    "  206  health: the projector reports a fault\n"
+    "  207  the result could not be written to standard output\n"
+    "  208  a projector's part of the command ended without a result (a crash)\n"
+    "  130  interrupted by Ctrl-C or SIGTERM (watch ends with 0 so)\n";
 
 struct CommandInfo {
     Command command;
@@ -54,39 +85,59 @@ struct CommandInfo {
 
 const CommandInfo kCommands[] = {
     {Command::Search, "search",
-     "Usage: pjctl [--json] [--timeout SECONDS] search\n"
+     "Usage: pjctl [--json] [--timeout SECONDS] search [--wait SECONDS] [--subnet CIDR]...\n"
+     "                  [--save NAME]\n"
      "Searches the network for projectors (libseekwire.so, without its window) and\n"
      "lists each one found: name, address, power state and whether it can be\n"
-     "selected (it answered the projector protocol). Takes no target.\n"},
+     "selected (it answered the projector protocol). Projectors confirmed that way\n"
+     "come first; two answers naming one address differently are flagged. The list\n"
+     "says when it was cut at the library's limit of 101 entries. --wait sets how\n"
+     "long it listens, --subnet (repeatable) where it asks; --timeout returns what\n"
+     "was found so far. --save NAME stores the first selectable projector as a\n"
+     "device setting of pjdevices. Takes no target.\n"},
     {Command::Status, "status",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] status\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] status\n"
      "Prints the power state (on, standby, cooling), the input terminal and the\n"
      "picture, sound and on-screen display mutes.\n"},
     {Command::Power, "power",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] power on|off\n"
-     "Switches the projector on, or off to standby.\n"},
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] power on|off [--wait]\n"
+     "Switches the projector on, or off to standby. --wait returns once the\n"
+     "projector reports the lamp on, or its cooling over, within --timeout.\n"},
     {Command::Input, "input",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] input N\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N\n"
      "Switches to input terminal N (1...255; pjctl info lists the terminals).\n"},
     {Command::Mute, "mute",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] mute picture|sound|osd|all on|off\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] mute picture|sound|osd|all on|off\n"
      "Mutes (on) or unmutes (off) the picture, the sound, the on-screen display,\n"
      "or all three.\n"},
     {Command::Send, "send",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] send IMAGE [--rotate N]\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] send IMAGE [--rotate N]\n"
      "Sends an image file (JPEG, PNG, BMP, GIF) to the projector's viewer and shows\n"
      "it; the image is converted and fitted to the projector's screen first.\n"
      "--rotate N turns it N quarter turns clockwise (0...3). The projector must be\n"
-     "on. The transfer indicator is recorded headless, or shown with LANTERRA_UI=qt.\n"},
+     "on. No transfer indicator is shown.\n"},
     {Command::Info, "info",
-     "Usage: pjctl [TARGET] [--json] [--timeout SECONDS] info\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] info\n"
      "Prints the projector's name, its lamp usage, its input terminals with their\n"
-     "names and the size of its viewer screen.\n"},
+     "names and the size of its viewer screen (none without a viewer).\n"},
+    {Command::Health, "health",
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] health\n"
+     "Prints the projector's error status (lamp, fan, temperature, cover, filter\n"
+     "...), its lamp and filter hours with the lamp's remaining time, and its name;\n"
+     "each item is fine, a warning or a fault. Exit status 206 when anything is a\n"
+     "fault. Also called errors.\n"},
+    {Command::Watch, "watch",
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] watch [--interval SECONDS]\n"
+     "Asks each projector's state every --interval seconds (2 by default) and\n"
+     "prints a line whenever its power, input, mutes or error status change, or it\n"
+     "stops or starts answering. Runs until interrupted (Ctrl-C, SIGTERM) or until\n"
+     "--timeout; both end it with exit status 0.\n"},
 };
 
 const CommandInfo* findCommand(const std::string& word) {
     for (const auto& c : kCommands)
         if (word == c.name) return &c;
+    if (word == "errors") return findCommand("health");
     return nullptr;
 }
 
@@ -156,20 +207,17 @@ bool parseHost(const std::string& text, Target& target, std::string& error) {
     return true;
 }
 
-bool setLink(Request& r, Link link, const std::string& option, std::string& error) {
-    if (r.target.link != Link::ActiveSetting && r.target.link != link) {
-        error = option + ": give only one of --host, --serial, --device";
-        return false;
-    }
-    r.target.link = link;
-    return true;
-}
-
 }  // namespace
 
 const char* commandName(Command command) {
     for (const auto& c : kCommands)
         if (c.command == command) return c.name;
+    return "";
+}
+
+std::string commandWord(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (const CommandInfo* info = findCommand(a)) return info->name;
     return "";
 }
 
@@ -179,58 +227,207 @@ std::string usageText(Command command) {
     return kOverview;
 }
 
+namespace {
+
+// A long option's value may follow it or be joined to it with "=".
+struct Option {
+    std::string name;
+    std::optional<std::string> joined;
+};
+
+Option splitOption(const std::string& arg) {
+    if (arg.rfind("--", 0) == 0) {
+        if (const auto equals = arg.find('='); equals != std::string::npos)
+            return {arg.substr(0, equals), arg.substr(equals + 1)};
+    }
+    return {arg, std::nullopt};
+}
+
+std::optional<int> seconds(const std::string& option, const std::string& text, std::string& error) {
+    const auto ms = timeoutMs(text);
+    if (!ms)
+        error =
+            option + " must be a number of seconds above 0 (at most a day), not \"" + text + "\"";
+    return ms;
+}
+
+// A subnet a.b.c.d/bits, as the search library takes it.
+bool isSubnet(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    int parts = 0;
+    size_t at = 0;
+    while (parts < 4) {
+        const auto end = text.find(parts < 3 ? '.' : '/', at);
+        if (end == std::string::npos || end > slash) return false;
+        if (!wholeNumber(text.substr(at, end - at), 0, 255)) return false;
+        ++parts;
+        at = end + 1;
+    }
+    return at == slash + 1 && wholeNumber(text.substr(slash + 1), 0, 32).has_value();
+}
+
+bool looksLikeSeconds(const std::string& text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool fansOut(const Request& request) {
+    return request.targets.size() > 1 || request.allDevices || request.foundProjectors ||
+           request.command == Command::Watch;
+}
+
+std::string Target::label() const {
+    switch (link) {
+        case Link::Network:
+            return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
+                   std::to_string(port);
+        case Link::Serial:
+            return address;
+        case Link::Device:
+            return device;
+        case Link::ActiveSetting:
+            break;
+    }
+    return "active setting";
+}
+
 std::optional<Request> parseRequest(const std::vector<std::string>& args, std::string& error) {
     Request r;
     std::vector<std::string> words;
-    bool speedGiven = false;
+    bool speedGiven = false, searchWaitGiven = false, intervalGiven = false;
     std::optional<int> rotation;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
+        if (args[i] == "--") {
+            // Everything after it is a word, even when it starts with a dash.
+            words.insert(words.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        }
+        const auto [a, joined] = splitOption(args[i]);
+        auto value = [&, a = a, joined = joined]() -> std::optional<std::string> {
+            if (joined) return joined;
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return std::nullopt;
             }
             return args[++i];
         };
+        auto flag = [&, a = a, joined = joined]() {
+            if (!joined) return true;
+            error = a + " takes no value";
+            return false;
+        };
         if (a == "--help" || a == "-h") {
+            if (!flag()) return std::nullopt;
             r.help = true;
+        } else if (a == "--version") {
+            if (!flag()) return std::nullopt;
+            r.version = true;
         } else if (a == "--json") {
+            if (!flag()) return std::nullopt;
             r.json = true;
+        } else if (a == "--all") {
+            if (!flag()) return std::nullopt;
+            r.allDevices = true;
+        } else if (a == "--found") {
+            if (!flag()) return std::nullopt;
+            r.foundProjectors = true;
+        } else if (a == "--wait") {
+            // power --wait waits for the lamp; search --wait SECONDS listens
+            // that long.
+            const bool withSeconds =
+                joined || (i + 1 < args.size() && looksLikeSeconds(args[i + 1]));
+            if (!withSeconds) {
+                r.wait = true;
+                continue;
+            }
+            auto v = value();
+            if (!v || !(r.searchWaitMs = seconds(a, *v, error))) return std::nullopt;
+            searchWaitGiven = true;
         } else if (a == "--timeout") {
             auto v = value();
+            if (!v || !(r.timeoutMs = seconds(a, *v, error))) return std::nullopt;
+        } else if (a == "--reply-timeout") {
+            auto v = value();
+            if (!v || !(r.replyTimeoutMs = seconds(a, *v, error))) return std::nullopt;
+        } else if (a == "--interval") {
+            auto v = value();
             if (!v) return std::nullopt;
-            r.timeoutMs = timeoutMs(*v);
-            if (!r.timeoutMs) {
-                error = "--timeout must be a number of seconds above 0 (at most a day), not \"" +
+            const auto ms = seconds(a, *v, error);
+            if (!ms) return std::nullopt;
+            r.intervalMs = *ms;
+            intervalGiven = true;
+        } else if (a == "--retries") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            r.retries = wholeNumber(*v, 0, kMaxRetries);
+            if (!r.retries) {
+                error = "--retries must be a count of resends from 0 to " +
+                        std::to_string(kMaxRetries) + ", not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--subnet") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!isSubnet(*v)) {
+                error = "--subnet must be an address and a prefix length (192.168.1.0/24), not \"" +
                         *v + "\"";
                 return std::nullopt;
             }
+            r.subnets.push_back(*v);
+        } else if (a == "--save") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--save needs a name for the device setting";
+                return std::nullopt;
+            }
+            r.saveName = *v;
         } else if (a == "--host") {
             auto v = value();
-            if (!v || !setLink(r, Link::Network, a, error) || !parseHost(*v, r.target, error))
-                return std::nullopt;
+            Target t;
+            if (!v || !parseHost(*v, t, error)) return std::nullopt;
+            r.targets.push_back(t);
         } else if (a == "--serial") {
             auto v = value();
-            if (!v || !setLink(r, Link::Serial, a, error)) return std::nullopt;
-            const auto port = devset::parseSerialPort(*v, error);
-            if (!port) return std::nullopt;
-            r.target.address = "COM" + std::to_string(*port + 1);
+            if (!v) return std::nullopt;
+            Target t;
+            t.link = Link::Serial;
+            if (v->rfind("/dev/", 0) == 0) {
+                // A device path is opened as it is.
+                t.address = *v;
+            } else {
+                std::string why;
+                const auto port = devset::parseSerialPort(*v, why);
+                if (!port) {
+                    error = why + " (or a device path such as /dev/ttyUSB0)";
+                    return std::nullopt;
+                }
+                t.address = "COM" + std::to_string(*port + 1);
+            }
+            r.targets.push_back(t);
         } else if (a == "--speed") {
             auto v = value();
             if (!v) return std::nullopt;
             const auto speed = devset::parseSpeed(*v, error);
             if (!speed) return std::nullopt;
-            r.target.speed = *speed;
+            for (auto& t : r.targets)
+                if (t.link == Link::Serial) t.speed = *speed;
             speedGiven = true;
         } else if (a == "--device") {
             auto v = value();
-            if (!v || !setLink(r, Link::Device, a, error)) return std::nullopt;
+            if (!v) return std::nullopt;
             if (v->empty()) {
                 error = "--device needs a setting name or number";
                 return std::nullopt;
             }
-            r.target.device = *v;
+            Target t;
+            t.link = Link::Device;
+            t.device = *v;
+            r.targets.push_back(t);
         } else if (a == "--rotate") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -246,6 +443,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             words.push_back(a);
         }
     }
+    if (r.version) return r;
     if (words.empty()) {
         if (r.help) return r;
         error = "no command given";
@@ -267,13 +465,15 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
     };
     switch (r.command) {
         case Command::Search:
-            if (r.target.link != Link::ActiveSetting) {
+            if (!r.targets.empty() || r.allDevices || r.foundProjectors) {
                 error = "search takes no target: it looks for every projector";
                 return std::nullopt;
             }
             [[fallthrough]];
         case Command::Status:
         case Command::Info:
+        case Command::Health:
+        case Command::Watch:
             if (!expect(0, "no arguments")) return std::nullopt;
             break;
         case Command::Power: {
@@ -337,10 +537,25 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         }
         r.rotation = *rotation;
     }
-    if (speedGiven && r.target.link != Link::Serial) {
+    const bool anySerial = std::any_of(r.targets.begin(), r.targets.end(),
+                                       [](const Target& t) { return t.link == Link::Serial; });
+    if (speedGiven && !anySerial) {
         error = "--speed belongs to --serial";
         return std::nullopt;
     }
+    const auto belongs = [&](bool given, const char* option, bool fits, const char* owner) {
+        if (!given || fits) return true;
+        error = std::string(option) + " belongs to " + owner;
+        return false;
+    };
+    const bool search = r.command == Command::Search;
+    if (!belongs(r.wait, "--wait", r.command == Command::Power, "power") ||
+        !belongs(searchWaitGiven, "--wait SECONDS", search, "search") ||
+        !belongs(!r.subnets.empty(), "--subnet", search || r.foundProjectors,
+                 "search and --found") ||
+        !belongs(!r.saveName.empty(), "--save", search, "search") ||
+        !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch"))
+        return std::nullopt;
     return r;
 }
 

@@ -1,13 +1,17 @@
 // pjctl: a projector from the command line, for people who run projectors
 // without the presentation add-in. Built on the exports of libquorvex.so and
 // libnetsetra.so alone, as any application would be; see --help.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,84 +19,302 @@
 #include "devset/include/netsetra.h"
 #include "pjctl/examples/user_language.h"
 #include "pjctl/include/quorvex.h"
+#include "pjctl/tool/Children.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/PrivateTemp.h"
 #include "pjctl/tool/ProjectorCommands.h"
 #include "pjctl/tool/ProjectorLink.h"
 #include "pjctl/tool/ProjectorSearch.h"
 #include "pjctl/tool/Report.h"
+#include "pjctl/tool/ResultTable.h"
+#include "pjctl/tool/StateWatch.h"
 #include "pjctl/tool/ToolArgs.h"
 
 namespace {
 
 using namespace lanterra::pjctl::tool;
 
-// How long the link may take to come up, and a search to report. A shorter
-// --timeout ends the command first; a longer one gives the search its time.
+// How long the link may take to come up. A shorter --timeout ends the
+// command first.
 constexpr int kOpenWaitMs = 5000;
-constexpr int kSearchWaitMs = 8000;
-constexpr int kSearchGraceMs = 1000;
 
-// Ends the process when --timeout runs out, whatever the library is waiting
-// for: a silent projector or a search must not hold a script.
-class Watch {
+// Ends the process when --timeout runs out or on Ctrl-C / SIGTERM, whatever
+// the library is waiting for: a silent projector or a search must not hold a
+// script. The signals are taken by this thread alone (every other thread,
+// the libraries' too, has them blocked), so the ending removes the private
+// temporary folder before the process goes.
+class ProcessEnd {
   public:
-    Watch(Report& report, int limitMs) : report_(report), limitMs_(limitMs) {
+    ProcessEnd(Report& report, std::optional<int> limitMs, std::string tempFolder)
+        : report_(report), limitMs_(limitMs), tempFolder_(std::move(tempFolder)) {
+        sigemptyset(&signals_);
+        for (int s : {SIGINT, SIGTERM, kWake}) sigaddset(&signals_, s);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
         thread_ = std::thread([this] { run(); });
     }
-    ~Watch() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
+    ~ProcessEnd() {
+        done_ = true;
+        pthread_kill(thread_.native_handle(), kWake);
         thread_.join();
     }
 
   private:
     void run() {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, std::chrono::milliseconds(limitMs_), [this] { return done_; }))
-            return;
-        const Failure timedOut{kExitTimeout, std::nullopt,
-                               "timed out after " + seconds() + " s (--timeout)"};
-        if (report_.failFirst(timedOut)) std::_Exit(kExitTimeout);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_.value_or(0));
+        while (!done_) {
+            auto left = std::chrono::seconds(1) + std::chrono::nanoseconds(0);
+            if (limitMs_)
+                left = std::min<std::chrono::nanoseconds>(left,
+                                                          until - std::chrono::steady_clock::now());
+            if (limitMs_ && left.count() <= 0) {
+                end(timedOut(*limitMs_));
+                return;
+            }
+            const timespec wait{time_t(left.count() / 1'000'000'000),
+                                long(left.count() % 1'000'000'000)};
+            const int taken = sigtimedwait(&signals_, nullptr, &wait);
+            if (taken == SIGINT || taken == SIGTERM) {
+                end(Failure{kExitInterrupted, std::nullopt, "interrupted"});
+                return;
+            }
+        }
     }
-    std::string seconds() const {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", limitMs_ / 1000.0);
-        return text;
+    void end(const Failure& failure) {
+        if (!report_.failFirst(failure)) return;  // the result is out already
+        PrivateTemp::remove(tempFolder_);
+        std::_Exit(failure.exitStatus);
     }
 
+    // Wakes the thread when the command is done.
+    static constexpr int kWake = SIGUSR2;
     Report& report_;
-    int limitMs_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
+    std::optional<int> limitMs_;
+    std::string tempFolder_;
+    sigset_t signals_;
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
-// The address of the active LAN setting, handed to the search as the
-// projector used last.
-std::string activeLanAddress() {
+// The active LAN setting, handed to the search as the projector used last.
+struct ActiveLan {
+    std::string name, address;
+};
+ActiveLan activeLan() {
     const int count = PJGetDeviceCount();
     for (int i = 0; i < count; ++i) {
         DeviceSetting s{};
         if (PJGetDeviceSetting(i, &s) != NETSETRA_OK) break;
         if (s.Current == 1 && s.SelectDevice == NETSETRA_LAN && s.LanType == 0)
-            return std::string(s.LanAddress, strnlen(s.LanAddress, sizeof s.LanAddress));
+            return {std::string(s.SettingName, strnlen(s.SettingName, sizeof s.SettingName)),
+                    std::string(s.LanAddress, strnlen(s.LanAddress, sizeof s.LanAddress))};
     }
     return {};
 }
 
+SearchRequest searchRequest(const Request& request) {
+    SearchRequest r = searchTimes(request.searchWaitMs, request.timeoutMs);
+    r.lastAddress = activeLan().address;
+    r.subnets = request.subnets;
+    return r;
+}
+
+// The library's reply wait and resends, for every kind of link.
+void applyLinkSettings(const Request& request) {
+    if (!request.replyTimeoutMs && !request.retries) return;
+    for (int kind : {PJ_DEVICE_SERIAL, PJ_DEVICE_NETWORK, PJ_DEVICE_USB, PJ_DEVICE_OTHER})
+        PJCommDevSetAckTimeoutAndReSendCount(kind, request.replyTimeoutMs.value_or(-1),
+                                             request.retries.value_or(-1));
+}
+
+// search --save: the one projector that can be selected becomes a device
+// setting. With several the choice is the user's (--subnet narrows it).
+std::optional<Failure> saveFound(const std::string& name, const std::vector<FoundProjector>& found,
+                                 Report& report) {
+    std::vector<const FoundProjector*> selectable;
+    for (const auto& p : found)
+        if (p.selectable) selectable.push_back(&p);
+    if (selectable.size() != 1)
+        return Failure{kExitSearchFailed, std::nullopt,
+                       "--save: " + std::to_string(selectable.size()) +
+                           " projectors can be selected, not one; narrow the search with "
+                           "--subnet, or add the setting with pjdevices add"};
+    const FoundProjector& p = *selectable.front();
+    if (auto failure = saveNetworkSetting(name, p.address, p.port)) return failure;
+    report.values()["saved"] = {{"name", name}, {"address", p.address}, {"port", p.port}};
+    report.line("saved as device setting \"" + name + "\": " + p.address + ":" +
+                std::to_string(p.port));
+    return std::nullopt;
+}
+
+// One projector of a command run on several.
+struct Job {
+    std::string label;
+    std::optional<DeviceAddress> device;
+    std::optional<Failure> failure;  // known before anything is opened
+};
+
+std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& failure) {
+    std::vector<Job> jobs;
+    // No target at all: the active device setting, as for one projector.
+    std::vector<Target> targets = request.targets;
+    if (targets.empty() && !request.allDevices && !request.foundProjectors)
+        targets.push_back(Target{});
+    for (const Target& t : targets) {
+        Job job{t.label(), std::nullopt, std::nullopt};
+        Failure f;
+        job.device = resolveTarget(t, f);
+        if (!job.device) job.failure = f;
+        jobs.push_back(job);
+    }
+    if (request.allDevices) {
+        const auto all = allSettings(failure);
+        if (!all) return std::nullopt;
+        for (const auto& d : *all) jobs.push_back({d.name, d.device, std::nullopt});
+    }
+    if (request.foundProjectors) {
+        std::vector<FoundProjector> found;
+        if (auto f = findProjectors(searchRequest(request), found)) {
+            failure = *f;
+            return std::nullopt;
+        }
+        size_t selectable = 0;
+        for (const auto& p : found) {
+            if (!p.selectable) continue;
+            ++selectable;
+            jobs.push_back({p.address + ":" + std::to_string(p.port),
+                            DeviceAddress{PJ_DEVICE_NETWORK, p.address, std::to_string(p.port)},
+                            std::nullopt});
+        }
+        if (selectable == 0 && jobs.empty()) {
+            failure = Failure{kExitSearchFailed, std::nullopt,
+                              "--found: the search found no projector that can be selected"};
+            return std::nullopt;
+        }
+    }
+    return jobs;
+}
+
+// In a child: the command on one projector, its result one JSON line.
+int runJob(const Job& job, const Request& request) {
+    if (request.command == Command::Watch && job.device)
+        return watchProjector(*job.device, request);
+    Report report(commandName(request.command), true, false);
+    if (job.failure) return report.fail(*job.failure);
+    Failure failure;
+    const auto number = openDevice(*job.device, kOpenWaitMs, failure);
+    if (!number) return report.fail(failure);
+    const auto commandFailure = runOnProjector(*number, request, report);
+    PJCommDevClose(*number);
+    return commandFailure ? report.fail(*commandFailure) : report.succeed();
+}
+
+nlohmann::ordered_json withTarget(const std::string& label, const nlohmann::ordered_json& rest) {
+    nlohmann::ordered_json out = {{"target", label}};
+    out.update(rest);
+    return out;
+}
+
+std::string clockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// Several projectors at once, or watch: each in a child process, one line
+// per projector (watch: one per change).
+int runOnEach(const Request& request) {
+    const std::string command = commandName(request.command);
+    Failure failure;
+    const auto jobs = collectJobs(request, failure);
+    if (!jobs) {
+        Report report(command, request.json);
+        return report.fail(failure);
+    }
+    const bool watching = request.command == Command::Watch;
+    bool outputFailed = false;
+    auto print = [&](const std::string& text) {
+        if (!outputFailed && !writeOut(text)) outputFailed = true;
+    };
+    const auto onLine = [&](size_t i, const std::string& line) {
+        if (!watching) return;
+        const auto event = nlohmann::ordered_json::parse(line, nullptr, false);
+        if (event.is_discarded()) return;
+        if (request.json) {
+            nlohmann::ordered_json out = {{"time", clockTime()}};
+            out.update(withTarget((*jobs)[i].label, event));
+            print(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                  "\n");
+        } else if (event.contains("ok")) {  // a target that could not be watched
+            print(clockTime() + "  " + (*jobs)[i].label + "  " +
+                  event["error"].value("message", "failed") + "\n");
+        } else {
+            print(clockTime() + "  " + (*jobs)[i].label + "  " + watchEventText(event) + "\n");
+        }
+    };
+    // A watch closes its connections when told to stop; any other command
+    // just ends (the parent removes what it left).
+    const auto result = runChildren(
+        jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, request.timeoutMs,
+        onLine, watching ? StopBy::Finishing : StopBy::Exiting);
+
+    int status = kExitOk;
+    std::vector<nlohmann::ordered_json> results;
+    for (size_t i = 0; i < jobs->size(); ++i) {
+        const ChildOutcome& o = result.outcomes[i];
+        int exit = o.exitStatus;
+        nlohmann::ordered_json line;
+        if (!o.lines.empty()) line = nlohmann::ordered_json::parse(o.lines.back(), nullptr, false);
+        if (watching) {
+            // Watching ends by a stop; a target that could not be watched failed.
+            if (exit > 0 && exit != kExitInterrupted && status == kExitOk) status = exit;
+            continue;
+        }
+        if (!o.finished || line.is_discarded() || !line.is_object()) {
+            Failure f{kExitAbnormal, std::nullopt, "the command ended abnormally"};
+            if (result.ending == Ending::TimedOut) f = timedOut(request.timeoutMs.value_or(0));
+            if (result.ending == Ending::Interrupted)
+                f = Failure{kExitInterrupted, std::nullopt, "interrupted"};
+            exit = f.exitStatus;
+            line = {{"command", command},
+                    {"ok", false},
+                    {"exit", exit},
+                    {"error", {{"code", nullptr}, {"message", f.message}}}};
+        }
+        results.push_back(withTarget((*jobs)[i].label, line));
+        if (exit != kExitOk && status == kExitOk) status = exit;
+    }
+    if (!watching) {
+        if (request.json) {
+            for (const auto& r : results)
+                print(r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                      "\n");
+        } else {
+            print(resultTable(results));
+        }
+    }
+    if (outputFailed) return kExitOutput;
+    if (watching && result.ending == Ending::Interrupted) return status;
+    return status;
+}
+
 int run(const Request& request, Report& report) {
     if (request.command == Command::Search) {
-        const int budget = std::max(kSearchWaitMs, request.timeoutMs.value_or(0) + kSearchGraceMs);
-        if (auto failure = runSearch(activeLanAddress(), budget, report))
+        std::vector<FoundProjector> found;
+        if (auto failure = runSearch(searchRequest(request), activeLan().name, report, found))
             return report.fail(*failure);
+        if (!request.saveName.empty()) {
+            if (auto failure = saveFound(request.saveName, found, report))
+                return report.fail(*failure);
+        }
         return report.succeed();
     }
     Failure failure;
-    const auto device = resolveTarget(request.target, failure);
+    const Target target = request.targets.empty() ? Target{} : request.targets.front();
+    const auto device = resolveTarget(target, failure);
     if (!device) return report.fail(failure);
     const auto number = openDevice(*device, kOpenWaitMs, failure);
     if (!number) return report.fail(failure);
@@ -111,26 +333,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pjctl: %s\nTry pjctl --help.\n", error.c_str());
         // A script that asked for JSON gets its object even for a wrong line.
         if (std::find(args.begin(), args.end(), "--json") != args.end()) {
-            Report report("", true, false);
+            Report report(commandWord(args), true, false);
             report.fail(Failure{kExitUsage, std::nullopt, error});
         }
         return kExitUsage;
     }
-    if (request->help) {
-        std::fputs(usageText(request->command).c_str(), stdout);
-        return kExitOk;
-    }
+    // A closed standard output is a failed write, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (request->version) return writeOut("pjctl " LANTERRA_VERSION "\n") ? kExitOk : kExitOutput;
+    if (request->help) return writeOut(usageText(request->command)) ? kExitOk : kExitOutput;
     // Windows only when asked for: a script never waits on one. The search
     // window needs an application's event loop to call back, which a command
     // has not, so the search always runs without it.
     ::setenv("LANTERRA_UI", "headless", request->command == Command::Search ? 1 : 0);
     PJSetDllLanguage(user_dll_language());
+    applyLinkSettings(*request);
 
+    // Only send has the converter write files.
+    std::optional<PrivateTemp> temp;
+    if (request->command == Command::Send) temp.emplace();
+    if (fansOut(*request)) {
+        const int status = runOnEach(*request);
+        PJExitProcDll();
+        return status;
+    }
     Report report(commandName(request->command), request->json);
     int status = kExitOk;
     {
-        std::optional<Watch> watch;
-        if (request->timeoutMs) watch.emplace(report, *request->timeoutMs);
+        ProcessEnd ending(report, request->timeoutMs, temp ? temp->path() : std::string());
         status = run(*request, report);
     }
     PJExitProcDll();

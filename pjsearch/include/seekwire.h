@@ -72,6 +72,7 @@ enum {
 #define SW_ENTRY_PORT_OFFSET 100
 #define SW_ENTRY_SELECTABLE_OFFSET 104
 #define SW_ENTRY_FOUND_OFFSET 108
+#define SW_ENTRY_CONFLICT_OFFSET 112
 #define SW_NAME_BYTES 32
 #define SW_ADDRESS_BYTES 64
 
@@ -87,7 +88,8 @@ typedef struct PJData {
     int32_t iPort;               /* its control port */
     int32_t bSelectable;         /* non-zero: it answered the projector protocol */
     int32_t iFound;              /* SW_FOUND_* */
-    uint8_t reserved[16];
+    int32_t iConflict;           /* non-zero: the address also answered under another name */
+    uint8_t reserved[12];
 } PJData;
 
 /* What the callback's data argument addresses. */
@@ -162,6 +164,7 @@ static_assert(offsetof(PJData, iPower) == SW_ENTRY_POWER_OFFSET);
 static_assert(offsetof(PJData, iPort) == SW_ENTRY_PORT_OFFSET);
 static_assert(offsetof(PJData, bSelectable) == SW_ENTRY_SELECTABLE_OFFSET);
 static_assert(offsetof(PJData, iFound) == SW_ENTRY_FOUND_OFFSET);
+static_assert(offsetof(PJData, iConflict) == SW_ENTRY_CONFLICT_OFFSET);
 static_assert(offsetof(SearchResult, iPjNum) == SW_RESULT_COUNT_OFFSET);
 static_assert(offsetof(SearchResult, PJData) == SW_RESULT_ENTRIES_OFFSET);
 static_assert(sizeof(SearchResult) == SW_RESULT_SIZE);

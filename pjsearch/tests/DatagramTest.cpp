@@ -43,7 +43,7 @@ TEST(Datagram, QueryAndAnswerRoundTrip) {
     EXPECT_EQ(a->name, "HALL");
 }
 
-TEST(Datagram, AnswerNamesAreCutAndMadePrintable) {
+TEST(Datagram, AnswerNamesAreCutAndLoseControlCharacters) {
     Answer a;
     a.name = std::string("AB\x01\n", 4) + std::string(40, 'x');
     Bytes bytes = bytesOf(buildAnswer(a));
@@ -53,13 +53,15 @@ TEST(Datagram, AnswerNamesAreCutAndMadePrintable) {
     EXPECT_EQ(parsed->name.size(), kMaxNameBytes);
     EXPECT_EQ(parsed->name.substr(0, 4), "AB??");
 
-    // A hostile sender's name bytes are replaced as well, never passed on.
+    // A hostile sender's control bytes are replaced as well, never passed on;
+    // bytes of the projector's code page stay for the caller to decode.
     bytes = goodAnswer();
     bytes[16] = 0;
     bytes[17] = 0xFF;
+    bytes[18] = 0x7F;
     parsed = parseAnswer(bytes.data(), bytes.size());
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->name, "??LL");
+    EXPECT_EQ(parsed->name, "?\xFF?L");
 }
 
 TEST(Datagram, PortZeroMeansTheDefaultControlPort) {

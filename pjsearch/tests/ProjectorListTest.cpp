@@ -102,5 +102,37 @@ TEST(ProjectorListMerge, AFullListRefusesMore) {
     EXPECT_EQ(list.size(), size_t(SW_MAX_PROJECTORS));
 }
 
+TEST(ProjectorListMerge, ForgedAnswersNeverPushAConfirmedProjectorOut) {
+    std::vector<ProjectorEntry> list;
+    addOrMerge(list, entry("10.0.0.1", true, "REAL1"));
+    for (int i = 1; i < SW_MAX_PROJECTORS; ++i)
+        addOrMerge(list, entry("10.9.0." + std::to_string(i), false, "FAKE"));
+    ASSERT_EQ(list.size(), size_t(SW_MAX_PROJECTORS));
+    // More forgeries find no room; a confirmed projector takes the place of
+    // the last unconfirmed entry.
+    EXPECT_EQ(addOrMerge(list, entry("10.9.1.1", false, "FAKE")), -1);
+    EXPECT_EQ(addOrMerge(list, entry("10.0.0.2", true, "REAL2")), SW_MAX_PROJECTORS - 1);
+    EXPECT_EQ(list.back().name, "REAL2");
+    EXPECT_EQ(list.front().name, "REAL1");
+    // A list of confirmed projectors only stays as it is.
+    for (auto& e : list) e.selectable = true;
+    EXPECT_EQ(addOrMerge(list, entry("10.0.0.3", true)), -1);
+}
+
+TEST(ProjectorListMerge, AConflictOnceSeenStaysAndIsLaidOut) {
+    std::vector<ProjectorEntry> list;
+    ProjectorEntry twoNames = entry("10.0.0.5", false, "ONE");
+    twoNames.conflict = true;
+    addOrMerge(list, twoNames);
+    addOrMerge(list, entry("10.0.0.5", true, "ONE"));  // its probe ends without a conflict
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].conflict);
+    EXPECT_TRUE(list[0].selectable);
+    auto result = std::make_unique<SearchResult>();
+    fillResult(list, -1, "", false, *result);
+    const auto* raw = reinterpret_cast<const uint8_t*>(result.get());
+    EXPECT_EQ(int32At(raw + SW_RESULT_ENTRIES_OFFSET, SW_ENTRY_CONFLICT_OFFSET), 1);
+}
+
 }  // namespace
 }  // namespace lanterra::pjsearch

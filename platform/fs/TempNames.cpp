@@ -18,9 +18,12 @@ namespace stdfs = std::filesystem;
 
 std::string temporaryFolder() {
     stdfs::path folder;
-    if (auto root = sandboxRoot()) {
+    std::error_code ec;
+    if (const char* own = std::getenv("LANTERRA_TEMP");
+        own && *own && stdfs::is_directory(own, ec)) {
+        folder = own;
+    } else if (auto root = sandboxRoot()) {
         folder = *root / "temp";
-        std::error_code ec;
         stdfs::create_directories(folder, ec);
     } else if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
         folder = tmp;

@@ -7,7 +7,9 @@
 
 namespace lanterra::fs {
 
-// <root>/temp (created), else $TMPDIR, else /tmp; Windows form ending in "\".
+// $LANTERRA_TEMP when it names a folder (a program's private temporary
+// folder, which it removes whole however it ends), else <root>/temp
+// (created), else $TMPDIR, else /tmp; Windows form ending in "\".
 std::string temporaryFolder();
 
 // folder + up to three characters of prefix + four upper-case hex digits +

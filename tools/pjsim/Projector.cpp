@@ -78,9 +78,36 @@ int Projector::countCommands(int code) const {
 }
 
 uint8_t Projector::powerCode() const {
-    if (state_.power) return 4;
+    if (state_.power) return state_.lampWarming ? 3 : 4;
     return state_.lampCooling ? 5 : 0;
 }
+
+void Projector::advanceClock() {
+    if (!state_.lampWarming && !state_.lampCooling) return;
+    // A state set from outside (a test, --cooling) stays until a power
+    // command starts the clock.
+    if (lampChangeEnds_ == std::chrono::steady_clock::time_point{}) return;
+    const int ms = state_.lampWarming ? state_.warmUpMs : state_.coolDownMs;
+    if (ms <= 0 && state_.lampCooling) return;  // cools until a test ends it
+    if (ms > 0 && std::chrono::steady_clock::now() < lampChangeEnds_) return;
+    state_.lampWarming = false;
+    state_.lampCooling = false;
+}
+
+namespace {
+
+// What a projector in standby still answers: power, status and information.
+bool takenInStandby(int code) {
+    const int group = code >> 8;
+    return code == commandCode(0x02, 0x00) || code == commandCode(0x02, 0x01) || group == 0x00 ||
+           code == commandCode(0x01, 0xA1) ||
+           (group == 0x03 && code != commandCode(0x03, 0x10) && code != commandCode(0x03, 0x8B) &&
+            code != commandCode(0x03, 0x28));
+}
+
+constexpr uint8_t kStandbyError1 = 0x02, kStandbyError2 = 0x0D;
+
+}  // namespace
 
 Response Projector::respond(const Bytes& frame) {
     settle();
@@ -135,6 +162,14 @@ Response Projector::respond(const Bytes& frame) {
     bool error = false;
     uint8_t e1 = 0, e2 = 0;
     dropPending_ = false;
+    advanceClock();
+    if (state_.refuseInStandby && !state_.power && !takenInStandby(code) && !errorRule) {
+        FaultRule refusal;
+        refusal.action = FaultRule::Action::ErrorReply;
+        refusal.e1 = kStandbyError1;
+        refusal.e2 = kStandbyError2;
+        errorRule = refusal;
+    }
     // A command answered with an injected error is refused: it changes
     // nothing, as a projector that refuses a command does not carry it out.
     Bytes reply = errorRule ? Bytes{} : answer(code, data, error, e1, e2);
@@ -255,12 +290,22 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
     auto& s = state_;
     switch (code) {
         case commandCode(0x02, 0x00):
+            if (!s.power) {
+                s.lampWarming = s.warmUpMs > 0;
+                lampChangeEnds_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(s.warmUpMs);
+            }
             s.power = true;
             s.lampCooling = false;
             return {};
         case commandCode(0x02, 0x01):
-            if (s.power) s.lampCooling = true;
+            if (s.power) {
+                s.lampCooling = true;
+                lampChangeEnds_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(s.coolDownMs);
+            }
             s.power = false;
+            s.lampWarming = false;
             return {};
         case commandCode(0x02, 0x03): {
             uint8_t input = at(data, 1);
@@ -598,6 +643,7 @@ std::vector<uint8_t> Projector::viewerBlock(const Bytes& data, bool& drop) {
 }
 
 void Projector::settle() {
+    advanceClock();
     if (!pendingBlock_) return;
     const PendingBlock block = *pendingBlock_;
     pendingBlock_.reset();

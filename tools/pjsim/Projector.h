@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,6 +47,14 @@ struct Logo {
 struct ProjectorState {
     bool power = true;
     bool lampCooling = false;
+    bool lampWarming = false;  // on, the lamp not at full light yet
+    // How long the lamp warms up after power on and cools down after power
+    // off; 0 warms at once and cools until a test ends it.
+    int warmUpMs = 0;
+    int coolDownMs = 0;
+    // Commands other than power, status and information queries are refused
+    // in standby and while cooling (error 02 0D), as a projector does.
+    bool refuseInStandby = false;
     uint8_t input = 1;
     std::vector<uint8_t> terminals{1, 2, 3, 4, 5, 6};
     std::vector<std::string> terminalNames{"COMPUTER1", "COMPUTER2", "VIDEO",
@@ -117,6 +126,9 @@ class Projector {
     Response respond(const std::vector<uint8_t>& frame);
     void settle();
 
+    // Ends warm-up and cool-down whose time has come.
+    void advanceClock();
+
     ProjectorState& state() { return state_; }
     const ProjectorState& state() const { return state_; }
 
@@ -151,6 +163,7 @@ class Projector {
     uint8_t powerCode() const;
 
     ProjectorState state_;
+    std::chrono::steady_clock::time_point lampChangeEnds_{};
     std::vector<uint8_t> data_;  // the data of the command being answered
     std::vector<FaultRule> faults_;
     int dropAtBlock_ = -1;

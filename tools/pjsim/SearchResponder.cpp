@@ -13,8 +13,20 @@
 
 namespace lanterra::pjsim {
 
-int SearchResponder::start(const std::string& address, uint16_t port, uint16_t controlPort) {
+int SearchResponder::start(const std::string& address, uint16_t port, uint16_t controlPort,
+                           const std::string& answerFrom) {
     stop();
+    if (!answerFrom.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, answerFrom.c_str(), &from.sin_addr) != 1) return -1;
+        answerFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (answerFd_ < 0 ||
+            ::bind(answerFd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            stop();
+            return -1;
+        }
+    }
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
@@ -27,8 +39,7 @@ int SearchResponder::start(const std::string& address, uint16_t port, uint16_t c
     socklen_t length = sizeof at;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+        stop();
         return -1;
     }
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -44,8 +55,9 @@ void SearchResponder::stop() {
         thread_.join();
     }
     if (fd_ >= 0) ::close(fd_);
+    if (answerFd_ >= 0) ::close(answerFd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
-    fd_ = wakeFd_ = -1;
+    fd_ = answerFd_ = wakeFd_ = -1;
 }
 
 void SearchResponder::run() {
@@ -71,7 +83,7 @@ void SearchResponder::run() {
             answer.power = s.power ? 1 : s.lampCooling ? 2 : 0;
             answer.name = s.name;
             std::string reply = pjsearch::buildAnswer(answer);
-            if (::sendto(fd_, reply.data(), reply.size(), MSG_NOSIGNAL,
+            if (::sendto(answerFd_ >= 0 ? answerFd_ : fd_, reply.data(), reply.size(), MSG_NOSIGNAL,
                          reinterpret_cast<sockaddr*>(&from), answerTo) >= 0)
                 ++answered_;
         }

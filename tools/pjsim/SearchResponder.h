@@ -20,8 +20,12 @@ class SearchResponder {
     SearchResponder& operator=(const SearchResponder&) = delete;
 
     // Listens on address:port (0.0.0.0 hears broadcasts; port 0 picks a free
-    // one) and advertises controlPort. Returns the UDP port, -1 on failure.
-    int start(const std::string& address, uint16_t port, uint16_t controlPort);
+    // one) and advertises controlPort. Answers go out from answerFrom (the
+    // address the projector is reached at, so that several simulators on
+    // 127.0.0.x are told apart); "" answers from the listening socket.
+    // Returns the UDP port, -1 on failure.
+    int start(const std::string& address, uint16_t port, uint16_t controlPort,
+              const std::string& answerFrom = "");
     void stop();
     int answered() const { return answered_; }
 
@@ -31,6 +35,7 @@ class SearchResponder {
     Simulator& simulator_;
     uint16_t controlPort_ = 0;
     int fd_ = -1;
+    int answerFd_ = -1;  // bound to the answering address, or -1
     int wakeFd_ = -1;
     std::atomic<int> answered_{0};
     std::thread thread_;

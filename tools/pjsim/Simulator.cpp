@@ -240,6 +240,12 @@ void Simulator::stop() {
     wake();
 }
 
+int Simulator::openConnections() {
+    std::lock_guard lock(ioMutex_);
+    return int(std::count_if(clients_.begin(), clients_.end(),
+                             [](const auto& c) { return !c->pty && !c->closed; }));
+}
+
 void Simulator::refuseConnections(bool refuse) {
     std::lock_guard lock(ioMutex_);
     if (refuse == refusing_) return;

@@ -57,6 +57,9 @@ class Simulator {
     std::vector<std::vector<uint8_t>> commands();
     int countCommands(int code);
     int acceptedConnections() const { return accepted_; }
+    // Network connections open now (closed by the client or not yet noticed
+    // as closed count until the simulator has seen the end).
+    int openConnections();
     // Writes bytes to every client as they are, outside any reply (tests).
     void inject(const std::vector<uint8_t>& bytes);
 

@@ -37,12 +37,18 @@ Links (any number; without one, --tcp 127.0.0.1:7142 is used):
                          (<ports> is $LANTERRA_ROOT/ports, else /dev)
   --search [ADDRESS:]PORT  answer projector search datagrams on UDP; ADDRESS
                          0.0.0.0 (the default) hears broadcasts, PORT 0 picks
-                         a free port; the first --tcp port is advertised
+                         a free port; the first --tcp port is advertised and
+                         answers come from the first --tcp address
 
 State:
   --name TEXT            projector name (default PJSIM)
   --off                  start in standby
   --cooling              lamp cooling (logo upload stops, status shows it)
+  --warm-up SECONDS      the lamp warms up this long after power on (default 0)
+  --cool-down SECONDS    the lamp cools this long after power off (default 5)
+  --accept-in-standby    carry out every command in standby (default: refuse
+                         all but power, status and information queries with
+                         error 02 0D, as a projector does)
   --screen WxH           viewer screen size (default 1024x768)
   --no-viewer            no viewer file support
   --accept-oversize      take images larger than the screen (default: refuse
@@ -66,6 +72,21 @@ Output:
 Prints "tcp ADDRESS:PORT" and "pty PATH" for each link, then "ready", and
 runs until interrupted.
 )";
+
+constexpr int kDefaultCoolDownMs = 5000;
+constexpr double kLongestLampChangeSeconds = 600;
+
+int milliseconds(const std::string& option, const std::string& text) {
+    size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (used != text.size() || !(seconds >= 0 && seconds <= kLongestLampChangeSeconds))
+        throw std::runtime_error(option + " takes 0 to 600 seconds, not \"" + text + "\"");
+    return int(seconds * 1000);
+}
 
 bool parseFault(const std::string& option, FaultRule& rule) {
     std::string s = option;
@@ -127,6 +148,8 @@ std::string safeName(std::string name) {
 int main(int argc, char** argv) {
     Simulator sim;
     ProjectorState state;
+    state.coolDownMs = kDefaultCoolDownMs;
+    state.refuseInStandby = true;
     std::vector<std::string> tcp;
     bool pty = false, verbose = false, refuse = false;
     int com = 0, usb = 0, dropAt = -1;
@@ -161,6 +184,12 @@ int main(int argc, char** argv) {
             } else if (a == "--cooling") {
                 state.power = false;
                 state.lampCooling = true;
+            } else if (a == "--warm-up") {
+                state.warmUpMs = milliseconds(a, next());
+            } else if (a == "--cool-down") {
+                state.coolDownMs = milliseconds(a, next());
+            } else if (a == "--accept-in-standby") {
+                state.refuseInStandby = false;
             } else if (a == "--screen") {
                 std::string v = next();
                 auto x = v.find('x');
@@ -210,6 +239,7 @@ int main(int argc, char** argv) {
     }
     if (tcp.empty() && !pty) tcp.push_back("127.0.0.1:7142");
     int firstTcpPort = 0;
+    std::string firstTcpAddress;
     for (const auto& option : tcp) {
         std::string address = "127.0.0.1";
         std::string port = option;
@@ -223,7 +253,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("tcp %s:%d\n", address.c_str(), bound);
-        if (firstTcpPort == 0) firstTcpPort = bound;
+        if (firstTcpPort == 0) {
+            firstTcpPort = bound;
+            firstTcpAddress = address;
+        }
     }
     SearchResponder responder(sim);
     if (!search.empty()) {
@@ -233,7 +266,12 @@ int main(int argc, char** argv) {
             address = search.substr(0, colon);
             port = search.substr(colon + 1);
         }
-        int bound = responder.start(address, uint16_t(std::stoi(port)), uint16_t(firstTcpPort));
+        // Answers from the address the projector is reached at; one that
+        // listens on every address answers from the system's choice.
+        const std::string answerFrom =
+            firstTcpAddress == "0.0.0.0" || firstTcpAddress.empty() ? "" : firstTcpAddress;
+        int bound =
+            responder.start(address, uint16_t(std::stoi(port)), uint16_t(firstTcpPort), answerFrom);
         if (bound < 0) {
             std::cerr << "pjsim: cannot answer searches on " << search << "\n";
             return 1;

@@ -1,18 +1,32 @@
 // pjctl as a user runs it: the program in the build folder against the
 // simulator on loopback, in the test's sandbox.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "devset/include/netsetra.h"
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
 #include "pjctl/tests/SimulatorFixture.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjsearch/Datagram.h"
+#include "pjsearch/include/seekwire.h"
+#include "platform/testing/Poll.h"
+#include "tools/pjsim/SearchResponder.h"
 
 namespace lanterra::pjctl::tool {
 namespace {
@@ -26,6 +40,76 @@ using testing::SimulatorTest;
 struct Outcome {
     int exit = -1;
     std::string out, err;
+};
+
+// Answers every search query under many addresses at once (127.0.1.1 ...),
+// as a forger on the subnet can: none of them answers the projector protocol.
+// With step 0 every answer comes from the first address, under the names in
+// turn.
+class ForgedAnswers {
+  public:
+    ForgedAnswers(const std::string& listenAt, uint16_t udpPort, int count,
+                  std::vector<std::string> names = {"FORGED"}, uint32_t firstAddress = 0x7F000101,
+                  uint32_t step = 1) {
+        fd_ = bound(listenAt, udpPort);
+        for (int i = 0; i < count; ++i) {
+            in_addr a{htonl(firstAddress + step * uint32_t(i))};
+            char text[INET_ADDRSTRLEN];
+            ::inet_ntop(AF_INET, &a, text, sizeof text);
+            senders_.push_back(bound(text, 0));
+        }
+        names_ = std::move(names);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ForgedAnswers() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+        for (int s : senders_) ::close(s);
+    }
+
+  private:
+    static int bound(const std::string& address, uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
+        return fd;
+    }
+    void run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            uint8_t bytes[64];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, bytes, sizeof bytes, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &length);
+            const auto query = n > 0 ? pjsearch::parseQuery(bytes, size_t(n)) : std::nullopt;
+            if (!query) continue;
+            pjsearch::Answer answer;
+            answer.sequence = query->sequence;
+            answer.searchId = query->searchId;
+            answer.controlPort = 9;  // nothing answers there
+            answer.power = SW_POWER_ON;
+            for (size_t i = 0; i < senders_.size(); ++i) {
+                answer.name = names_[i % names_.size()];
+                const std::string reply = pjsearch::buildAnswer(answer);
+                ::sendto(senders_[i], reply.data(), reply.size(), 0,
+                         reinterpret_cast<sockaddr*>(&from), length);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::vector<int> senders_;
+    std::vector<std::string> names_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 class Pjctl : public SimulatorTest {
@@ -91,6 +175,18 @@ class Pjctl : public SimulatorTest {
         s.Current = current;
         return s;
     }
+    // A further simulator listening on address (127.0.0.x); its target.
+    std::string hostOf(Simulator& sim, const std::string& address) {
+        const int port = sim.startTcp(address);
+        EXPECT_GT(port, 0);
+        return "--host " + address + ":" + std::to_string(port);
+    }
+    static std::vector<Json> jsonLines(const std::string& out) {
+        std::vector<Json> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+        return lines;
+    }
     static fs::path fakeSeekwire(const char* variant = "fake-seekwire") {
         return fs::path(LANTERRA_BINARY_DIR) / "tests" / variant / "libseekwire.so";
     }
@@ -145,8 +241,8 @@ TEST_F(Pjctl, JsonIsOneObjectPerCommand) {
         {"input 2", R"({"command":"input","ok":true,"input":2})"},
         {"mute all on",
          R"({"command":"mute","ok":true,"mute":{"picture":true,"sound":true,"osd":true}})"},
-        {"input 9", R"({"command":"input","ok":false,"exit":111,)"
-                    R"("error":{"code":-111,"message":"The projector refused the command."}})"},
+        {"input 9", R"({"command":"input","ok":false,"exit":111,"error":{"code":-111,)"
+                    R"("message":"The projector has no input 9 (pjctl info lists its inputs)."}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -178,7 +274,7 @@ TEST_F(Pjctl, FailuresExitWithTheLibraryCodeAndItsText) {
     } cases[] = {
         {absent + " status", 8, "pjctl: status: -8 Failure in the connection.\n"},
         {absent + " power on", 8, "pjctl: power: -8 Failure in the connection.\n"},
-        {host() + " input 99", 111, "pjctl: input: -111 The projector refused the command.\n"},
+        {host() + " input 99", 111, "pjctl: input: -111 The projector has no input 99 "},
         {host() + " send '" + (root_ / "none.jpg").string() + "'", 10,
          "pjctl: send: -10 The specified file does not exist.\n"},
         {"status", kExitNoDevice, "make a device setting the active one"},
@@ -284,13 +380,15 @@ TEST_F(Pjctl, SearchListsWhatTheSearchLibraryFound) {
     Outcome r = pjctl("search");
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     EXPECT_EQ(r.out,
-              "HALL  127.0.0.1:7142  on  selectable\n"
-              "  127.0.0.3:7142  unknown  not selectable\n");
+              "HALL  127.0.0.1:7142  on       selectable\n"
+              "-     127.0.0.3:7142  unknown  not selectable\n");
     r = pjctl("search --json");
     EXPECT_EQ(Json::parse(r.out)["projectors"],
               Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
-                          R"("selectable":true},{"name":"","address":"127.0.0.3","port":7142,)"
-                          R"("power":"unknown","selectable":false}])"));
+                          R"("selectable":true,"answered":true,"conflict":false},)"
+                          R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
+                          R"("selectable":false,"answered":true,"conflict":false}])"));
+    EXPECT_EQ(Json::parse(r.out)["cut_at_limit"], false);
 
     const struct {
         const char* mode;
@@ -323,6 +421,454 @@ TEST_F(Pjctl, SearchWithoutItsLibraryOrAFunctionOfIt) {
     EXPECT_EQ(r.exit, kExitLibraryMissing);
     EXPECT_NE(r.err.find("has no function ConnectSelectRestart"), std::string::npos) << r.err;
     EXPECT_EQ(Json::parse(r.out)["exit"], kExitLibraryMissing);
+}
+
+TEST_F(Pjctl, SeveralProjectorsAtOnceOneLineEachInTargetOrder) {
+    Simulator& second = addSimulator();
+    Simulator& third = addSimulator();
+    const std::string b = hostOf(second, "127.0.0.2"), c = hostOf(third, "127.0.0.3");
+    const std::string dead = "--host 127.0.0.4:" + std::to_string(deadPort());
+    ProjectorState standby = third.state();
+    standby.power = false;
+    third.setState(standby);
+
+    Outcome r = pjctl(host() + " " + b + " " + dead + " " + c + " --json status");
+    EXPECT_EQ(r.exit, 8) << r.err;  // the first failure in target order
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    const std::string targets[] = {"127.0.0.1:" + std::to_string(port_), b.substr(7),
+                                   dead.substr(7), c.substr(7)};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[i]["target"], targets[i]);
+    EXPECT_EQ(lines[0]["power"], "on");
+    EXPECT_EQ(lines[2]["ok"], false);
+    EXPECT_EQ(lines[2]["error"]["code"], -8);
+    EXPECT_EQ(lines[3]["power"], "standby");
+
+    // Text: a heading and aligned columns, the target first.
+    r = pjctl(host() + " " + b + " " + dead + " status");
+    std::istringstream text(r.out);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows[0].rfind("target", 0), 0u);
+    EXPECT_EQ(rows[1].find("ok"), rows[0].find("result"));
+    EXPECT_NE(rows[3].find("failed  -8 Failure in the connection."), std::string::npos) << r.out;
+
+    // A command reaches every one of them, and all done means exit 0.
+    r = pjctl(host() + " " + b + " " + c + " input 2");
+    EXPECT_EQ(r.exit, kExitOk) << r.out << r.err;
+    EXPECT_EQ(sim_.state().input, 2);
+    EXPECT_EQ(second.state().input, 2);
+}
+
+TEST_F(Pjctl, OneTimeoutForAllAndTheOthersStillDone) {
+    Simulator& silent = addSimulator();
+    const std::string quiet = hostOf(silent, "127.0.0.2");
+    silent.addFault(fault(pjsim::FaultRule::Action::Silence, -1));
+    const Outcome r = pjctl(quiet + " " + host() + " --timeout 2 --json power off");
+    EXPECT_EQ(r.exit, kExitTimeout);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["error"]["message"], "timed out after 2 s (--timeout)");
+    EXPECT_EQ(lines[1]["ok"], true);
+    EXPECT_FALSE(sim_.state().power);
+}
+
+TEST_F(Pjctl, AllStoredSettingsAndNamesInAnyCase) {
+    Simulator& second = addSimulator();
+    const int secondPort = second.startTcp("127.0.0.1");
+    DeviceSetting settings[] = {lanSetting("Hall", port_), lanSetting("3", secondPort)};
+    ASSERT_EQ(PJSetDeviceSettingAll(2, settings), NETSETRA_OK);
+    Outcome r = pjctl("--all --json mute picture on");
+    EXPECT_EQ(r.exit, kExitOk) << r.out << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["target"], "Hall");
+    EXPECT_EQ(lines[1]["target"], "3");
+    EXPECT_TRUE(sim_.state().pictureMute);
+    EXPECT_TRUE(second.state().pictureMute);
+
+    // Without a target, watch looks at the active setting as any command does.
+    ASSERT_EQ(PJSetGlimmoraFilerSettingNumber(0), NETSETRA_OK);
+    r = pjctl("--json --timeout 1 watch --interval 0.2");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    ASSERT_FALSE(jsonLines(r.out).empty()) << r.out;
+    EXPECT_EQ(jsonLines(r.out)[0]["target"], "active setting");
+    EXPECT_EQ(jsonLines(r.out)[0]["mute"]["picture"], true);
+
+    EXPECT_EQ(pjctl("--device hALL power off").exit, kExitOk);
+    EXPECT_FALSE(sim_.state().power);
+    // "3" is a number of the list no setting has; name:3 is the setting.
+    EXPECT_EQ(pjctl("--device name:3 power off").exit, kExitOk);
+    EXPECT_FALSE(second.state().power);
+    EXPECT_EQ(pjctl("--device 1 power on").exit, kExitOk);
+    EXPECT_TRUE(second.state().power);
+}
+
+TEST_F(Pjctl, PowerWaitsForWarmUpAndCoolDown) {
+    ProjectorState s = sim_.state();
+    s.power = false;
+    s.warmUpMs = 400;
+    s.coolDownMs = 400;
+    sim_.setState(s);
+    Outcome r = onSimulator("power on --wait");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "power: on, warm-up done\n");
+    EXPECT_FALSE(sim_.state().lampWarming);
+
+    r = onSimulator("--json power off --wait");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["power"], "standby");
+    EXPECT_FALSE(sim_.state().lampCooling);
+
+    // A lamp slower than --timeout: the wait ends with it.
+    s = sim_.state();
+    s.warmUpMs = 60000;
+    sim_.setState(s);
+    r = onSimulator("--timeout 0.5 power on --wait");
+    EXPECT_EQ(r.exit, kExitTimeout);
+    // Without --wait, power on returns while the lamp warms.
+    sim_.setState([&] {
+        ProjectorState off = sim_.state();
+        off.power = false;
+        return off;
+    }());
+    EXPECT_EQ(onSimulator("--timeout 5 power on").exit, kExitOk);
+    EXPECT_TRUE(sim_.state().lampWarming);
+}
+
+TEST_F(Pjctl, HealthNamesEachItemAndExitsOnAFault) {
+    Outcome r = onSimulator("--json health");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    Json h = Json::parse(r.out);
+    EXPECT_EQ(h["status"], "fine");
+    EXPECT_EQ(h["name"], "PJSIM");
+    EXPECT_EQ(h["lamp_hours"], 1000.0);
+    EXPECT_EQ(h["lamp_remaining_hours"], 1000.0);
+    EXPECT_EQ(h["filter_hours"], 0.5);
+    for (const auto& item : h["items"]) EXPECT_EQ(item["state"], "fine") << item;
+
+    ProjectorState s = sim_.state();
+    s.errorStatus[2] = 0x02;  // the filter: a warning
+    sim_.setState(s);
+    r = onSimulator("errors");
+    EXPECT_EQ(r.exit, kExitOk);
+    EXPECT_NE(r.out.find("status: warning"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("filter: warning (the filter needs cleaning)"), std::string::npos);
+
+    s.errorStatus[0] = 0x08;  // a fan: a fault
+    sim_.setState(s);
+    r = onSimulator("--json health");
+    EXPECT_EQ(r.exit, kExitFault);
+    h = Json::parse(r.out);
+    EXPECT_EQ(h["ok"], true);
+    EXPECT_EQ(h["exit"], kExitFault);
+    EXPECT_EQ(h["status"], "fault");
+}
+
+TEST_F(Pjctl, InfoWithoutAViewerAndNamesAsSearchShowsThem) {
+    // A projector that refuses the viewer query instead of saying it has none.
+    sim_.addFault(fault(pjsim::FaultRule::Action::ErrorReply, 0x01A1));
+    Outcome r = onSimulator("--json info");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    Json info = Json::parse(r.out);
+    EXPECT_TRUE(info["viewer"].is_null());
+    EXPECT_EQ(info["name"], "PJSIM");
+
+    ProjectorState s = sim_.state();
+    s.name = "Salle-\xE9";  // code page 1252
+    sim_.setState(s);
+    info = Json::parse(onSimulator("--json info").out);
+    EXPECT_EQ(info["name"], "Salle-\xC3\xA9");
+    EXPECT_EQ(info["name_bytes"], "53616c6c652de9");
+    EXPECT_NE(onSimulator("info").out.find("name: Salle-\xC3\xA9\n"), std::string::npos);
+}
+
+TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
+    Simulator& second = addSimulator();
+    const std::string b = hostOf(second, "127.0.0.2");
+    // Each change waits until the watch has seen the state before it.
+    std::thread changes([&] {
+        const auto asked = [](Simulator& s, int times) {
+            return sandbox::pollUntil(std::chrono::seconds(20),
+                                      [&] { return s.countCommands(0x00C0) >= times; });
+        };
+        if (!asked(sim_, 2)) return;
+        ProjectorState s = sim_.state();
+        s.input = 3;
+        s.errorStatus[0] = 0x08;
+        sim_.setState(s);
+        if (asked(second, 2)) second.stop();
+    });
+    const Outcome r = pjctl(host() + " " + b + " --json --timeout 4 watch --interval 0.1");
+    changes.join();
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    std::vector<Json> first, other;
+    for (const auto& line : jsonLines(r.out))
+        (line["target"] == b.substr(7) ? other : first).push_back(line);
+    ASSERT_EQ(first.size(), 2u) << r.out;
+    EXPECT_EQ(first[0]["event"], "state");
+    EXPECT_EQ(first[0]["input"], 1);
+    EXPECT_EQ(first[1]["input"], 3);
+    EXPECT_EQ(first[1]["errors"][0]["item"], "fan");
+    ASSERT_EQ(other.size(), 2u) << r.out;
+    EXPECT_EQ(other[0]["event"], "state");
+    EXPECT_EQ(other[1]["event"], "silent");
+}
+
+TEST_F(Pjctl, WatchEndsOnSigtermWithEveryConnectionClosed) {
+    const std::string line = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string();
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(line.c_str(), "pjctl", "--host", target.c_str(), "watch", "--interval", "0.1",
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(10),
+                                   [&] { return sim_.countCommands(0x00C0) >= 2; }));
+    EXPECT_EQ(sim_.openConnections(), 1);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+    EXPECT_TRUE(
+        sandbox::pollUntil(std::chrono::seconds(5), [&] { return sim_.openConnections() == 0; }));
+}
+
+TEST_F(Pjctl, MessagesSayWhatHappened) {
+    Outcome r = onSimulator("input 9");
+    EXPECT_EQ(r.exit, 111);
+    EXPECT_NE(r.err.find("The projector has no input 9"), std::string::npos) << r.err;
+
+    sim_.addFault(fault(pjsim::FaultRule::Action::Drop, 0x00C0));
+    r = onSimulator("--retries 0 status");
+    EXPECT_NE(r.err.find("The projector closed the connection."), std::string::npos) << r.err;
+    sim_.clearFaults();
+
+    r = pjctl("--host no-such-host.invalid status");
+    EXPECT_EQ(r.exit, 7);
+    EXPECT_NE(r.err.find("\"no-such-host.invalid\" cannot be found"), std::string::npos) << r.err;
+
+    r = onSimulator("send '" + root_.string() + "'");
+    EXPECT_EQ(r.exit, 11);
+    EXPECT_NE(r.err.find("is a folder, not an image file"), std::string::npos) << r.err;
+
+    r = pjctl("--serial COM9 status");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("There is no serial port COM9"), std::string::npos) << r.err;
+
+    // A projector in standby refuses what it cannot do then.
+    ProjectorState s = sim_.state();
+    s.refuseInStandby = true;
+    s.power = false;
+    sim_.setState(s);
+    r = onSimulator("mute picture on");
+    EXPECT_EQ(r.exit, 133);
+    EXPECT_FALSE(sim_.state().pictureMute);
+}
+
+TEST_F(Pjctl, ConventionsOfTheCommandLine) {
+    Outcome r = pjctl("--version");
+    EXPECT_EQ(r.exit, kExitOk);
+    EXPECT_EQ(r.out.rfind("pjctl ", 0), 0u);
+
+    r = pjctl("--json power sideways");
+    EXPECT_EQ(r.exit, kExitUsage);
+    EXPECT_EQ(Json::parse(r.out)["command"], "power");
+
+    // A device path for a serial port, and options with their values joined.
+    const std::string pty = sim_.startPty();
+    ASSERT_FALSE(pty.empty());
+    r = pjctl("--serial=" + pty + " --json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["power"], "on");
+
+    // Every exit status pjctl can give is in its help.
+    const std::string help = pjctl("--help").out;
+    for (int code : {kExitUsage, kExitTimeout, kExitLibraryMissing, kExitNoDevice, kExitStandby,
+                     kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitInterrupted})
+        EXPECT_NE(help.find("  " + std::to_string(code) + "  "), std::string::npos) << code;
+
+    // A result that cannot be written is a failure.
+    r = pjctl(host() + " status >/dev/full");
+    EXPECT_EQ(r.exit, kExitOutput);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// The search library itself against simulators and forgers on 127.0.0.x:
+// each answers on its own address, reached through a /32 subnet.
+class PjctlSearch : public Pjctl {
+  protected:
+    void SetUp() override {
+        Pjctl::SetUp();
+        ::setenv("LANTERRA_SEEKWIRE_SUBNETS", "127.0.0.1/8", 1);
+        // A free UDP port for the queries, taken from a responder.
+        udpPort_ = responder(sim_, "127.0.0.1", port_, 0);
+        ::setenv("LANTERRA_SEEKWIRE_UDP_PORT", std::to_string(udpPort_).c_str(), 1);
+        ::setenv("LANTERRA_SEEKWIRE_TCP_PORT", std::to_string(port_).c_str(), 1);
+    }
+    void TearDown() override {
+        responders_.clear();
+        for (const char* name : {"LANTERRA_SEEKWIRE_UDP_PORT", "LANTERRA_SEEKWIRE_TCP_PORT"})
+            ::unsetenv(name);
+        Pjctl::TearDown();
+    }
+    int responder(Simulator& sim, const std::string& address, int tcpPort, uint16_t udpPort) {
+        responders_.push_back(std::make_unique<pjsim::SearchResponder>(sim));
+        const int bound = responders_.back()->start(address, udpPort, uint16_t(tcpPort));
+        EXPECT_GT(bound, 0);
+        return bound;
+    }
+    // A simulator named name answering on address.
+    void projectorAt(const std::string& address, const std::string& name) {
+        Simulator& sim = addSimulator();
+        const int tcp = sim.startTcp(address);
+        ProjectorState s = sim.state();
+        s.name = name;
+        sim.setState(s);
+        responder(sim, address, tcp, uint16_t(udpPort_));
+    }
+
+    int udpPort_ = 0;
+    std::vector<std::unique_ptr<pjsim::SearchResponder>> responders_;
+};
+
+TEST_F(PjctlSearch, ProjectorsAreToldApartAndNamedAsInfoNamesThem) {
+    ProjectorState s = sim_.state();
+    s.name = "Salle-\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
+    sim_.setState(s);
+    projectorAt("127.0.0.2", "HALL");
+    const Outcome r = pjctl("search --json --subnet 127.0.0.1/32 --subnet 127.0.0.2/32 --wait 0.5");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 2u) << r.out;
+    std::map<std::string, std::string> names;
+    for (const auto& p : list) names[p["address"]] = p["name"];
+    EXPECT_EQ(names["127.0.0.1"], s.name);
+    EXPECT_EQ(names["127.0.0.2"], "HALL");
+    EXPECT_EQ(Json::parse(onSimulator("--json info").out)["name"], s.name);
+    EXPECT_FALSE(Json::parse(r.out)["cut_at_limit"]);
+}
+
+TEST_F(PjctlSearch, ForgedAnswersFillNoSlotOfARealProjectorAndTheCapIsSaid) {
+    ForgedAnswers forger("127.0.0.3", uint16_t(udpPort_), 113);
+    projectorAt("127.0.0.2", "REAL");
+    const Outcome r = pjctl(
+        "search --json --subnet 127.0.0.3/32 --subnet 127.0.0.2/32 --subnet 127.0.0.1/32 "
+        "--wait 0.5");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json out = Json::parse(r.out);
+    const Json& list = out["projectors"];
+    ASSERT_EQ(list.size(), size_t(SW_MAX_PROJECTORS));  // every entry kept, none cut off
+    EXPECT_TRUE(out["cut_at_limit"]);
+    // The projectors that answered the protocol first, then the rest.
+    std::set<std::string> confirmed;
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(list[i]["selectable"]) << list[i];
+        confirmed.insert(list[i]["address"].get<std::string>());
+    }
+    EXPECT_EQ(confirmed, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
+    for (size_t i = 2; i < list.size(); ++i) EXPECT_FALSE(list[i]["selectable"]) << list[i];
+}
+
+TEST_F(PjctlSearch, AnAddressAnsweringUnderTwoNamesIsFlagged) {
+    ForgedAnswers twoNames("127.0.0.4", uint16_t(udpPort_), 2, {"ONE", "TWO"}, 0x7F000004, 0);
+    const Outcome r = pjctl("search --json --subnet 127.0.0.4/32 --wait 0.5");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 1u) << r.out;
+    EXPECT_TRUE(list[0]["conflict"]);
+    EXPECT_NE(pjctl("search --subnet 127.0.0.4/32 --wait 0.5").out.find("answered under two names"),
+              std::string::npos);
+}
+
+TEST_F(PjctlSearch, ATimeoutShorterThanTheListeningWindowReturnsWhatWasFound) {
+    const Outcome r = pjctl("--timeout 0.8 --json search --subnet 127.0.0.1/32");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 1u) << r.out;
+    EXPECT_EQ(list[0]["name"], "PJSIM");
+}
+
+TEST_F(PjctlSearch, TheActiveSettingIsListedWhenSilentAndAFoundOneCanBeSaved) {
+    DeviceSetting active = lanSetting("Attic", port_, 1);
+    std::snprintf(active.LanAddress, sizeof active.LanAddress, "127.0.0.9");
+    ASSERT_EQ(PJSetDeviceSettingAll(1, &active), NETSETRA_OK);
+    Outcome r = pjctl("search --json --subnet 127.0.0.1/32 --wait 0.3 --save Hall");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json out = Json::parse(r.out);
+    ASSERT_EQ(out["projectors"].size(), 2u) << r.out;
+    EXPECT_EQ(out["projectors"][1]["address"], "127.0.0.9");
+    EXPECT_EQ(out["projectors"][1]["answered"], false);
+    EXPECT_EQ(out["saved"]["name"], "Hall");
+    ASSERT_EQ(PJGetDeviceCount(), 2);
+    EXPECT_EQ(pjctl("--device hall status").exit, kExitOk);
+
+    // The name is taken now, in any case.
+    r = pjctl("search --subnet 127.0.0.1/32 --wait 0.3 --save HALL");
+    EXPECT_NE(r.exit, kExitOk);
+    EXPECT_NE(r.err.find("named \"HALL\" already"), std::string::npos) << r.err;
+    EXPECT_EQ(PJGetDeviceCount(), 2);
+}
+
+TEST_F(PjctlSearch, FoundProjectorsAreTargets) {
+    projectorAt("127.0.0.2", "HALL");
+    const Outcome r = pjctl("--found --subnet 127.0.0.1/32 --subnet 127.0.0.2/32 --json power off");
+    EXPECT_EQ(r.exit, kExitOk) << r.out << r.err;
+    EXPECT_EQ(jsonLines(r.out).size(), 2u) << r.out;
+    EXPECT_FALSE(sim_.state().power);
+    EXPECT_FALSE(more_[0]->state().power);
+}
+
+TEST_F(Pjctl, NoConvertedImageIsLeftAfterATimeoutOrCtrlC) {
+    const std::string image = photo("slide.jpg").string();
+    const auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root_ / "temp"))
+            names.push_back(e.path().string());
+        return names;
+    };
+    fs::create_directories(root_ / "temp");
+    // The projector takes the start of the transfer, then falls silent.
+    sim_.addFault(fault(pjsim::FaultRule::Action::Silence, 0x01A2));
+    for (const char* target : {"", "--host 127.0.0.9 "}) {  // one projector, and several
+        SCOPED_TRACE(target);
+        const Outcome r = onSimulator(std::string(target) + "--timeout 1 send '" + image + "'");
+        EXPECT_EQ(r.exit, kExitTimeout) << r.err;
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    }
+
+    const std::string program = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string();
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const int blocksBefore = sim_.countCommands(0x01A2);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(program.c_str(), "pjctl", "--host", target.c_str(), "send", image.c_str(),
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(10),
+                                   [&] { return sim_.countCommands(0x01A2) > blocksBefore; }));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Pjctl, SendShowsNoIndicatorAndWaitsForNone) {
+    const Outcome r = onSimulator("send '" + photo("slide.jpg").string() + "'");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    for (const auto& e : uiEvents()) EXPECT_NE(e.value("kind", ""), "indicator") << e;
+    EXPECT_EQ(sim_.viewerFiles().size(), 1u);
 }
 
 }  // namespace

@@ -52,9 +52,24 @@ TEST(ToolArgs, RefusesWrongCommandLinesWithTheReason) {
         {"--serial LPT1 status", "COM1 to COM256"},
         {"--serial COM1 --speed 1000 status", "one of 1200"},
         {"--host a --speed 9600 status", "--speed belongs to --serial"},
-        {"--host a --serial COM1 status", "only one of"},
-        {"--device a --host b status", "only one of"},
         {"--host a search", "search takes no target"},
+        {"--all search", "search takes no target"},
+        {"--serial /devx status", "or a device path"},
+        {"--json=yes status", "--json takes no value"},
+        {"--timeout= status", "not \"\""},
+        {"--retries 100 status", "from 0 to 99"},
+        {"--retries -1 status", "from 0 to 99"},
+        {"--reply-timeout 0 status", "--reply-timeout must be"},
+        {"status --wait", "--wait belongs to power"},
+        {"power on --wait 5", "--wait SECONDS belongs to search"},
+        {"status --interval 1", "--interval belongs to watch"},
+        {"watch --interval 0", "--interval must be"},
+        {"search --subnet 10.0.0.0", "--subnet must be"},
+        {"search --subnet 10.0.0.300/8", "--subnet must be"},
+        {"search --subnet 10.0.0.0/33", "--subnet must be"},
+        {"status --subnet 10.0.0.0/8", "--subnet belongs to search"},
+        {"status --save Hall", "--save belongs to search"},
+        {"health extra", "health takes no arguments"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -71,34 +86,38 @@ TEST(ToolArgs, ReadsTargetsCommandsAndOptionsInAnyOrder) {
     EXPECT_TRUE(r->on);
     EXPECT_TRUE(r->json);
     EXPECT_EQ(r->timeoutMs, 2500);
-    EXPECT_EQ(r->target.link, Link::Network);
-    EXPECT_EQ(r->target.address, "010.0.0.7");  // the library normalises it
-    EXPECT_EQ(r->target.port, kDefaultNetworkPort);
+    ASSERT_EQ(r->targets.size(), 1u);
+    EXPECT_EQ(r->targets[0].link, Link::Network);
+    EXPECT_EQ(r->targets[0].address, "010.0.0.7");  // the library normalises it
+    EXPECT_EQ(r->targets[0].port, kDefaultNetworkPort);
+    EXPECT_FALSE(fansOut(*r));
 
     r = parseRequest(words("--host [::1]:4352 mute all off"), error);
     ASSERT_TRUE(r) << error;
-    EXPECT_EQ(r->target.address, "::1");
-    EXPECT_EQ(r->target.port, 4352);
+    EXPECT_EQ(r->targets[0].address, "::1");
+    EXPECT_EQ(r->targets[0].port, 4352);
+    EXPECT_EQ(r->targets[0].label(), "[::1]:4352");
     EXPECT_EQ(r->mutes, (std::vector<Mute>{Mute::Picture, Mute::Sound, Mute::Osd}));
     EXPECT_FALSE(r->on);
 
     r = parseRequest(words("send slide.jpg --serial com3 --rotate 1 --speed 9600"), error);
     ASSERT_TRUE(r) << error;
-    EXPECT_EQ(r->target.link, Link::Serial);
-    EXPECT_EQ(r->target.address, "COM3");
-    EXPECT_EQ(r->target.speed, 9600u);
+    EXPECT_EQ(r->targets[0].link, Link::Serial);
+    EXPECT_EQ(r->targets[0].address, "COM3");
+    EXPECT_EQ(r->targets[0].speed, 9600u);
     EXPECT_EQ(r->image, "slide.jpg");
     EXPECT_EQ(r->rotation, 1);
 
     r = parseRequest(words("input 255 --device Hall"), error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->input, 255);
-    EXPECT_EQ(r->target.device, "Hall");
+    EXPECT_EQ(r->targets[0].device, "Hall");
 
     r = parseRequest(words("status"), error);
     ASSERT_TRUE(r) << error;
-    EXPECT_EQ(r->target.link, Link::ActiveSetting);
+    EXPECT_TRUE(r->targets.empty());
     EXPECT_FALSE(r->timeoutMs);
+    EXPECT_FALSE(fansOut(*r));
 
     // --help wins over whatever else is wrong, and names the command asked about.
     r = parseRequest(words("power sideways --help"), error);
@@ -108,6 +127,65 @@ TEST(ToolArgs, ReadsTargetsCommandsAndOptionsInAnyOrder) {
     r = parseRequest(words("--help"), error);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->command, Command::Overview);
+}
+
+TEST(ToolArgs, SeveralTargetsInTheirOrder) {
+    std::string error;
+    auto r = parseRequest(
+        words(
+            "--host 127.0.0.2 --device Hall --serial /dev/ttyUSB0 --speed 9600 --host=127.0.0.3:99 "
+            "--all status"),
+        error);
+    ASSERT_TRUE(r) << error;
+    std::vector<std::string> labels;
+    for (const auto& t : r->targets) labels.push_back(t.label());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"127.0.0.2:7142", "Hall", "/dev/ttyUSB0", "127.0.0.3:99"}));
+    EXPECT_EQ(r->targets[2].speed, 9600u);
+    EXPECT_TRUE(r->allDevices);
+    EXPECT_TRUE(fansOut(*r));
+
+    r = parseRequest(words("--found --subnet 127.0.0.0/8 watch --interval=0.5"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->foundProjectors);
+    EXPECT_EQ(r->subnets, (std::vector<std::string>{"127.0.0.0/8"}));
+    EXPECT_EQ(r->intervalMs, 500);
+    EXPECT_EQ(r->command, Command::Watch);
+    EXPECT_TRUE(fansOut(*r));  // watch always runs in a process of its own
+}
+
+TEST(ToolArgs, OptionsWithJoinedValuesTheEndOfOptionsAndAliases) {
+    std::string error;
+    auto r =
+        parseRequest(words("--timeout=2 --reply-timeout=0.3 --retries=0 power on --wait"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->timeoutMs, 2000);
+    EXPECT_EQ(r->replyTimeoutMs, 300);
+    EXPECT_EQ(r->retries, 0);
+    EXPECT_TRUE(r->wait);
+
+    // After --, a file whose name starts with a dash is a file.
+    r = parseRequest(words("--host a send -- -slide.jpg"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->image, "-slide.jpg");
+
+    r = parseRequest(
+        words("search --wait 1.5 --subnet 127.0.0.0/8 --subnet 10.1.0.0/16 --save Hall"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->searchWaitMs, 1500);
+    EXPECT_EQ(r->subnets.size(), 2u);
+    EXPECT_EQ(r->saveName, "Hall");
+
+    r = parseRequest(words("errors"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->command, Command::Health);
+
+    r = parseRequest(words("--version"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->version);
+
+    EXPECT_EQ(commandWord(words("--json power sideways")), "power");
+    EXPECT_EQ(commandWord(words("--json --bogus")), "");
 }
 
 }  // namespace

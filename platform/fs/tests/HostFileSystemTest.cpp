@@ -283,6 +283,15 @@ TEST_F(HostFsTest, TempPathIsTheSandboxTempFolder) {
     EXPECT_TRUE(stdfs::is_directory(root_ / "temp"));
 }
 
+TEST_F(HostFsTest, APrivateTemporaryFolderWinsWhenItExists) {
+    stdfs::create_directories(root_ / "own");
+    ::setenv("LANTERRA_TEMP", (root_ / "own").c_str(), 1);
+    EXPECT_EQ(*fs_->toHost(fs_->tempPath()), root_ / "own");
+    ::setenv("LANTERRA_TEMP", (root_ / "gone").c_str(), 1);  // not there: the usual one
+    EXPECT_EQ(*fs_->toHost(fs_->tempPath()), root_ / "temp");
+    ::unsetenv("LANTERRA_TEMP");
+}
+
 TEST_F(HostFsTest, TempFileNameBuildsOrCreatesNames) {
     std::string name;
     EXPECT_EQ(fs_->tempFileName("E:\\", "PPTX", 0x1a2b, name), 0x1a2bu);

@@ -1,6 +1,9 @@
 // The simulated projector's answers, without any link.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tools/pjsim/Projector.h"
 #include "transport/FrameAssembler.h"
 
@@ -266,6 +269,68 @@ TEST_F(ProjectorTest, CommandRefusedWithAnInjectedErrorChangesNothing) {
     EXPECT_FALSE(projector.state().power);
     ask(0x02, 0x00);
     EXPECT_TRUE(projector.state().power);
+}
+
+}  // namespace
+}  // namespace lanterra::pjsim
+
+namespace lanterra::pjsim {
+namespace {
+
+class LampTest : public ProjectorTest {
+  protected:
+    uint8_t lamp() { return dataOf(ask(0x00, 0xC0))[68]; }  // 0 standby, 3 warming, 4 on, 5 cooling
+};
+
+TEST_F(LampTest, WarmsUpAndCoolsDownInTheirSetTimes) {
+    projector.state().warmUpMs = 150;
+    projector.state().coolDownMs = 150;
+    projector.state().power = false;
+    ask(0x02, 0x00);
+    EXPECT_EQ(lamp(), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(lamp(), 4);
+    ask(0x02, 0x01);
+    EXPECT_EQ(lamp(), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(lamp(), 0);
+    EXPECT_FALSE(projector.state().lampCooling);
+
+    // Without a cool-down time the lamp cools until a test ends it.
+    projector.state().coolDownMs = 0;
+    ask(0x02, 0x00);
+    ask(0x02, 0x01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(lamp(), 5);
+}
+
+TEST_F(LampTest, RefusesInStandbyWhatAProjectorRefuses) {
+    projector.state().refuseInStandby = true;
+    ask(0x02, 0x01);  // off: cooling counts as standby
+    const struct {
+        uint8_t b0, b1;
+        Bytes data;
+        bool refused;
+    } cases[] = {
+        {0x02, 0x03, {1, 2}, true}, {0x02, 0x10, {}, true},
+        {0x01, 0xA3, {0}, true},    {0x03, 0x10, {0, 0, 0, 5, 0}, true},
+        {0x00, 0xC0, {}, false},    {0x03, 0x8A, {}, false},
+        {0x01, 0xA1, {}, false},    {0x00, 0x88, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.b0) + " " + std::to_string(c.b1));
+        const Bytes reply = ask(c.b0, c.b1, c.data);
+        ASSERT_GE(reply.size(), 2u);
+        EXPECT_EQ((reply[0] & 0x80) != 0, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(dataOf(reply), (Bytes{0x02, 0x0D}));
+        }
+    }
+    EXPECT_EQ(projector.state().input, 1);
+    EXPECT_FALSE(projector.state().pictureMute);
+    ask(0x02, 0x00);  // on again: taken
+    ask(0x02, 0x10);
+    EXPECT_TRUE(projector.state().pictureMute);
 }
 
 }  // namespace

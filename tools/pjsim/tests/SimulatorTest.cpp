@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "pjsearch/Datagram.h"
+#include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 #include "transport/FrameAssembler.h"
 
@@ -116,6 +118,50 @@ TEST(Simulator, AnswersOverAPty) {
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(reply[0], 0x20);
     ::close(fd);
+}
+
+}  // namespace
+}  // namespace lanterra::pjsim
+
+namespace lanterra::pjsim {
+namespace {
+
+// Several simulators on 127.0.0.x are told apart by where their answers to
+// the search come from, whatever address the responder listens on.
+TEST(SearchResponder, AnswersFromTheProjectorsOwnAddress) {
+    Simulator sim;
+    const int tcp = sim.startTcp("127.0.0.2");
+    ASSERT_GT(tcp, 0);
+    const struct {
+        const char* answerFrom;
+        const char* seenFrom;
+    } cases[] = {{"127.0.0.2", "127.0.0.2"}, {"", "127.0.0.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answerFrom);
+        SearchResponder responder(sim);
+        const int udp = responder.start("0.0.0.0", 0, uint16_t(tcp), c.answerFrom);
+        ASSERT_GT(udp, 0);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const auto query = pjsearch::buildQuery({1, 0x1234});
+        const sockaddr_in to = loopback(udp);
+        ASSERT_GT(::sendto(fd, query.data(), query.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  0);
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        uint8_t bytes[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ::close(fd);
+        const auto answer = n > 0 ? pjsearch::parseAnswer(bytes, size_t(n)) : std::nullopt;
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->controlPort, tcp);
+        char seen[INET_ADDRSTRLEN];
+        ::inet_ntop(AF_INET, &from.sin_addr, seen, sizeof seen);
+        EXPECT_STREQ(seen, c.seenFrom);
+    }
 }
 
 }  // namespace

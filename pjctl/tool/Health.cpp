@@ -1,0 +1,107 @@
+#include "pjctl/tool/Health.h"
+
+#include <algorithm>
+
+namespace lanterra::pjctl::tool {
+
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+constexpr uint32_t kLampWarningShare = 10;  // a warning below 1/10 of the life left
+
+struct Bit {
+    int byte;
+    int bit;
+    const char* name;
+    Severity severity;
+    const char* detail;
+};
+
+// Where the projector reports each condition. Items sharing a name (two
+// temperature bits) each add their own line.
+constexpr Bit kBits[] = {
+    {0, 0, "cover", Severity::Fault, "the lamp cover is open"},
+    {0, 1, "temperature", Severity::Fault, "the projector is too hot and shut down"},
+    {0, 3, "fan", Severity::Fault, "a fan has stopped"},
+    {0, 5, "power", Severity::Fault, "the power supply failed"},
+    {0, 6, "lamp", Severity::Fault, "the lamp does not light"},
+    {0, 7, "lamp", Severity::Warning, "the lamp is due for replacement"},
+    {1, 0, "lamp", Severity::Fault, "the lamp is past its life and was switched off"},
+    {1, 1, "formatter", Severity::Fault, "the picture processor failed"},
+    {1, 2, "lamp 2", Severity::Fault, "the second lamp does not light"},
+    {2, 1, "filter", Severity::Warning, "the filter needs cleaning"},
+    {2, 4, "temperature", Severity::Warning, "the temperature is high"},
+};
+
+bool isKnown(int byte, int bit) {
+    return std::any_of(std::begin(kBits), std::end(kBits),
+                       [&](const Bit& b) { return b.byte == byte && b.bit == bit; });
+}
+
+}  // namespace
+
+const char* severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Fine:
+            return "fine";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Fault:
+            return "fault";
+    }
+    return "fault";
+}
+
+double hoursOf(uint32_t seconds) {
+    return seconds / kSecondsPerHour;
+}
+
+std::vector<HealthItem> readErrorStatus(const std::array<uint8_t, 12>& status) {
+    std::vector<HealthItem> items;
+    // Each named condition once: fine unless one of its bits is set.
+    for (const Bit& b : kBits) {
+        auto same = std::find_if(items.begin(), items.end(),
+                                 [&](const HealthItem& i) { return i.name == b.name; });
+        if (same == items.end()) {
+            items.push_back({b.name, Severity::Fine, ""});
+            same = items.end() - 1;
+        }
+        if (!(status[size_t(b.byte)] & (1u << b.bit))) continue;
+        if (b.severity > same->severity) same->severity = b.severity;
+        same->detail += (same->detail.empty() ? "" : "; ") + std::string(b.detail);
+    }
+    for (int byte = 0; byte < int(status.size()); ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (!(status[size_t(byte)] & (1u << bit)) || isKnown(byte, bit)) continue;
+            items.push_back({"error " + std::to_string(byte) + "." + std::to_string(bit),
+                             Severity::Fault, "an error the projector reports without a name"});
+        }
+    }
+    return items;
+}
+
+HealthItem lampHoursItem(const Hours& hours, std::optional<double>& remainingHours) {
+    HealthItem item{"lamp hours", Severity::Fine, ""};
+    remainingHours.reset();
+    if (hours.lampLimitSeconds == 0) return item;
+    const uint32_t left = hours.lampSeconds >= hours.lampLimitSeconds
+                              ? 0
+                              : hours.lampLimitSeconds - hours.lampSeconds;
+    remainingHours = hoursOf(left);
+    if (left == 0) {
+        item.severity = Severity::Fault;
+        item.detail = "the lamp's rated life is used up";
+    } else if (left < hours.lampLimitSeconds / kLampWarningShare) {
+        item.severity = Severity::Warning;
+        item.detail = "less than a tenth of the lamp's rated life is left";
+    }
+    return item;
+}
+
+Severity worst(const std::vector<HealthItem>& items) {
+    Severity w = Severity::Fine;
+    for (const auto& i : items) w = std::max(w, i.severity);
+    return w;
+}
+
+}  // namespace lanterra::pjctl::tool

@@ -1,0 +1,129 @@
+#include "pjctl/tool/StateWatch.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "pjctl/include/quorvex.h"
+#include "pjctl/tool/Children.h"
+#include "pjctl/tool/Health.h"
+#include "pjctl/tool/Report.h"
+
+namespace lanterra::pjctl::tool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The wait between questions is cut into steps so that a stop is seen soon.
+constexpr auto kStopCheck = std::chrono::milliseconds(50);
+// A projector that went away is looked for again with this wait per try.
+constexpr int kReopenWaitMs = 3000;
+constexpr int kNotReported = -1;
+constexpr int kNotOpen = -1;
+
+// What a change is measured on: power, input, mutes and the error status.
+std::optional<Json> readState(int n, Failure& failure) {
+    int power = 0, input = kNotReported, picture = 0, sound = 0, osd = 0;
+    int r = PJGetStatus(n, &power, &input, &picture, &sound, &osd);
+    if (r < 0) {
+        failure = libraryFailure(PJ_FUNC_GET_STATUS, r);
+        return std::nullopt;
+    }
+    int running = 0, cooling = 0, unused = 0;
+    r = PJGetRunningStatus(n, &running, &cooling, &unused, nullptr);
+    if (r < 0) {
+        failure = libraryFailure(PJ_FUNC_GET_RUNNING_STATUS, r);
+        return std::nullopt;
+    }
+    std::array<uint8_t, PJ_ERROR_STATUS_SIZE> status{};
+    r = PJGetErrorStatus(n, status.data());
+    if (r < 0) {
+        failure = libraryFailure(PJ_FUNC_GET_ERROR_STATUS, r);
+        return std::nullopt;
+    }
+    Json errors = Json::array();
+    for (const auto& item : readErrorStatus(status))
+        if (item.severity != Severity::Fine)
+            errors.push_back({{"item", item.name}, {"state", severityName(item.severity)}});
+    return Json{{"power", power == 1 ? "on"
+                          : cooling  ? "cooling"
+                                     : "standby"},
+                {"input", input == kNotReported ? Json() : Json(input)},
+                {"mute", {{"picture", picture != 0}, {"sound", sound != 0}, {"osd", osd != 0}}},
+                {"errors", errors}};
+}
+
+void emit(Json event) {
+    writeOut(event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
+void pause(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopRequested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kStopCheck);
+}
+
+}  // namespace
+
+int watchProjector(const DeviceAddress& device, const Request& request) {
+    int number = kNotOpen;
+    std::optional<Json> last;
+    std::optional<bool> answering;
+    while (!stopRequested()) {
+        Failure failure;
+        if (number == kNotOpen)
+            number = openDevice(device, kReopenWaitMs, failure).value_or(kNotOpen);
+        std::optional<Json> state;
+        if (number != kNotOpen) state = readState(number, failure);
+        if (state) {
+            if (answering == false) emit({{"event", "answering"}});
+            answering = true;
+            if (state != last) {
+                Json event = {{"event", "state"}};
+                event.update(*state);
+                emit(event);
+                last = state;
+            }
+        } else {
+            if (answering != false) {
+                Json error = {{"code", failure.code ? Json(*failure.code) : Json()},
+                              {"message", failure.message}};
+                emit({{"event", "silent"}, {"error", error}});
+            }
+            answering = false;
+            last.reset();
+            if (number != kNotOpen) PJCommDevClose(number);
+            number = kNotOpen;
+        }
+        pause(request.intervalMs);
+    }
+    if (number != kNotOpen) PJCommDevClose(number);
+    return 0;
+}
+
+std::string watchEventText(const Json& event) {
+    const std::string kind = event.value("event", "");
+    if (kind == "answering") return "answering again";
+    if (kind == "silent") {
+        const Json& e = event["error"];
+        return "not answering: " +
+               (e["code"].is_null() ? std::string() : std::to_string(e["code"].get<int>()) + " ") +
+               e.value("message", "");
+    }
+    if (kind != "state") return event.dump();
+    std::string text = "power " + event.value("power", "?") + ", input " +
+                       (event["input"].is_null() ? "unknown" : event["input"].dump());
+    std::string muted;
+    for (const auto& [name, on] : event["mute"].items())
+        if (on.get<bool>()) muted += (muted.empty() ? "" : " ") + name;
+    text += ", muted: " + (muted.empty() ? std::string("none") : muted);
+    std::string errors;
+    for (const auto& e : event["errors"])
+        errors += (errors.empty() ? "" : ", ") + e.value("item", "") + " " + e.value("state", "");
+    text += ", errors: " + (errors.empty() ? std::string("none") : errors);
+    return text;
+}
+
+}  // namespace lanterra::pjctl::tool
