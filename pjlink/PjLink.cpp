@@ -197,12 +197,12 @@ PJLINK_API int PjLinkOpen(const char* host, int port, const char* password, int 
     auto open =
         std::make_shared<OpenSession>(address, uint16_t(port == 0 ? PJLINK_PORT : port), secret,
                                       timeoutMs == 0 ? PJLINK_DEFAULT_TIMEOUT_MS : timeoutMs);
+    result = open->session.open();
+    if (result != PJLINK_OK) return result;
     {
         std::lock_guard lock(g_tables);
         g_projectorAddresses.insert(address);
     }
-    result = open->session.open();
-    if (result != PJLINK_OK) return result;
     return store(g_sessions, std::move(open));
 }
 

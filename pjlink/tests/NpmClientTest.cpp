@@ -3,9 +3,6 @@
 // lamp hours, and reads back what this library set. Skipped when node or the
 // package (tools/install-deps.sh puts it in build/npm) is missing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <string>
 
 #include "pjlink/include/lanterra_pjlink.h"
+#include "pjlink/tests/PjsimProgram.h"
 #include "platform/testing/SandboxTest.h"
 
 namespace lanterra::pjlink::testing {
@@ -29,46 +27,6 @@ std::filesystem::path npmModule() {
     return {};
 }
 constexpr const char* kPassword = "lanterra";
-
-// pjsim as a user starts it, with its PJLink port read from its first lines.
-class PjsimProgram {
-  public:
-    PjsimProgram() {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::string program = std::string(LANTERRA_BINARY_DIR) + "/bin/pjsim";
-            ::execl(program.c_str(), "pjsim", "--pjlink", "127.0.0.1:0", "--pjlink-password",
-                    kPassword, "--off", "--name", "HALL", nullptr);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        output_ = ::fdopen(out[0], "r");
-        char line[256];
-        while (output_ != nullptr && std::fgets(line, sizeof line, output_) != nullptr) {
-            int p = 0;
-            if (std::sscanf(line, "pjlink tcp 127.0.0.1:%d", &p) == 1) port_ = p;
-            if (std::string(line) == "ready\n") break;
-        }
-    }
-    ~PjsimProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ != nullptr) std::fclose(output_);
-    }
-    int port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
-    int port_ = -1;
-};
 
 // Runs the npm client in mode and returns what it printed as JSON (null when
 // it failed).
@@ -95,7 +53,7 @@ class PjLinkNpmClient : public sandbox::SandboxTest {
 };
 
 TEST_F(PjLinkNpmClient, AndThisLibraryAgreeAboutOneProjector) {
-    PjsimProgram pjsim;
+    PjsimProgram pjsim({"--pjlink-password", kPassword, "--off", "--name", "HALL"});
     ASSERT_GT(pjsim.port(), 0);
 
     auto set = npmClient("set", pjsim.port());
