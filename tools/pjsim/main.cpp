@@ -29,7 +29,7 @@ A simulated projector. It answers the projector command set (power, input,
 mutes, gains, status and information queries, viewer file transfer, logo
 upload) from a state of its own and keeps the files it receives.
 
-Links (any number; without one, --tcp 127.0.0.1:7142 is used):
+Links (any number; without one or --pjlink, --tcp 127.0.0.1:7142 is used):
   --tcp [ADDRESS:]PORT   listen on TCP; PORT 0 picks a free port. ADDRESS may
                          be any loopback address (127.0.0.2 ...).
   --pty                  open a pseudo-terminal; its path is printed
