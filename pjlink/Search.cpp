@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
 
 namespace lanterra::pjlink {
@@ -21,22 +22,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kSearchQuery = "%2SRCH\r";
 
 int udpSocket(uint16_t port, bool broadcast, uint16_t& bound) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    int fd = boundSocket(SOCK_DGRAM, INADDR_ANY, port, bound);
     int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (broadcast) ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t size = sizeof at;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    bound = ntohs(at.sin_port);
+    if (fd >= 0 && broadcast) ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     return fd;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "pjlink/Digest.h"
+#include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
 
 namespace lanterra::pjsim {
@@ -26,22 +27,9 @@ constexpr size_t kMaxLine = 256;
 constexpr std::string_view kSearchQuery = "%2SRCH";
 
 int socketOn(int type, const std::string& address, uint16_t port, uint16_t& bound) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) return -1;
-    int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    socklen_t size = sizeof at;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    bound = ntohs(at.sin_port);
-    return fd;
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return -1;
+    return pjlink::boundSocket(type, ntohl(parsed.s_addr), port, bound);
 }
 
 void sendLine(int fd, const std::string& line) {
