@@ -44,11 +44,13 @@ void LineBuffer::append(const char* bytes, size_t size) {
             if (c == kLf) continue;
         }
         pending_.push_back(c);
-        if (c == kCr) skipLf_ = true;
-        // A line may be maxLine bytes and its CR.
-        size_t lastCr = pending_.rfind(kCr);
-        size_t open = lastCr == std::string::npos ? pending_.size() : pending_.size() - lastCr - 1;
-        if (open > maxLine_) overflowed_ = true;
+        if (c == kCr) {
+            skipLf_ = true;
+            openLine_ = 0;
+        } else if (++openLine_ > maxLine_) {
+            // A line may be maxLine bytes and its CR.
+            overflowed_ = true;
+        }
     }
 }
 
@@ -62,6 +64,7 @@ std::optional<std::string> LineBuffer::next() {
 
 void LineBuffer::clear() {
     pending_.clear();
+    openLine_ = 0;
     overflowed_ = false;
     skipLf_ = false;
 }

@@ -26,6 +26,7 @@ class LineBuffer {
   private:
     size_t maxLine_;
     std::string pending_;
+    size_t openLine_ = 0;  // bytes since the last CR
     bool overflowed_ = false;
     bool skipLf_ = false;
 };
