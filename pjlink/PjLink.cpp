@@ -191,12 +191,12 @@ PJLINK_API int PjLinkOpen(const char* host, int port, const char* password, int 
         return PJLINK_ERR_ARGUMENT;
     std::string secret = password == nullptr ? "" : password;
     if (secret.size() > PJLINK_MAX_PASSWORD) return PJLINK_ERR_ARGUMENT;
+    if (timeoutMs == 0) timeoutMs = PJLINK_DEFAULT_TIMEOUT_MS;
     uint32_t address = 0;
-    int result = resolveHost(host, address);
+    int result = resolveHost(host, address, timeoutMs);
     if (result != PJLINK_OK) return result;
-    auto open =
-        std::make_shared<OpenSession>(address, uint16_t(port == 0 ? PJLINK_PORT : port), secret,
-                                      timeoutMs == 0 ? PJLINK_DEFAULT_TIMEOUT_MS : timeoutMs);
+    auto open = std::make_shared<OpenSession>(address, uint16_t(port == 0 ? PJLINK_PORT : port),
+                                              secret, timeoutMs);
     result = open->session.open();
     if (result != PJLINK_OK) return result;
     {

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,15 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "pjlink/Digest.h"
 #include "pjlink/include/lanterra_pjlink.h"
+#include "pjsearch/NameLookup.h"
 
 namespace lanterra::pjlink {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kLookupPoll = std::chrono::milliseconds(2);
 
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -38,21 +40,28 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
-int resolveHost(const char* host, uint32_t& address) {
+int resolveHost(const char* host, uint32_t& address, int timeoutMs) {
     in_addr parsed{};
     if (::inet_pton(AF_INET, host, &parsed) == 1) {
         address = ntohl(parsed.s_addr);
         return PJLINK_OK;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
-        return PJLINK_ERR_HOST;
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return PJLINK_OK;
+    // A name server may take longer than the caller allows: the lookup runs
+    // on a thread of its own that is given up on at the limit.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    pjsearch::NameLookup lookup(host);
+    for (;;) {
+        switch (lookup.poll(address)) {
+            case pjsearch::NameLookup::State::Found:
+                return PJLINK_OK;
+            case pjsearch::NameLookup::State::Failed:
+                return PJLINK_ERR_HOST;
+            case pjsearch::NameLookup::State::Pending:
+                break;
+        }
+        if (Clock::now() >= deadline) return PJLINK_ERR_TIMEOUT;
+        std::this_thread::sleep_for(kLookupPoll);
+    }
 }
 
 Session::Session(uint32_t address, uint16_t port, std::string password, int timeoutMs)

@@ -53,7 +53,8 @@ class Session {
     int class_ = 1;
 };
 
-// The IPv4 address of host (dotted, or a name looked up), host byte order.
-int resolveHost(const char* host, uint32_t& address);
+// The IPv4 address of host (dotted, or a name looked up within timeoutMs),
+// host byte order. A PJLINK_ code.
+int resolveHost(const char* host, uint32_t& address, int timeoutMs);
 
 }  // namespace lanterra::pjlink

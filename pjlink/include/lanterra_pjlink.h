@@ -11,9 +11,10 @@
  * is always zero-terminated when the room is at least 1. A text that does not
  * fit fails the call with PJLINK_ERR_BUFFER and leaves "" in the buffer.
  *
- * Sessions are numbered 0..PJLINK_MAX_SESSIONS-1. The library keeps no thread
- * of its own; its calls may come from several threads, each session used by
- * one thread at a time. */
+ * Sessions are numbered 0..PJLINK_MAX_SESSIONS-1. Calls may come from several
+ * threads; a session serves one call at a time. The library starts no thread
+ * but one per host name lookup, which a call that reaches its time limit gives
+ * up on (the library then stays loaded until the process ends). */
 #ifndef LANTERRA_PJLINK_H
 #define LANTERRA_PJLINK_H
 
@@ -138,7 +139,7 @@ typedef struct PjLinkNotice {
 
 /* ---- Sessions --------------------------------------------------------- */
 
-/* Connects to host:port (port 0: 4352), reads the greeting, authenticates
+/* Connects to host:port (host dotted or a name; port 0: 4352), reads the greeting, authenticates
  * with password (null or "" when none is set) and learns the class.
  * timeoutMs (0: PJLINK_DEFAULT_TIMEOUT_MS) bounds the whole opening and
  * becomes the session's limit for each later command. Result: the session.

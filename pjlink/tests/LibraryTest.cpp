@@ -139,6 +139,14 @@ TEST_F(PjLinkClassOne, TextsOfClassOneAndRefusalOfClassTwo) {
     EXPECT_EQ(PjLinkAdjustVolume(session_, PJLINK_VOLUME_SPEAKER, 1), PJLINK_ERR_NEEDS_CLASS_2);
 }
 
+TEST_F(PjLinkClassOne, AHostNameIsLookedUp) {
+    int session = PjLinkOpen("localhost", port_, nullptr, 3000);
+    ASSERT_GE(session, 0);
+    EXPECT_EQ(PjLinkSetPower(session, 0), PJLINK_OK);
+    EXPECT_FALSE(simulator_.state().power);
+    PjLinkClose(session);
+}
+
 TEST_F(PjLinkClassOne, AConnectionTheProjectorClosedWhileIdleIsMadeAgain) {
     PjLinkClose(session_);
     pjsim::PjlinkSettings settings;
