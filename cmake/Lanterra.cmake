@@ -14,7 +14,7 @@ endfunction()
 # search and host): labelled "threads" in CTest and gathered in the target
 # threaded_tests, which .ci/run builds and runs under ThreadSanitizer.
 set(LANTERRA_THREADED_TESTS office_tests pjwatch_tests transport_tests pjsearch_tests
-    pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests fs_tests)
+    pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests fs_tests pjlink_tests)
 
 # lanterra_test(NAME SOURCES... [LIBS ...]): one GoogleTest program, its cases
 # listed to CTest one by one. Tests run with the source and build folders known.

@@ -175,6 +175,16 @@ def frames():
     put("replies", "raw.bin", bytes([0]) + frame(0x23, 0x8A, b"\x10\x20"))
 
 
+def pjlink_lines():
+    # A PJLink stream as a projector or a host on the subnet sends it.
+    put("pjlink_lines", "greeting-reply.txt", b"PJLINK 0\r%1POWR=1\r")
+    put("pjlink_lines", "password-lamp.txt", b"PJLINK 1 498e4a67\r%1LAMP=1000 1 200 0\r")
+    put("pjlink_lines", "search-answer.txt", b"%2ACKN=02:00:00:00:00:01\r")
+    put("pjlink_lines", "notices.txt", b"%2POWR=0\r%2LKUP=02:00:00:00:00:01\r%2ERST=000200\r")
+    put("pjlink_lines", "errors-crlf.txt", b"%1INPT=ERR2\r\n%1AVMT=OK\r\nPJLINK ERRA\r")
+    put("pjlink_lines", "utf8-unended.txt", "%1NAME=Hall \u65e5\r%2POWR=1".encode("utf-8"))
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-fuzz"
     pictures()
@@ -185,6 +195,7 @@ def main():
     indexes()
     catalogue()
     frames()
+    pjlink_lines()
 
 
 if __name__ == "__main__":

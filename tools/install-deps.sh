@@ -13,6 +13,7 @@ packages=(
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
   libx11-dev
+  nodejs npm
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -23,4 +24,14 @@ if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A second PJLink client for the PJLink library's tests: the npm package
+# "pjlink", kept in the README's build folder (build/npm). Without the npm
+# registry the test that uses it is skipped.
+npm_folder="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+if [ ! -f "$npm_folder/node_modules/pjlink/package.json" ]; then
+  mkdir -p "$npm_folder"
+  npm install --prefix "$npm_folder" --no-audit --no-fund --silent pjlink@0.2.8 ||
+    echo "warning: the npm package pjlink could not be installed; its test is skipped" >&2
 fi

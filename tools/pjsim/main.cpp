@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/pjsim/PjlinkFace.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -28,7 +29,7 @@ A simulated projector. It answers the projector command set (power, input,
 mutes, gains, status and information queries, viewer file transfer, logo
 upload) from a state of its own and keeps the files it receives.
 
-Links (any number; without one, --tcp 127.0.0.1:7142 is used):
+Links (any number; without one or --pjlink, --tcp 127.0.0.1:7142 is used):
   --tcp [ADDRESS:]PORT   listen on TCP; PORT 0 picks a free port. ADDRESS may
                          be any loopback address (127.0.0.2 ...).
   --pty                  open a pseudo-terminal; its path is printed
@@ -63,6 +64,15 @@ Faults (repeatable):
                          (a command answered with error=... is not carried out)
   --drop-at-block K      reset the link when viewer block K arrives
   --refuse               refuse connections (no listener)
+
+PJLink (the same projector, also answering the open PJLink protocol):
+  --pjlink [ADDRESS:]PORT     listen for PJLink on TCP (PORT 0 picks one)
+  --pjlink-password P         ask for this password (default: none)
+  --pjlink-class 1|2          the class answered (default 1)
+  --pjlink-search [ADDRESS:]PORT  class 2: answer %2SRCH on UDP (ADDRESS
+                              0.0.0.0 by default hears broadcasts)
+  --pjlink-notify ADDRESS:PORT    class 2: send status notices there (default:
+                              UDP 4352 of the last client that sent a command)
 
 Output:
   --save DIR             write received viewer files and logos into DIR
@@ -135,6 +145,14 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// "ADDRESS:PORT" or "PORT" into its address (fallback when none) and port.
+std::pair<std::string, uint16_t> addressAndPort(const std::string& option,
+                                                const std::string& fallback) {
+    auto colon = option.rfind(':');
+    if (colon == std::string::npos) return {fallback, uint16_t(std::stoi(option))};
+    return {option.substr(0, colon), uint16_t(std::stoi(option.substr(colon + 1)))};
+}
+
 std::string safeName(std::string name) {
     auto slash = name.find_last_of("\\/");
     if (slash != std::string::npos) name = name.substr(slash + 1);
@@ -156,6 +174,8 @@ int main(int argc, char** argv) {
     std::string saveDir;
     std::string search;
     std::vector<FaultRule> faults;
+    PjlinkSettings pjlink;
+    std::string pjlinkListen, pjlinkSearch, pjlinkNotify;
 
     try {
         for (int i = 1; i < argc; ++i) {
@@ -171,6 +191,18 @@ int main(int argc, char** argv) {
                 tcp.push_back(next());
             } else if (a == "--search") {
                 search = next();
+            } else if (a == "--pjlink") {
+                pjlinkListen = next();
+            } else if (a == "--pjlink-password") {
+                pjlink.password = next();
+            } else if (a == "--pjlink-class") {
+                pjlink.projectorClass = std::stoi(next());
+                if (pjlink.projectorClass != 1 && pjlink.projectorClass != 2)
+                    throw std::runtime_error("--pjlink-class takes 1 or 2");
+            } else if (a == "--pjlink-search") {
+                pjlinkSearch = next();
+            } else if (a == "--pjlink-notify") {
+                pjlinkNotify = next();
             } else if (a == "--pty") {
                 pty = true;
             } else if (a == "--com") {
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
     }
-    if (tcp.empty() && !pty) tcp.push_back("127.0.0.1:7142");
+    if (tcp.empty() && !pty && pjlinkListen.empty()) tcp.push_back("127.0.0.1:7142");
     int firstTcpPort = 0;
     std::string firstTcpAddress;
     for (const auto& option : tcp) {
@@ -277,6 +309,26 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("search udp %s:%d\n", address.c_str(), bound);
+    }
+    PjlinkFace pjlinkFace(sim, pjlink);
+    if (!pjlinkListen.empty()) {
+        auto [address, port] = addressAndPort(pjlinkListen, "127.0.0.1");
+        auto [udpAddress, udpPort] =
+            addressAndPort(pjlinkSearch.empty() ? "0" : pjlinkSearch, "0.0.0.0");
+        int bound =
+            pjlinkFace.start(address, port, pjlinkSearch.empty() ? -1 : udpPort, udpAddress);
+        if (bound < 0) {
+            std::cerr << "pjsim: cannot answer PJLink on " << pjlinkListen << "\n";
+            return 1;
+        }
+        std::printf("pjlink tcp %s:%d\n", address.c_str(), bound);
+        if (!pjlinkSearch.empty())
+            std::printf("pjlink search udp %s:%d\n", udpAddress.c_str(), pjlinkFace.udpPort());
+        if (!pjlinkNotify.empty()) {
+            auto [notifyAddress, notifyPort] = addressAndPort(pjlinkNotify, "127.0.0.1");
+            pjlinkFace.notifyTo(notifyAddress, notifyPort);
+            pjlinkFace.sendLinkUp();
+        }
     }
     if (pty) {
         std::string path = sim.startPty(com, usb);
@@ -321,6 +373,7 @@ int main(int argc, char** argv) {
             logoSaved = true;
         }
     }
+    pjlinkFace.stop();
     sim.stop();
     return 0;
 }
