@@ -13,6 +13,7 @@ packages=(
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
   libx11-dev
+  go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
 )
 missing=()
 for p in "${packages[@]}"; do

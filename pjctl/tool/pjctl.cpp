@@ -21,6 +21,7 @@
 #include "pjctl/tool/ProjectorSearch.h"
 #include "pjctl/tool/Report.h"
 #include "pjctl/tool/ToolArgs.h"
+#include "platform/version/ProgramVersion.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ int run(const Request& request, Report& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pjctl");
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto request = parseRequest(args, error);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/version/ProgramVersion.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -125,6 +126,8 @@ std::string safeName(std::string name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pjsim");
     Simulator sim;
     ProjectorState state;
     std::vector<std::string> tcp;
