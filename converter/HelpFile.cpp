@@ -16,7 +16,7 @@ constexpr int kShellFailedAtMost = 32;
 }  // namespace
 
 std::string HelpFilePath() {
-    return ProgramFolder() + GetText(msg::kHelpFileName);
+    return DataFolder() + GetText(msg::kHelpFileName);
 }
 
 std::string HelpPagesPath() {

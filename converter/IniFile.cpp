@@ -131,6 +131,8 @@ int16_t IndexFromFormat(int formatCode, int bitsPerPixel, int qualityFactor) {
 
 namespace {
 
+constexpr const char* kKitFolderName = "Panoset";
+
 std::string withBackslash(std::string path) {
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
     return path;
@@ -172,10 +174,18 @@ std::string SettingsFilePath() {
     return WorkFolder() + std::string(kSettingsFileName);
 }
 
+std::string DataFolder() {
+    auto& fs = fsys::fileSystem();
+    const std::string program = withBackslash(ProgramFolder());
+    if (fs.folderExists(program + kKitFolderName)) return program;
+    const size_t parent = program.rfind('\\', program.size() - 2);
+    if (parent == std::string::npos) return program;
+    const std::string installed = program.substr(0, parent + 1) + "share\\lanterra\\";
+    return fs.folderExists(installed) ? installed : program;
+}
+
 std::string KitFolder() {
-    std::string folder = ProgramFolder();
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder + "Panoset\\";
+    return DataFolder() + kKitFolderName + "\\";
 }
 
 bool KitCheck() {

@@ -84,8 +84,12 @@ std::string SettingsFileText();
 // Rewrites the file; on failure shows message 3001 and returns false.
 bool SaveSettings();
 
-// The kit folder "Panoset\" beside the program holds "frame", "pvbase.jpv"
-// and "pvmulti.jpv".
+// The folder of the kit and the help: the program's own folder when the kit is
+// there (the build), else "<prefix>\share\lanterra\" when the program lives in
+// "<prefix>\bin\" (an installed copy); the program's folder when neither is.
+std::string DataFolder();
+// The kit folder "Panoset\" in the data folder holds "frame", "pvbase.jpv" and
+// "pvmulti.jpv".
 std::string KitFolder();
 bool KitCheck();
 

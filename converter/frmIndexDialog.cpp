@@ -1,6 +1,8 @@
 #include "converter/frmIndexDialog.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "converter/AppState.h"
 #include "converter/HelpFile.h"
@@ -35,6 +37,18 @@ int ask(const std::string& text, ui::Icon icon, ui::Buttons buttons = ui::Button
 
 void refuse(const std::string& text) {
     ask(text, ui::Icon::Exclamation);
+}
+
+// "E:" for a drive's letter; a host folder (a card mounted at /media/me/CARD)
+// stands for the drive whose root it is. Anything else is given back as it is.
+std::string DriveLetterOf(std::string_view choice) {
+    if (choice.empty() || choice.front() != '/') return std::string(choice);
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(std::string(choice), ec);
+    if (ec) return std::string(choice);
+    const std::string windows = fsys::fileSystem().toWindows(folder);
+    if (windows.size() == 3 && windows[1] == ':' && windows[2] == '\\') return windows.substr(0, 2);
+    return std::string(choice);
 }
 
 }  // namespace
@@ -109,7 +123,7 @@ void frmIndexDialog::refresh() {
 }
 
 void frmIndexDialog::SelectDrive(std::string_view drive) {
-    const std::string wanted = Upper(drive.substr(0, 2));
+    const std::string wanted = Upper(DriveLetterOf(drive).substr(0, 2));
     readDrives();
     if (std::find(drives_.begin(), drives_.end(), wanted) == drives_.end()) {
         refresh();

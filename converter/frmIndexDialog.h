@@ -69,6 +69,7 @@ class frmIndexDialog {
     // drvList: drive letters ("C:", "E:"), the selected one.
     const std::vector<std::string>& drives() const { return drives_; }
     const std::string& drive() const { return drive_; }
+    // A letter ("E:") or the host folder at a drive's root ("/media/me/CARD").
     void SelectDrive(std::string_view drive);
     // filList: the "*.idx" files in the root of the selected drive.
     const std::vector<std::string>& files() const { return files_; }

@@ -14,6 +14,7 @@ packages=(
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
   libx11-dev
   nodejs npm
+  go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
 )
 missing=()
 for p in "${packages[@]}"; do

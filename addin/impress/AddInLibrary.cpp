@@ -29,9 +29,6 @@ F symbol(void* handle, const char* name) {
 std::vector<std::string> addInLibraryFolders() {
     std::vector<std::string> folders;
     if (auto own = ownFolder(); !own.empty()) folders.push_back(own);
-#ifdef LANTERRA_BUILD_LIB_DIR
-    folders.push_back(LANTERRA_BUILD_LIB_DIR);
-#endif
     return folders;
 }
 

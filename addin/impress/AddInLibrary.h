@@ -1,7 +1,7 @@
 // libvistrel.so as the extension loads it: from beside the extension's own
-// library when the package carries it, else from the build's lib/ folder
-// recorded when the extension was built. The add-in in it then binds its
-// projector libraries from its own folder.
+// library, wherever the extension was unpacked (the package carries it, or a
+// link to the installed one), never from a folder fixed at build time. The
+// add-in in it then binds its projector libraries from its own folder.
 #pragma once
 
 #include <memory>

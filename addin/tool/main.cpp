@@ -6,8 +6,11 @@
 #include <iostream>
 
 #include "addin/tool/HostScript.h"
+#include "platform/version/ProgramVersion.h"
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("vistrel-host");
     if (argc > 2 ||
         (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))) {
         std::cout << "usage: vistrel-host [SCRIPT]   (the steps are read from standard input "

@@ -6,8 +6,11 @@
 #include "converter/views/DialogViews.h"
 #include "converter/views/IndexViews.h"
 #include "imaging/LiqQuantizer.h"
+#include "platform/version/ProgramVersion.h"
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pictavo");
     lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

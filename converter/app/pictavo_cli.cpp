@@ -11,6 +11,7 @@
 #include "converter/SettingsCommand.h"
 #include "imaging/LiqQuantizer.h"
 #include "platform/ui/CommandLineUi.h"
+#include "platform/version/ProgramVersion.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pictavo-cli");
     lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
     // The commands echo the boxes they mean to show on their own error stream.
     lanterra::ui::useCommandLineUi(false);

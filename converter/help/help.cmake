@@ -25,6 +25,7 @@ foreach(entry "en|PictavoHelpE|0x409 English (United States)"
     COMMENT "Help pages ${help_name}/"
     VERBATIM)
   list(APPEND help_outputs ${help_html}/index.html)
+  install(DIRECTORY ${help_html} DESTINATION ${LANTERRA_INSTALL_DATADIR} COMPONENT lanterra)
   if(NOT PICTAVO_CHMCMD)
     continue()
   endif()
@@ -51,6 +52,7 @@ foreach(entry "en|PictavoHelpE|0x409 English (United States)"
     COMMENT "Help file ${help_name}.chm"
     VERBATIM)
   list(APPEND help_outputs ${help_chm})
+  install(FILES ${help_chm} DESTINATION ${LANTERRA_INSTALL_DATADIR} COMPONENT lanterra)
 endforeach()
 add_custom_target(pictavo_help ALL DEPENDS ${help_outputs})
 add_dependencies(pictavo pictavo_help)

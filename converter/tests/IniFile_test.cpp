@@ -361,6 +361,33 @@ TEST_F(IniFileTest, KitCheckNeedsAllThreeFiles) {
     EXPECT_TRUE(KitCheck());
 }
 
+// The build keeps the kit and the help beside the program; an installed copy
+// has the program in <prefix>/bin and them in <prefix>/share/lanterra.
+TEST_F(IniFileTest, DataFolderIsBesideTheProgramOrUnderItsPrefix) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> folders;  // made under the root
+        const char* expected;              // under the root
+    } cases[] = {
+        {"nothing anywhere", {}, "prefix/bin"},
+        {"the build: the kit beside the program",
+         {"prefix/bin/Panoset", "prefix/share/lanterra"},
+         "prefix/bin"},
+        {"installed", {"prefix/share/lanterra/Panoset"}, "prefix/share/lanterra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root_ / "prefix");
+        std::filesystem::create_directories(root_ / "prefix" / "bin");
+        for (const char* folder : c.folders) std::filesystem::create_directories(root_ / folder);
+        app().programFolder = windows(root_ / "prefix" / "bin") + "\\";
+        EXPECT_EQ(DataFolder(), windows(root_ / c.expected) + "\\");
+        EXPECT_EQ(KitFolder(), DataFolder() + "Panoset\\");
+    }
+    app().programFolder = "C:\\";
+    EXPECT_EQ(DataFolder(), "C:\\");
+}
+
 }  // namespace
 }  // namespace lanterra::pictavo
 

@@ -106,6 +106,26 @@ TEST_F(IndexDialogTest, ChangingTheDriveRereadsItsFilesAndStoresIt) {
     EXPECT_EQ(dialog_.drive(), "E:");
 }
 
+// A card is known to its user by where it is mounted, not by its letter.
+TEST_F(IndexDialogTest, DriveCanBeChosenByTheFolderAtItsRoot) {
+    show();
+    struct Case {
+        std::string folder;
+        const char* drive;  // the selected drive afterwards
+    } cases[] = {
+        {otherDrive().string(), "F:"},
+        {card().string() + "/", "E:"},
+        {(otherDrive() / ".." / "f").string(), "F:"},
+        {(card() / "sub").string(), "F:"},  // not a drive's root: nothing changes
+        {(root_ / "nowhere").string(), "F:"},
+    };
+    std::filesystem::create_directories(card() / "sub");
+    for (const auto& c : cases) {
+        dialog_.SelectDrive(c.folder);
+        EXPECT_EQ(dialog_.drive(), c.drive) << c.folder;
+    }
+}
+
 TEST_F(IndexDialogTest, NameRulesInCreateMode) {
     show();
     const std::string nameRule =

@@ -9,6 +9,7 @@
 #include "devset/include/netsetra.h"
 #include "devset/tool/DeviceArgs.h"
 #include "platform/fs/NoCase.h"
+#include "platform/version/ProgramVersion.h"
 
 namespace {
 
@@ -237,6 +238,8 @@ int removeSetting(const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pjdevices");
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto command = parseDeviceCommand(args, error);

@@ -29,6 +29,7 @@
 #include "pjctl/tool/ResultTable.h"
 #include "pjctl/tool/StateWatch.h"
 #include "pjctl/tool/ToolArgs.h"
+#include "platform/version/ProgramVersion.h"
 
 namespace {
 
@@ -340,7 +341,11 @@ int main(int argc, char** argv) {
     }
     // A closed standard output is a failed write, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (request->version) return writeOut("pjctl " LANTERRA_VERSION "\n") ? kExitOk : kExitOutput;
+    if (request->version) {
+        const std::string line =
+            std::string("pjctl (Lanterra) ") + lanterra::version::projectVersion() + "\n";
+        return writeOut(line) ? kExitOk : kExitOutput;
+    }
     if (request->help) return writeOut(usageText(request->command)) ? kExitOk : kExitOutput;
     // Windows only when asked for: a script never waits on one. The search
     // window needs an application's event loop to call back, which a command

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/pjsim/PjlinkFace.h"
+#include "platform/version/ProgramVersion.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -164,6 +165,8 @@ std::string safeName(std::string name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("pjsim");
     Simulator sim;
     ProjectorState state;
     state.coolDownMs = kDefaultCoolDownMs;

@@ -12,6 +12,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/CommandLineUi.h"
+#include "platform/version/ProgramVersion.h"
 #include "wmfdraw/include/metaplot.h"
 
 namespace {
@@ -41,6 +42,8 @@ constexpr const char* kUsage =
     "No window is shown unless LANTERRA_UI=qt; the library's messages go to stderr.\n";
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("metaplot-render");
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;

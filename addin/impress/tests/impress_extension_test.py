@@ -100,15 +100,25 @@ class ImpressFixture(unittest.TestCase):
             cls.prepare_sandbox()
             cls.soffice_log = open(os.path.join(cls.base, "soffice.log"), "w")
             cls.pipe = "vistrel-test-%d" % os.getpid()
-            cls.office = cls.start_office(with_addin=False)
-            h.install_extension(cls.office, os.path.join(BUILD, "bin/vistrel.oxt"))
-            cls.office.terminate()
+            cls.install_addin()
             # Impress connects the add-in when it starts: the first start with it.
             cls.office = cls.start_office()
             cls.deck = cls.make_deck()
         except BaseException:
             cls.tearDownClass()
             raise
+
+    @classmethod
+    def install_addin(cls):
+        """Adds the extension package to the fresh profile, in an Impress of its own."""
+        cls.office = cls.start_office(with_addin=False)
+        h.install_extension(cls.office, cls.extension_package())
+        cls.office.terminate()
+        cls.office = None
+
+    @classmethod
+    def extension_package(cls):
+        return os.path.join(BUILD, "bin/vistrel.oxt")
 
     @classmethod
     def prepare_sandbox(cls):

@@ -10,6 +10,7 @@
 
 #include "platform/registry/HiveText.h"
 #include "platform/registry/Registry.h"
+#include "platform/version/ProgramVersion.h"
 
 using namespace lanterra::reg;
 
@@ -264,6 +265,8 @@ int import(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lanterra::version::versionAsked(argc, argv))
+        return lanterra::version::printVersion("lanterra-reg");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsageText;
