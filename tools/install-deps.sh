@@ -12,7 +12,7 @@ packages=(
   libwmf-dev fonts-urw-base35 graphicsmagick
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
-  libx11-dev
+  libx11-dev libxrandr-dev x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do
