@@ -86,11 +86,9 @@ void onCallBackTimer() {
 void onSlideTransferTimer() {
     TransferState& t = transfer();
     if (t.busy != 0) return;
-    t.busy = 1;
     auto window = std::move(t.pendingWindow);
     t.pendingWindow.reset();
-    PPTChange(t.slideNumber, window);
-    t.busy = 0;
+    SendLatestSlide(window);
 }
 
 void saveChoice(const std::string& address) {
@@ -170,6 +168,8 @@ void EndConnectSelect() {
 
 void StartConnectSelect(int16_t mode) {
     DestroyConnectSelect();
+    // A show waiting for an earlier window gives way to the new one's purpose.
+    if (mode != kSelectBeforeShow) transfer().showAfterChoice.reset();
     {
         std::lock_guard lock(inbox().mutex);
         inbox().reports.clear();
@@ -256,7 +256,9 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
             DestroyConnectSelect();
             if (s.mode == kSelectFromSlideShow && transfer().busy == 0)
                 searchCallDlg().EnableSlideTransferTimer();
+            const bool showWaits = s.mode == kSelectBeforeShow;
             s.mode = kSelectChosen;
+            if (showWaits) RunShowAfterChoice(true);
             break;
         }
         case kSearchHelp:
@@ -264,10 +266,13 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
             OpenHelpFile();
             break;
         case kSearchCancelled:
-        case kSearchClosed:
+        case kSearchClosed: {
             DestroyConnectSelect();
+            const bool showWaits = s.mode == kSelectBeforeShow;
             s.mode = kSelectEnded;
+            if (showWaits) RunShowAfterChoice(false);
             break;
+        }
         default:
             if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, kRestartContinue);
             break;

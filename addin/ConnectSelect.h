@@ -17,6 +17,8 @@ enum SelectMode : int16_t {
     kSelectNone = 0,
     kSelectFromSlideShow = 1,
     kSelectFromMenu = 2,
+    // Started by "Run Slide Show": the show starts once the window is done.
+    kSelectBeforeShow = 3,
     kSelectChosen = -1,
     kSelectEnded = -2,
 };

@@ -155,6 +155,8 @@ class Presentation {
     virtual Result<double> slideWidth() = 0;  // PageSetup.SlideWidth, points
     virtual Result<double> slideHeight() = 0;
     virtual Result<int32_t> slideCount() = 0;  // Slides.Count
+    // Slides(slide).SlideShowTransition.Hidden: a show passes the slide by.
+    virtual Result<bool> slideHidden(int32_t slide) = 0;
     // Slides(slide).Export(file, filter, width, height): the slide as an
     // image file of exactly width x height pixels.
     virtual Status exportSlide(int32_t slide, std::string_view file, std::string_view filter,

@@ -97,10 +97,8 @@ void OpePowerPoint::slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& w
     if (!t.transferActive || !window) return;
     if (!readSlide(*window, true)) return;
     t.buildCounter = 0;
-    if (t.busy != 0) return;  // the running transfer leaves this slide to the next event
-    t.busy = 1;
-    PPTChange(t.slideNumber, window);
-    t.busy = 0;
+    // A step already running takes this slide when it ends.
+    if (t.busy == 0) SendLatestSlide(window);
 }
 
 void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) {
@@ -108,15 +106,29 @@ void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& w
     if (!t.transferActive || settings().animation != 1 || !window) return;
     if (!readSlide(*window, false)) return;
     ++t.buildCounter;
-    if (t.busy != 0) return;
-    t.busy = 1;
-    PPTChange(t.slideNumber, window);
-    t.busy = 0;
+    if (t.busy == 0) SendLatestSlide(window);
 }
 
 void OpePowerPoint::slideShowEnd(const std::shared_ptr<Presentation>&) {
     transfer().transferActive = false;
+    transfer().selectionDeclined = false;
     UnloadSettingsForm();
+}
+
+void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = transfer();
+    t.busy = 1;
+    // The waits of a step let the show run on: slides and build steps reached
+    // meanwhile only update the transfer state, and the newest of them is sent
+    // once the step ends, so the projector ends on the slide on the screen.
+    for (;;) {
+        const int16_t slide = t.slideNumber;
+        const int16_t build = t.buildCounter;
+        PPTChange(slide, window);
+        if (!t.transferActive || !ConnectionSelected()) break;
+        if (t.slideNumber == slide && t.buildCounter == build) break;
+    }
+    t.busy = 0;
 }
 
 std::string SlideImageFileName(const SlideRecord& record) {
@@ -126,6 +138,15 @@ std::string SlideImageFileName(const SlideRecord& record) {
         workFolder().folder + "\\PV" + base + "(" + std::to_string(record.slideNumber) + "-" +
         std::to_string(record.slideCount) + "-" + std::to_string(record.buildCounter) + ").bmp";
     return characters(file) > kMaxImagePath ? std::string() : file;
+}
+
+int32_t NextShownSlide(Presentation& presentation, int32_t slideNumber, int32_t slideCount) {
+    for (int32_t slide = slideNumber + 1; slide <= slideCount; ++slide) {
+        auto hidden = presentation.slideHidden(slide);
+        // A slide that cannot tell is taken as shown, as it always was.
+        if (!hidden.ok() || !hidden.value) return slide;
+    }
+    return 0;
 }
 
 bool ExportNeeded(const std::string& file, SlideShowWindow& window) {
@@ -224,6 +245,8 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
     t.viewerWidth = 0;
     t.viewerHeight = 0;
     if (!ConnectionSelected()) {
+        // Declined before the show: not asked again at every slide.
+        if (t.selectionDeclined) return kChangeDone;
         StartConnectSelect(kSelectFromSlideShow);
         t.pendingWindow = window;
         return kChangeDone;
@@ -260,20 +283,23 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
         auto pres = window->presentation();
         auto saved =
             pres.ok() && pres.value ? pres.value->saved() : Result<bool>::failure(Status::Failed);
-        if (saved.ok() && saved.value && slideNumber < current.slideCount) {
-            next.slideNumber = static_cast<int16_t>(current.slideNumber + 1);
+        const int32_t ahead = saved.ok() && saved.value
+                                  ? NextShownSlide(*pres.value, slideNumber, current.slideCount)
+                                  : 0;
+        if (ahead > 0) {
+            next.slideNumber = static_cast<int16_t>(ahead);
             nextFile = SlideImageFileName(next);
             if (nextFile.empty()) {
                 ShowAddinMessage(kMsgNameTooLong, ui::Icon::Exclamation);
                 return fail();
             }
             if (ExportNeeded(nextFile, *window)) {
-                int32_t r = ImageFileExport(nextFile, slideNumber + 1, *window, file);
+                int32_t r = ImageFileExport(nextFile, ahead, *window, file);
                 if (r == kExportFailed) return fail();
                 if (r > 0) handle = r - 1;
             }
         }
-        result = TransferSlide(file, 0, slideNumber, nextFile, handle);
+        result = TransferSlide(file, 0, slideNumber, nextFile, handle, ahead);
     }
     return result != 0 ? kChangeFailed : kChangeDone;
 }

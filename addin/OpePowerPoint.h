@@ -55,7 +55,13 @@ inline constexpr int32_t kChangeFailed = -1;
 inline constexpr int32_t kExportFailed = -1;
 
 int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& window);
+// PPTChange under the busy flag, repeated while the show moved on during the
+// step, so the slide sent last is the one the show is at.
+void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window);
 bool ExportNeeded(const std::string& file, SlideShowWindow& window);
+// The slide the show goes to after slideNumber, passing hidden slides by; 0
+// when none follows.
+int32_t NextShownSlide(Presentation& presentation, int32_t slideNumber, int32_t slideCount);
 int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
                         const std::string& imageFileName);
 // True when the capture failed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "addin/AddInDesigner1.h"
+#include "addin/ConnectSelect.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
 #include "addin/StdLib.h"
@@ -150,7 +152,9 @@ void ResetTransferState() {
     transfer() = TransferState{};
 }
 
-void mnuSlideExec2_Click(Application& app) {
+namespace {
+
+void runShow(Application& app, Presentation& p) {
     auto screen = app.screen();
     if (screen.ok()) {
         const int64_t bits = std::clamp(screen.value.bitsPerPixel, 0, 32);
@@ -162,12 +166,6 @@ void mnuSlideExec2_Click(Application& app) {
     TransferState& t = transfer();
     t.transferActive = true;
 
-    auto pres = app.activePresentation();
-    if (!pres.ok() || !pres.value) {
-        t.transferActive = false;
-        return;
-    }
-    Presentation& p = *pres.value;
     auto saved = p.saved();
     auto showSettings = p.slideShowSettings();
     if (!saved.ok() || !showSettings.ok() || !showSettings.value) {
@@ -192,6 +190,33 @@ void mnuSlideExec2_Click(Application& app) {
     if (failed) t.transferActive = false;
 }
 
+}  // namespace
+
+void mnuSlideExec2_Click(Application& app) {
+    auto pres = app.activePresentation();
+    if (!pres.ok() || !pres.value) return;
+    TransferState& t = transfer();
+    t.selectionDeclined = false;
+    if (!ConnectionSelected()) {
+        // Asked now, the choice neither covers the show nor takes its keys.
+        t.showAfterChoice = pres.value;
+        StartConnectSelect(kSelectBeforeShow);
+        if (connectSelect().handle == 0) RunShowAfterChoice(false);
+        return;
+    }
+    runShow(app, *pres.value);
+}
+
+void RunShowAfterChoice(bool chosen) {
+    TransferState& t = transfer();
+    auto pres = std::move(t.showAfterChoice);
+    t.showAfterChoice.reset();
+    const auto& app = connection().application;
+    if (!pres || !app) return;
+    t.selectionDeclined = !chosen;
+    runShow(*app, *pres);
+}
+
 std::string SlideDialogText(int32_t slideNumber) {
     return ResString(kMsgSlideNumber) + " " + std::to_string(slideNumber) + " : " +
            transfer().presentationName;
@@ -203,7 +228,7 @@ void SetViewerDialogText(const std::string& text) {
 }
 
 int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slideNumber,
-                      const std::string& next, int32_t handle) {
+                      const std::string& next, int32_t handle, int32_t nextSlide) {
     const bool lookAhead = !next.empty() && captureMode == 0;
     int32_t result = 0;
     if (handle == kNoHandle) {
@@ -221,7 +246,7 @@ int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slid
             int32_t r = SendViewerFile(handle, file, 1, count);
             if (r == 0 && lookAhead) {
                 ViewerDialog(kDialogShowText, next);
-                SetViewerDialogText(SlideDialogText(slideNumber + 1));
+                SetViewerDialogText(SlideDialogText(nextSlide > 0 ? nextSlide : slideNumber + 1));
                 SendViewerFile(handle, next, 0, count);
             }
         }
@@ -387,6 +412,7 @@ void AbandonTransfer() {
     t.dialogOpen = false;
     t.transferActive = false;
     t.pendingWindow.reset();
+    t.showAfterChoice.reset();
 }
 
 }  // namespace lanterra::vistrel

@@ -30,6 +30,11 @@ struct TransferState {
     int32_t lanCheckHandle = -1;
     // The add-in went away while the LAN check ran and closed its handle.
     bool lanCheckAbandoned = false;
+    // The presentation "Run Slide Show" shows once the projector is chosen.
+    std::shared_ptr<Presentation> showAfterChoice;
+    // The user closed the projector choice without a choice: this show runs
+    // without sending and without asking again.
+    bool selectionDeclined = false;
 };
 TransferState& transfer();
 void ResetTransferState();
@@ -48,14 +53,19 @@ enum ViewerDialogMode : int32_t {
     kDialogClose = 2,
 };
 
-// The "Run Slide Show" command.
+// The "Run Slide Show" command. Before the first show of a run the projector
+// is chosen, and the show starts once the choice window is done.
 void mnuSlideExec2_Click(Application& app);
+// The choice window asked for by "Run Slide Show" is done: the waiting
+// presentation's show starts (sending nothing when nothing was chosen).
+void RunShowAfterChoice(bool chosen);
 
 // "Slide number 3 : talk.ppt": the indicator's text for a slide.
 std::string SlideDialogText(int32_t slideNumber);
 
+// nextSlide: the slide of next, the one after slideNumber when 0.
 int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slideNumber,
-                      const std::string& next, int32_t handle);
+                      const std::string& next, int32_t handle, int32_t nextSlide = 0);
 int32_t SendViewerFile(int32_t handle, const std::string& file, int32_t show, int32_t count);
 void ViewerDialog(int32_t mode, const std::string& text);
 void SetViewerDialogText(const std::string& text);

@@ -126,6 +126,7 @@ struct ViewerTransfer {
     int projectorHeight = -1;
     ViewerFileInformation file{};
     int state = kViewerIdle;
+    bool conversionOpen = false;  // the converter holds its temporary file for this one
 };
 
 // Logo upload states.

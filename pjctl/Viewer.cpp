@@ -50,6 +50,21 @@ bool closeIndicator() {
     return dialogs::closeIndic() == 1;
 }
 
+// The converter's temporary file lives only as long as its transfer can go
+// on: a process that ends without unloading must not leave it behind.
+void endConversion() {
+    ViewerTransfer& t = transfer();
+    if (!t.conversionOpen) return;
+    t.conversionOpen = false;
+    converter::closeFile();
+}
+
+// A transfer that cannot be resumed any more.
+void settle(int state) {
+    transfer().state = state;
+    endConversion();
+}
+
 void sendAbort(int number) {
     const uint8_t abort[4] = {0xFF, 0xFF, 0x00, 0x00};
     exchangeCommand(number, kViewerBlock, abort, 4);
@@ -127,6 +142,7 @@ int start(int number, int mode, int show, int images, bool convert) {
     // 3. The file to send.
     if (convert) {
         int r = converter::openFile(t.path, t.rotation, t.projectorWidth, t.projectorHeight);
+        t.conversionOpen = r == 0;
         if (r == 0) {
             r = converter::getInformation(&t.file);
         }
@@ -263,10 +279,10 @@ int finish(int number, int remaining, int show, int images) {
             if (r == PJ_ERR_END_HEADER_REFUSED) result = r;
         }
         if (images != kIndicatorKeep) closeIndicator();
-        t.state = kViewerFinished;
+        settle(kViewerFinished);
         return result;
     }
-    t.state = remaining == PJ_CANCELLED ? kViewerCancelled : kViewerFailed;
+    settle(remaining == PJ_CANCELLED ? kViewerCancelled : kViewerFailed);
     closeIndicator();
     return remaining;
 }
@@ -279,7 +295,7 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
 
     ViewerTransfer& t = transfer();
     if (int r = supportCheck(number); r != 0) {
-        t.state = kViewerFailed;
+        settle(kViewerFailed);
         return r;
     }
 
@@ -288,7 +304,7 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
                           t.number == number;
     if (resuming) {
         if (mode == kClose) {
-            t.state = kViewerFinished;
+            settle(kViewerFinished);
             sendAbort(number);
             closeIndicator();
             return 0;
@@ -296,19 +312,20 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
         if (images != kNoIndicator) {
             if (!indicatorOpen()) {
                 if (dialogs::openIndic(t.path, t.total, t.startTick) == -2) {
-                    t.state = kViewerFailed;
+                    settle(kViewerFailed);
                     sendAbort(number);
                     return PJ_ERR_DIALOG;
                 }
                 library().indicatorOpen = true;
             }
         } else if (closeIndicator()) {
-            t.state = kViewerCancelled;
+            settle(kViewerCancelled);
             return PJ_CANCELLED;
         }
         return finish(number, sendBlocks(number, mode), show, images);
     }
 
+    endConversion();
     t = ViewerTransfer{};
     t.number = number;
     std::memcpy(t.path, path.data(), path.size());
@@ -320,11 +337,11 @@ int run(int number, const std::string& path, int mode, int show, int rotation, i
     }
     int r = start(number, mode, show, images, convert);
     if (r == 1) {
-        t.state = kViewerFinished;
+        settle(kViewerFinished);
         return 0;
     }
     if (r < 0) {
-        t.state = r == PJ_CANCELLED ? kViewerCancelled : kViewerFailed;
+        settle(r == PJ_CANCELLED ? kViewerCancelled : kViewerFailed);
         // A start that failed after opening the indicator does not leave it behind.
         closeIndicator();
         return r;

@@ -33,7 +33,8 @@ ui::Event selectionEvent(const SelectWindow& window, const std::string& answer, 
     e.answer = answer;
     e.defaulted = defaulted;
     e.extra = {{"projectors", list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)},
-               {"count", std::to_string(window.entries().size())}};
+               {"count", std::to_string(window.entries().size())},
+               {"selected", std::to_string(window.selected())}};
     return e;
 }
 

@@ -35,6 +35,12 @@ void SelectWindow::open() {
 void SelectWindow::found(const ProjectorEntry& entry) {
     if (finished_) return;
     addOrMerge(entries_, entry);
+    // The projector used last is chosen in advance, so Select (Return) takes
+    // it at once; a row the user picked meanwhile stays picked.
+    if (selected_ < 0 && !lastProjector_.empty()) {
+        const int last = findListed(lastProjector_);
+        if (last >= 0 && entries_[size_t(last)].selectable) selected_ = last;
+    }
 }
 
 void SelectWindow::searchFinished(const SearchOutcome& outcome) {

@@ -237,7 +237,11 @@ void Session::answer(const std::string& text, bool defaulted) {
     ui::ui().record(selectionEvent(window_, defaulted ? kDefaultAnswer : text, defaulted));
     switch (parsed.kind) {
         case AnswerKind::Select:
-            window_.selectFirst();
+            // Return: the row chosen (in advance, the last projector), else the first one.
+            if (window_.selected() >= 0 && window_.canSelect())
+                window_.pressSelect();
+            else
+                window_.selectFirst();
             break;
         case AnswerKind::SelectAddress:
             window_.selectAddress(parsed.address);

@@ -12,9 +12,9 @@ packages=(
   libwmf-dev fonts-urw-base35 graphicsmagick
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
-  libx11-dev
   nodejs npm
   go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
+  libx11-dev libxrandr-dev x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -226,7 +226,10 @@ class ControlObject : public CommandBarControl {
     }
     Result<bool> enabled() override { return valueIfAlive(alive(), model_->enabled); }
     Status setEnabled(bool enabled) override {
-        return set([&] { model_->enabled = enabled; });
+        if (Status s = alive(); s != Status::Ok) return s;
+        model_->enabled = enabled;
+        link_.get()->markStatesChanged();
+        return Status::Ok;
     }
     Result<bool> visible() override { return valueIfAlive(alive(), model_->visible); }
     Status setVisible(bool visible) override {
@@ -301,28 +304,28 @@ class BarObject : public CommandBar {
     Result<std::string> name() override { return valueIfAlive(alive(), model_->name); }
     Status setName(std::string_view name) override {
         if (model_->isMenu) return Status::NotSupported;
-        return set([&] { model_->name = name; });
+        return setState([&] { model_->name = name; });
     }
     Result<int32_t> position() override { return valueIfAlive(alive(), model_->position); }
     Status setPosition(int32_t position) override {
         if (position < kBarLeft || position > kBarFloating) return Status::InvalidArgument;
-        return set([&] { model_->position = position; });
+        return setState([&] { model_->position = position; });
     }
     Result<int32_t> left() override { return valueIfAlive(alive(), model_->left); }
     Status setLeft(int32_t left) override {
-        return set([&] { model_->left = left; });
+        return setState([&] { model_->left = left; });
     }
     Result<int32_t> top() override { return valueIfAlive(alive(), model_->top); }
     Status setTop(int32_t top) override {
-        return set([&] { model_->top = top; });
+        return setState([&] { model_->top = top; });
     }
     Result<int32_t> rowIndex() override { return valueIfAlive(alive(), model_->rowIndex); }
     Status setRowIndex(int32_t rowIndex) override {
-        return set([&] { model_->rowIndex = rowIndex; });
+        return setState([&] { model_->rowIndex = rowIndex; });
     }
     Result<bool> visible() override { return valueIfAlive(alive(), model_->visible); }
     Status setVisible(bool visible) override {
-        return set([&] { model_->visible = visible; });
+        return setState([&] { model_->visible = visible; });
     }
     Result<std::shared_ptr<CommandBarControl>> findControl(std::string_view tag) override {
         using R = Result<std::shared_ptr<CommandBarControl>>;
@@ -376,6 +379,13 @@ class BarObject : public CommandBar {
         if (Status s = alive(); s != Status::Ok) return s;
         change();
         link_.get()->markDirty(*model_);
+        return Status::Ok;
+    }
+    template <typename F>
+    Status setState(F change) {
+        if (Status s = alive(); s != Status::Ok) return s;
+        change();
+        link_.get()->markStateDirty(*model_);
         return Status::Ok;
     }
 
@@ -641,10 +651,16 @@ void CommandBarStore::writeToolbar(BarModel& bar) {
     else
         manager->insertSettings(toUno(resource),
                                 uno::Reference<container::XIndexAccess>(settings, uno::UNO_QUERY));
+    const bool placed = bar.resource == resource;
     bar.resource = resource;
     writeFaces(bar);
-    writeWindowState(bar);
-    applyToFrames(bar);
+    // A bar new to this profile (or renamed) gets its state; an existing one
+    // only what the add-in set.
+    if (!placed || bar.stateDirty) {
+        writeWindowState(bar);
+        applyToFrames(bar);
+    }
+    bar.stateDirty = false;
 }
 
 void CommandBarStore::writeWindowState(const BarModel& bar) {

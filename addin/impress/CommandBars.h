@@ -47,6 +47,10 @@ struct BarModel {
     bool visible = true;
     bool removed = false;
     bool dirty = false;
+    // Name, place or visibility set by the add-in: the window state is
+    // written. Otherwise it stays as Impress and the user keep it (a toolbar
+    // shown with View > Toolbars stays shown).
+    bool stateDirty = false;
     BarModel* root = nullptr;  // the bar written as a whole (Tools for its popups)
     std::vector<std::shared_ptr<ControlModel>> controls;
 };
@@ -90,6 +94,12 @@ class CommandBarStore {
         (bar.root ? *bar.root : bar).dirty = true;
         dirty_ = true;
     }
+    void markStateDirty(BarModel& bar) {
+        bar.stateDirty = true;
+        markDirty(bar);
+    }
+    // A control's enabled state only changes the commands' dispatch states.
+    void markStatesChanged() { dirty_ = true; }
     std::shared_ptr<CommandBar> wrap(const std::shared_ptr<BarModel>& bar);
 
   private:

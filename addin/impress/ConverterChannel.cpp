@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "addin/impress/UnoText.h"
@@ -15,8 +16,23 @@ namespace uno = css::uno;
 
 namespace {
 // The acceptor opens its pipe on a thread of its own, shortly after it starts.
-constexpr int kSocketWaitSteps = 50;
+constexpr int kSocketWaitSteps = 200;
 constexpr auto kSocketWaitStep = std::chrono::milliseconds(10);
+
+// Which socket file is there: its inode and change time (an inode number
+// alone may be given again to the file that replaces it).
+struct SocketIdentity {
+    ino_t inode = 0;
+    int64_t changedNs = 0;
+    bool operator==(const SocketIdentity&) const = default;
+};
+
+std::optional<SocketIdentity> socketIdentity(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
+    return SocketIdentity{info.st_ino,
+                          int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
+}
 }  // namespace
 
 std::optional<std::filesystem::path> pipeSocketOf(const std::string& pipeName) {
@@ -41,6 +57,12 @@ bool restrictToOwner(const std::filesystem::path& socket) {
 }
 
 ConverterChannel::ConverterChannel(const uno::Reference<uno::XComponentContext>& context) {
+    const std::string name = lanterra::office::runningOfficePipeName();
+    // An office that ended without closing its pipe left the socket file: the
+    // acceptor replaces it with a new one, and only that one is to be
+    // restricted (the old one would be, and the new one left open).
+    std::optional<SocketIdentity> stale;
+    if (auto old = pipeSocketOf(name)) stale = socketIdentity(*old);
     try {
         auto factory = context->getServiceManager();
         // The connection string, and true: accept from now on.
@@ -53,11 +75,13 @@ ConverterChannel::ConverterChannel(const uno::Reference<uno::XComponentContext>&
         acceptor_.clear();
         return;
     }
-    const std::string name = lanterra::office::runningOfficePipeName();
     for (int i = 0; i < kSocketWaitSteps; ++i) {
         if (auto socket = pipeSocketOf(name)) {
-            restrictToOwner(*socket);
-            return;
+            const auto identity = socketIdentity(*socket);
+            if (identity && identity != stale) {
+                restrictToOwner(*socket);
+                return;
+            }
         }
         std::this_thread::sleep_for(kSocketWaitStep);
     }

@@ -4,11 +4,14 @@
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
@@ -24,6 +27,7 @@
 #include <com/sun/star/presentation/XSlideShowListener.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <optional>
 #include <osl/file.hxx>
 #include <rtl/uri.hxx>
 
@@ -100,6 +104,19 @@ void checkAlive(const Model& document) {
     (void)document->getURL();
 }
 
+// The name of the first slide a show shows (hidden ones are passed by).
+OUString firstShownPageName(const Model& document) {
+    auto pages = pagesOf(document);
+    for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+        uno::Reference<beans::XPropertySet> page(pages->getByIndex(i), uno::UNO_QUERY);
+        bool visible = true;
+        if (page.is()) page->getPropertyValue("Visible") >>= visible;
+        uno::Reference<css::container::XNamed> named(page, uno::UNO_QUERY);
+        if (visible && named.is()) return named->getName();
+    }
+    return OUString();
+}
+
 OUString mediaTypeOf(std::string_view filter) {
     std::string lower;
     for (char c : filter) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -135,7 +152,22 @@ class SettingsObject : public SlideShowSettings {
         return callStatus([&] {
             checkAlive(document_);
             if (auto starter = starter_.lock()) starter->showRequested(document_);
-            presentationOf(document_)->start();
+            auto presentation = presentationOf(document_);
+            // Left to itself Impress starts at the slide selected in the
+            // editor; the show starts at its beginning unless the user's show
+            // settings name a start slide or a custom show.
+            OUString firstPage, customShow;
+            presentation->getPropertyValue("FirstPage") >>= firstPage;
+            presentation->getPropertyValue("CustomShow") >>= customShow;
+            const OUString first = firstPage.isEmpty() && customShow.isEmpty()
+                                       ? firstShownPageName(document_)
+                                       : OUString();
+            if (first.isEmpty()) {
+                presentation->start();
+                return;
+            }
+            presentation->startWithArguments(sequenceOf({beans::PropertyValue(
+                "FirstPage", -1, uno::Any(first), beans::PropertyState_DIRECT_VALUE)}));
         });
     }
 
@@ -197,6 +229,19 @@ class PresentationObject : public Presentation {
         return call<int32_t>([&] {
             checkAlive(document_);
             return static_cast<int32_t>(pagesOf(document_)->getCount());
+        });
+    }
+    Result<bool> slideHidden(int32_t slide) override {
+        return call<bool>([&] {
+            checkAlive(document_);
+            auto pages = pagesOf(document_);
+            if (slide < 1 || slide > pages->getCount()) throw css::lang::IllegalArgumentException();
+            uno::Reference<beans::XPropertySet> page(pages->getByIndex(slide - 1),
+                                                     uno::UNO_QUERY_THROW);
+            // Impress marks a slide its show passes by as not visible.
+            bool visible = true;
+            page->getPropertyValue("Visible") >>= visible;
+            return !visible;
         });
     }
     Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
@@ -333,6 +378,7 @@ struct ImpressApplication::Show {
     bool ended = false;
     bool sawTransition = false;
     sal_Int32 firstIndex = -1;
+    std::optional<ScreenInfo> monitor;  // the monitor the show fills
 };
 
 namespace {
@@ -442,7 +488,41 @@ Result<std::shared_ptr<CommandBar>> ImpressApplication::addCommandBar() {
     return Result<std::shared_ptr<CommandBar>>::success(bars_.addBar());
 }
 
+namespace {
+
+// The middle of the window that has the focus, in screen pixels: while a show
+// runs, its full-screen window.
+std::optional<css::awt::Point> activeWindowCentre(
+    const uno::Reference<uno::XComponentContext>& context) {
+    try {
+        uno::Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(context),
+                                                           uno::UNO_QUERY);
+        if (!toolkit.is()) return std::nullopt;
+        uno::Reference<css::awt::XWindow> window(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
+        if (!window.is()) return std::nullopt;
+        const css::awt::Rectangle area = window->getPosSize();
+        if (area.Width <= 0 || area.Height <= 0) return std::nullopt;
+        return css::awt::Point(area.X + area.Width / 2, area.Y + area.Height / 2);
+    } catch (const uno::Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 Result<ScreenInfo> ImpressApplication::screen() {
+    // A show fills one monitor of the X screen (a laptop panel and the
+    // projector output side by side are one screen): the monitor of the
+    // show's window, found once per show.
+    if (show_ && !show_->ended && show_->controller.is()) {
+        if (show_->monitor) return Result<ScreenInfo>::success(*show_->monitor);
+        if (auto centre = activeWindowCentre(context_)) {
+            if (auto monitor = monitorAt(centre->X, centre->Y)) {
+                show_->monitor = monitor;
+                return Result<ScreenInfo>::success(*monitor);
+            }
+        }
+    }
     // Impress draws on an X display here; its toolkit tells only the work
     // area, without the panels and without the colour depth.
     if (auto info = displayScreen()) return Result<ScreenInfo>::success(*info);

@@ -50,6 +50,9 @@ struct PresData {
         auto cut = setup.fullName.find_last_of("\\/");
         return cut == std::string::npos ? setup.fullName : setup.fullName.substr(cut + 1);
     }
+    bool hidden(int32_t slide) const {
+        return std::find(setup.hidden.begin(), setup.hidden.end(), slide) != setup.hidden.end();
+    }
 };
 
 std::string lower(std::string_view s) {
@@ -99,6 +102,7 @@ struct ScriptedHost::State : std::enable_shared_from_this<ScriptedHost::State> {
     HostEvents* sink = nullptr;
     AddIn* addIn = nullptr;
     std::function<void(const std::string&)> observer;
+    std::function<void(int32_t)> exportObserver;
     // Not owned: the application object holds the state, not the other way.
     std::weak_ptr<Application> app;
     void tell(const std::string& event) {
@@ -357,6 +361,12 @@ class ScriptedPresentation : public Presentation {
         return get("PageSetup.SlideHeight", data_->setup.height);
     }
     Result<int32_t> slideCount() override { return get("Slides.Count", data_->setup.slides); }
+    Result<bool> slideHidden(int32_t slide) override {
+        Status s = check("Slides.Hidden", std::to_string(slide));
+        if (s == Status::Ok && (slide < 1 || slide > data_->setup.slides))
+            s = Status::InvalidArgument;
+        return s == Status::Ok ? Result<bool>::success(data_->hidden(slide)) : fail<bool>(s);
+    }
     Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
                        int32_t height) override {
         std::ostringstream args;
@@ -375,6 +385,7 @@ class ScriptedPresentation : public Presentation {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         state_->exports.push_back(
             ScriptedHost::Export{std::string(file), slide, width, height, took.count()});
+        if (auto observer = state_->exportObserver) observer(slide);
         return Status::Ok;
     }
     Result<std::shared_ptr<SlideShowSettings>> slideShowSettings() override;
@@ -431,6 +442,7 @@ void startShow(State& state, const std::shared_ptr<PresData>& pres) {
     show.running = true;
     show.presentation = pres;
     show.slide = 1;
+    while (show.slide < pres->setup.slides && pres->hidden(show.slide)) ++show.slide;
     show.withAnimations = pres->showWithAnimation;
     ++show.generation;
     auto window = std::make_shared<ScriptedWindow>(state.shared_from_this(), show.generation);
@@ -668,8 +680,11 @@ int32_t ScriptedHost::currentSlide() const {
 bool ScriptedHost::nextSlide() {
     auto& show = state_->show;
     if (!show.running) return false;
-    if (show.slide >= show.presentation->setup.slides) return endShow();
-    ++show.slide;
+    const auto& pres = *show.presentation;
+    int32_t next = show.slide + 1;
+    while (next <= pres.setup.slides && pres.hidden(next)) ++next;
+    if (next > pres.setup.slides) return endShow();
+    show.slide = next;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
     state_->tell("SlideShowNextSlide " + std::to_string(show.slide));
     if (state_->sink) state_->sink->slideShowNextSlide(window);
@@ -751,6 +766,10 @@ bool ScriptedHost::barExists(std::string_view name) const {
     for (const auto& bar : state_->bars)
         if (!bar->deleted && bar->name == name) return true;
     return false;
+}
+
+void ScriptedHost::onExport(std::function<void(int32_t slide)> observer) {
+    state_->exportObserver = std::move(observer);
 }
 
 void ScriptedHost::onEvent(std::function<void(const std::string&)> observer) {

@@ -17,7 +17,7 @@
 //   Control.Width= Control.PasteFace Control.FaceId= Control.CommandBar
 //   Control.Delete
 //   Name FullName Saved Saved= PageSetup.SlideWidth PageSetup.SlideHeight
-//   Slides.Count Slides.Export SlideShowSettings ShowWithAnimation
+//   Slides.Count Slides.Hidden Slides.Export SlideShowSettings ShowWithAnimation
 //   ShowWithAnimation= Run Window.Presentation View.Slide.SlideNumber
 #pragma once
 
@@ -38,6 +38,7 @@ struct PresentationSetup {
     double width = 720;  // points
     double height = 540;
     bool saved = true;
+    std::vector<int32_t> hidden;  // slides the show passes by
 };
 
 // One call into the program, as logged.
@@ -122,6 +123,10 @@ class ScriptedHost {
     std::vector<std::string> barLog() const;
     int count(std::string_view member) const;
     void clearCalls();
+
+    // Told after each Slides.Export with the slide written: a test moves the
+    // show on from there as a presenter would while a slide step runs.
+    void onExport(std::function<void(int32_t slide)> observer);
 
     // Files written by Slides.Export, in order, as (file, slide, width, height).
     struct Export {

@@ -276,7 +276,7 @@ TEST_F(ConnectSelectTest, DisconnectionEndsTheSelectionAndItsTimers) {
     EXPECT_FALSE(searchCallDlg().loaded());
 }
 
-// ---- the first slide of a run waits for the choice ----
+// ---- the first show of a run waits for the choice ----
 
 class FirstSlideTest : public ConnectSelectTest {
   protected:
@@ -289,22 +289,63 @@ class FirstSlideTest : public ConnectSelectTest {
     static std::vector<uint8_t> simulatorChosen() {
         return FakeSeekwire::result({{"127.0.0.1", 1}});
     }
+    static int starts() {
+        return static_cast<int>(
+            std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Start"));
+    }
 };
 
-TEST_F(FirstSlideTest, TheWaitingSlideIsSentOnceTheUserChose) {
+TEST_F(FirstSlideTest, TheProjectorIsChosenBeforeTheShowCoversTheScreen) {
     openAndRun(3);
-    EXPECT_EQ(connectSelect().mode, kSelectFromSlideShow);
+    // The window is up; the show is not.
+    EXPECT_EQ(connectSelect().mode, kSelectBeforeShow);
+    EXPECT_FALSE(host_->showRunning());
     EXPECT_TRUE(host_->exports().empty());
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
     ASSERT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
+    EXPECT_TRUE(host_->showRunning());
+    EXPECT_EQ(host_->currentSlide(), 1);
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
     // Later slides and later shows go without asking again.
     host_->nextSlide();
     host_->endShow();
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
-    EXPECT_EQ(std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Start"), 1);
+    EXPECT_TRUE(host_->showRunning());
+    EXPECT_EQ(starts(), 1);
     EXPECT_GE(sim_.viewerFiles().size(), 3u);
+}
+
+TEST_F(FirstSlideTest, ClosingTheChoiceRunsTheShowWithoutAskingAtEverySlide) {
+    for (int32_t code : {kSearchCancelled, kSearchClosed}) {
+        SCOPED_TRACE(code);
+        const int before = starts();
+        openAndRun(3);
+        EXPECT_FALSE(host_->showRunning());
+        FakeSeekwire::report(code);
+        ASSERT_TRUE(pumpUntil([&] { return host_->showRunning(); }));
+        host_->nextSlide();
+        host_->nextSlide();
+        EXPECT_EQ(starts(), before + 1) << "asked again during the show";
+        EXPECT_TRUE(sim_.viewerFiles().empty());
+        EXPECT_TRUE(host_->exports().empty());
+        host_->endShow();
+        host_->closeActive();
+    }
+    // The next show asks again.
+    openAndRun(3);
+    EXPECT_EQ(connectSelect().mode, kSelectBeforeShow);
+    EXPECT_FALSE(host_->showRunning());
+}
+
+TEST_F(FirstSlideTest, WithoutTheChoiceWindowTheShowStillRuns) {
+    FakeSeekwire::failCreate = true;
+    openAndRun(3);
+    EXPECT_TRUE(host_->showRunning());
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"ConnectSelectCreate() Failed.!!", "Handle Error!!"}));
+    host_->nextSlide();
+    EXPECT_EQ(boxTexts().size(), 2u) << "not asked again at the next slide";
 }
 
 TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {

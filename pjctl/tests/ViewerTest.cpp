@@ -49,9 +49,23 @@ class ViewerTest : public SimulatorTest {
         return fs::fileSystem().toWindows(root_ / name);
     }
     static const ViewerTransfer& sent() { return library().viewer; }
+    // What the last transfer sent, converted once more: its own temporary
+    // file went with the transfer.
     static std::string convertedBytes() {
-        auto host = fs::fileSystem().toHost(sent().file.convertedPath);
-        return host ? readBytes(*host) : std::string();
+        const ViewerTransfer& t = sent();
+        if (converter::openFile(t.path, t.rotation, t.projectorWidth, t.projectorHeight) != 0)
+            return {};
+        PjConvFileInformation info{};
+        std::string bytes;
+        if (converter::getInformation(&info) == 0) {
+            if (auto host = fs::fileSystem().toHost(info.convertedPath)) bytes = readBytes(*host);
+        }
+        converter::closeFile();
+        return bytes;
+    }
+    // The converter's temporary files in the temporary folder.
+    static size_t conversionFiles() {
+        return fs::fileSystem().list(fs::fileSystem().tempPath() + "pjc*.tmp").size();
     }
     static std::string received(const pjsim::ViewerFile& f) {
         return std::string(f.bytes.begin(), f.bytes.end());
@@ -232,6 +246,22 @@ TEST_F(ViewerTest, OneBlockPerCallContinuesTheSameFileAndRestartsForAnother) {
     EXPECT_EQ(PJSetPcViewerFile(n, other.c_str(), 2, 1, 0, 0), 0);
     EXPECT_TRUE(abortSent());
     EXPECT_EQ(sent().state, kViewerFinished);
+}
+
+// The converted picture lives as long as its transfer can go on, so a process
+// that ends without unloading the library leaves nothing behind.
+TEST_F(ViewerTest, TheConvertedFileGoesWhenItsTransferEnds) {
+    const int n = openTcp();
+    const std::string path = picture("three.png", 160, 120);
+    ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 0, 1, 0, 0), 0);
+    EXPECT_EQ(conversionFiles(), 0u) << "after a whole transfer";
+
+    ASSERT_EQ(PJClearPcViewerCacheFile(n), 0);
+    ASSERT_EQ(PJSetPcViewerBlockSize(blockSizeFor(3)), 0);
+    ASSERT_EQ(PJSetPcViewerFile(n, path.c_str(), 1, 1, 0, 0), 2);
+    EXPECT_EQ(conversionFiles(), 1u) << "kept while blocks remain";
+    EXPECT_EQ(PJSetPcViewerFile(n, path.c_str(), 2, 1, 0, 0), 0);
+    EXPECT_EQ(conversionFiles(), 0u) << "after a transfer ended early";
 }
 
 // A faulty port in place of the host's for one test, whatever way it ends.

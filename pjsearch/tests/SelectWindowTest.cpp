@@ -75,6 +75,55 @@ TEST_F(SelectWindowTest, SelectTakesTheFirstSelectableEntryFirstInTheResult) {
     EXPECT_EQ(codes_.size(), 1u);
 }
 
+TEST_F(SelectWindowTest, TheLastProjectorIsChosenInAdvanceSoSelectTakesIt) {
+    struct Case {
+        const char* name;
+        std::vector<ProjectorEntry> found;
+        int userRow;     // a row the user picked before the search ended, -1 none
+        int selected;    // the row chosen when the search is over
+        bool canSelect;  // Select (Return) is not greyed
+    } cases[] = {
+        {"last found after another",
+         {projector("10.0.0.5", true), projector("10.0.0.9", true)},
+         -1,
+         1,
+         true},
+        {"last found first",
+         {projector("10.0.0.9", true), projector("10.0.0.5", true)},
+         -1,
+         0,
+         true},
+        {"last not found", {projector("10.0.0.5", true)}, -1, -1, false},
+        {"last cannot be chosen", {projector("10.0.0.9", false)}, -1, -1, false},
+        {"the user's pick holds",
+         {projector("10.0.0.5", true), projector("10.0.0.9", true)},
+         0,
+         0,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectWindow window(
+            {[](int) {}, [](const std::vector<DirectTarget>&) {}, [](const std::string&) {}},
+            "10.0.0.9");
+        window.open();
+        for (size_t i = 0; i < c.found.size(); ++i) {
+            window.found(c.found[i]);
+            if (c.userRow >= 0 && int(i) == c.userRow) window.choose(c.userRow);
+        }
+        SearchOutcome outcome;
+        outcome.sent = true;
+        window.searchFinished(outcome);
+        EXPECT_EQ(window.selected(), c.selected);
+        EXPECT_EQ(window.canSelect(), c.canSelect);
+    }
+    // Select then takes the projector chosen in advance.
+    searched({projector("10.0.0.5", true), projector("10.0.0.9", true)});
+    window_.pressSelect();
+    EXPECT_EQ(codes_, std::vector<int>{SW_CODE_SELECTED});
+    EXPECT_STREQ(lastResult_.PJData[0].ucIP, "10.0.0.9");
+}
+
 TEST_F(SelectWindowTest, NothingSelectableKeepsTheWindowOpen) {
     searched({projector("10.0.0.5", false)});
     EXPECT_FALSE(window_.selectFirst());

@@ -1,0 +1,300 @@
+"""The extension in a real Impress as a presenter meets it during a talk: the
+command bar from the second start on, the projector chosen before the show,
+the show starting at its first slide, real key presses (xdotool) that move
+the show while the projector follows, a show on one of two monitors, and the
+next start after soffice was killed.
+
+Usage: impress_show_test.py BUILD_DIR [unittest arguments]
+Exits with 77 (skipped) when soffice, Xvfb, xdotool or Python UNO is missing."""
+
+import glob
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import impress_harness as h  # noqa: E402
+import impress_extension_test as base  # noqa: E402
+from impress_extension_test import ImpressFixture, PROTOCOL, COMMANDS, MODULE, TOOLBAR  # noqa: E402
+
+BUILD = base.BUILD
+
+
+def window_state(office):
+    states = office.singleton("com.sun.star.ui.theWindowStateConfiguration")
+    return {p.Name: p.Value for p in states.getByName(MODULE).getByName(TOOLBAR)}
+
+
+def layout_manager(doc):
+    return doc.CurrentController.Frame.LayoutManager
+
+
+class ShowFixture(ImpressFixture):
+    """Helpers for driving a show with the keyboard."""
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30)
+
+    def selection_records(self):
+        return [r for r in self.ui_records() if r["kind"] == "connect-select"]
+
+    def run_and_choose(self, doc):
+        """Run Slide Show, with the projector chosen (headless: "Select")
+        before the show covers the screen. The controller of the show."""
+        states = self.watch_states(["RunSlideShow"])
+        h.wait_for(lambda: states.get(PROTOCOL + "RunSlideShow"), timeout=20,
+                   what="Run Slide Show enabled")
+        asked = len(self.selection_records())
+        self.dispatch("RunSlideShow", doc.CurrentController.Frame)
+        # Until the choice is made no show runs.
+        deadline = time.monotonic() + 60
+        while len(self.selection_records()) == asked:
+            self.assertFalse(doc.Presentation.isRunning(),
+                             "the show covers the screen before the projector is chosen")
+            self.assertLess(time.monotonic(), deadline, "the projector choice never came")
+            time.sleep(0.02)
+        return self.running_controller(doc)
+
+    def window_geometries(self):
+        """(x, y, width, height) of every visible window of soffice."""
+        found = self.xdotool("search", "--onlyvisible", "--class", "soffice").stdout
+        out = []
+        for window in found.split():
+            geometry = self.xdotool("getwindowgeometry", "--shell", window).stdout
+            g = dict(line.split("=") for line in geometry.split() if "=" in line)
+            if all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
+                out.append((int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+        return out
+
+    def shown_slides(self):
+        return [base.slide_of(n) for n in self.pjsim.saved_images()]
+
+    def last_shown_slide(self):
+        """The slide of the last image pjsim was told to show."""
+        sends = self.pjsim.viewer_sends()
+        saved = self.pjsim.saved_images()
+        shown = [base.slide_of(n) for n, s in zip(saved, sends) if s]
+        return shown[-1] if shown else None
+
+
+class ImpressCommandBarRestartTest(ImpressFixture):
+    """The command bar as later starts of Impress find it."""
+
+    def test_faces_and_a_toolbar_the_user_showed_stay_from_start_to_start(self):
+        doc = self.open_deck()
+        self.assertFalse(window_state(self.office)["Visible"], "hidden on the very first start")
+        # View > Toolbars > Orvane Lanterra.
+        layout = layout_manager(doc)
+        layout.createElement(TOOLBAR)
+        layout.showElement(TOOLBAR)
+        h.wait_for(lambda: layout.isElementVisible(TOOLBAR), timeout=10, what="the toolbar shown")
+        self.barrier()
+        for start in (2, 3):
+            with self.subTest(start=start):
+                type(self).office.terminate()
+                type(self).office = self.start_office()
+                doc = self.open_deck()
+                self.barrier()
+                manager = self.manager_of(self.office)
+                images = manager.getImageManager()
+                missing = [c for c in COMMANDS if not images.hasImage(0, PROTOCOL + c)]
+                self.assertEqual(missing, [], "buttons without a face on start %d" % start)
+                self.assertTrue(window_state(self.office)["Visible"],
+                                "the toolbar the user showed is hidden again")
+                layout = layout_manager(doc)
+                h.wait_for(lambda: layout.isElementVisible(TOOLBAR), timeout=10,
+                           what="the toolbar shown in the window on start %d" % start)
+                self.close_document(doc)
+
+    def test_settings_carry_one_caption_in_menu_and_toolbar(self):
+        manager = self.manager_of(self.office)
+        menu = [e for e in base.tools_entries(manager) if e.get("CommandURL") == PROTOCOL + "Menu"]
+        items = base.items_of(menu[0]["ItemDescriptorContainer"])
+        bar = base.items_of(manager.getSettings(TOOLBAR, False))
+        url = PROTOCOL + "Settings"
+        self.assertEqual([i["Label"] for i in items if i["CommandURL"] == url], ["Settings"])
+        self.assertEqual([i["Label"] for i in bar if i["CommandURL"] == url], ["Settings"])
+
+
+class ImpressTalkTest(ShowFixture):
+    """A talk given with the keyboard: the first show of the run asks for the
+    projector before it starts, begins at slide 1, and follows Right presses."""
+
+    def test_1_projector_is_chosen_before_the_show_which_starts_at_slide_1(self):
+        doc = self.open_deck()
+        # The presenter had slide 3 selected in the editor.
+        doc.CurrentController.setCurrentPage(doc.DrawPages.getByIndex(2))
+        controller = self.run_and_choose(doc)
+        choice = self.selection_records()[-1]
+        # The projector of the user's device setting was chosen in advance.
+        self.assertNotEqual(choice.get("selected"), "-1", choice)
+        self.assertEqual(controller.getCurrentSlideIndex(), 0, "the show starts at slide 1")
+        self.wait_for_shown(1)
+        self.assertEqual(self.shown_slides()[:1], [1])
+        # The keys go to the show.
+        self.xdotool("key", "Right")
+        h.wait_for(lambda: controller.getCurrentSlideIndex() == 1, timeout=10,
+                   what="Right moving the show to slide 2")
+        h.wait_for(lambda: self.last_shown_slide() == 2 and not self.indicator_open(),
+                   timeout=60, what="slide 2 on pjsim")
+        doc.Presentation.end()
+
+    def test_2_quick_presses_all_move_the_show_and_pjsim_ends_on_its_slide(self):
+        doc = self.open_deck()
+        controller = self.run_and_choose(doc)
+        self.assertEqual(len(self.selection_records()), 1, "asked once in an Impress run")
+        self.wait_for_shown(self.shown_count() + 1)
+        # Three taps 40 ms apart while the first one's step runs.
+        self.xdotool("key", "--delay", "40", "Right", "Right", "Right")
+        h.wait_for(lambda: controller.getCurrentSlideIndex() == 3, timeout=10,
+                   what="three Right presses moving the show three slides (it is at %d)"
+                   % (controller.getCurrentSlideIndex() + 1))
+        h.wait_for(lambda: self.last_shown_slide() == 4 and not self.indicator_open(),
+                   timeout=60, what="pjsim on slide 4 (it shows %s)" % self.last_shown_slide())
+        time.sleep(1)
+        self.assertEqual(self.last_shown_slide(), 4, "pjsim stays on the slide on the screen")
+        doc.Presentation.end()
+
+    def test_3_hidden_slide_is_not_sent_ahead(self):
+        doc = self.open_deck()
+        doc.DrawPages.getByIndex(1).Visible = False
+        doc.setModified(False)  # a saved deck: slides go ahead
+        before = len(self.pjsim.saved_images())
+        controller = self.run_and_choose(doc)
+        self.wait_for_shown(self.shown_count() + 1)
+        controller.gotoNextSlide()
+        h.wait_for(lambda: controller.getCurrentSlideIndex() == 2, timeout=10,
+                   what="the show passing the hidden slide")
+        h.wait_for(lambda: self.last_shown_slide() == 3 and not self.indicator_open(),
+                   timeout=60, what="slide 3 on pjsim")
+        sent = self.shown_slides()[before:]
+        self.assertNotIn(2, sent, "the hidden slide went to the projector: %r" % sent)
+        doc.Presentation.end()
+
+
+# Two monitors side by side on one X screen: a 5:4 panel and a 4:3 projector.
+PANEL = (1280, 1024, 0)
+PROJECTOR = (1024, 768, 1280)
+
+
+class ImpressTwoMonitorTest(ShowFixture):
+    """The slide is fitted to the monitor the show is on, not to the whole
+    X screen spanning both."""
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("xrandr") is None:
+            raise unittest.SkipTest("xrandr is not installed (Debian: x11-xserver-utils)")
+        orig = h.Xvfb
+
+        class WideXvfb(orig):
+            def __init__(self, width, height):
+                super().__init__(PANEL[0] + PROJECTOR[0], PANEL[1])
+                env = dict(os.environ, DISPLAY=self.display)
+                for name, (w, h_, x) in (("PANEL", PANEL), ("PROJ", PROJECTOR)):
+                    subprocess.run(["xrandr", "--setmonitor", name,
+                                    "%d/%dx%d/%d+%d+0" % (w, w // 4, h_, h_ // 4, x), "none"],
+                                   env=env, check=True, capture_output=True)
+        h.Xvfb = WideXvfb
+        try:
+            super().setUpClass()
+        finally:
+            h.Xvfb = orig
+
+    def expected_size(self, doc, monitor):
+        """The export size of the deck's slides on a monitor, for pjsim's
+        viewer of 1024 x 768, as the add-in computes it."""
+        width_pt = doc.DrawPages.getByIndex(0).Width * 72 / 2540
+        height_pt = doc.DrawPages.getByIndex(0).Height * 72 / 2540
+        sw, sh = monitor[0], monitor[1]
+        s1 = min(sw / round(width_pt), sh / round(height_pt))
+        w1, h1 = round(round(width_pt) * s1), round(round(height_pt) * s1)
+        s2 = min(1.0, 1024 / sw, 768 / sh) if sw > 1024 or sh > 768 else 1.0
+        return round(w1 * s2), round(h1 * s2)
+
+    def test_slide_is_fitted_to_the_show_monitor(self):
+        doc = self.open_deck()
+        self.run_and_choose(doc)
+        self.wait_for_shown(1)
+        # The show's window fills one of the monitors.
+        monitors = {PANEL: (PANEL[2], 0, PANEL[0], PANEL[1]),
+                    PROJECTOR: (PROJECTOR[2], 0, PROJECTOR[0], PROJECTOR[1])}
+        windows = self.window_geometries()
+        filled = [m for m, area in monitors.items() if area in windows]
+        self.assertEqual(len(filled), 1, "the show's window among %r" % windows)
+        monitor = filled[0]
+        name = self.pjsim.saved_images()[0]
+        width, height, _ = self.picture(os.path.join(self.pjsim.save_dir, name))
+        whole = self.expected_size(doc, (PANEL[0] + PROJECTOR[0], PANEL[1]))
+        self.assertNotEqual((width, height), whole, "fitted to the whole X screen")
+        self.assertEqual((width, height), self.expected_size(doc, monitor))
+        doc.Presentation.end()
+
+
+class ImpressKilledTest(ShowFixture):
+    """soffice ended by a signal: the next start is as safe as the first."""
+
+    def soffice_bin(self):
+        """The soffice.bin process of this test's Impress (soffice starts it)."""
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read().split(b"\0")
+            except OSError:
+                continue
+            if command[0].endswith(b"soffice.bin") and \
+                    any(self.profile.encode() in part for part in command):
+                return int(pid)
+        return None
+
+    def test_after_sigterm_the_pipe_is_private_and_no_converted_file_stays(self):
+        doc = self.open_deck()
+        self.run_and_choose(doc)
+        self.wait_for_shown(1)
+        pid = self.soffice_bin()
+        self.assertIsNotNone(pid)
+        os.kill(pid, signal.SIGTERM)
+        h.wait_for(lambda: self.soffice_bin() is None, timeout=60, what="soffice ending")
+        try:
+            type(self).office.process.wait(30)
+        except subprocess.TimeoutExpired:
+            type(self).office.process.kill()
+        type(self).office = None
+        temp = os.path.join(self.root, "temp")
+        self.assertEqual(glob.glob(os.path.join(temp, "pjc*.tmp")), [],
+                         "the converter's file outlived soffice")
+        type(self).office = self.start_office()
+        name = "lanterra-%d-%s" % (os.getuid(), base.name_hash(os.path.abspath(self.root)))
+        socket_path = "/tmp/OSL_PIPE_%d_%s" % (os.getuid(), name)
+        mode = h.wait_for(lambda: os.lstat(socket_path).st_mode
+                          if os.path.exists(socket_path) else None, timeout=30,
+                          what="the converter's pipe")
+        self.assertTrue(stat.S_ISSOCK(mode))
+        self.assertEqual(stat.S_IMODE(mode), 0o600, "the pipe after the restart")
+        self.assertEqual(glob.glob(os.path.join(temp, "pjc*.tmp")), [])
+
+
+def main():
+    if BUILD is None:
+        print("usage: impress_show_test.py BUILD_DIR [unittest arguments]")
+        return 2
+    reason = h.missing_prerequisite(BUILD)
+    if reason is None and shutil.which("xdotool") is None:
+        reason = "xdotool is not installed"
+    if reason:
+        print("skipped:", reason)
+        return h.SKIP
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

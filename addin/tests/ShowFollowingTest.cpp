@@ -1,0 +1,133 @@
+// The projector follows the show as the presenter moves it: slides reached
+// while a step runs are not lost (the newest is sent when the step ends), and
+// the slide sent ahead is the one the show goes to next, hidden slides passed by.
+#include <gtest/gtest.h>
+
+#include "addin/OpePowerPoint.h"
+#include "addin/SlideExec.h"
+#include "addin/tests/VistrelFixture.h"
+
+namespace lanterra::vistrel {
+namespace {
+
+using testing::PresentationSetup;
+using testing::VistrelTest;
+
+class ShowFollowingTest : public VistrelTest {
+  protected:
+    void SetUp() override {
+        VistrelTest::SetUp();
+        connect();
+        selectSimulator();
+    }
+};
+
+struct QuickPressCase {
+    const char* name;
+    int presses;       // Next presses while the export of the first slide runs
+    int32_t endSlide;  // where the show is when all steps ended
+    // Each file the projector got, once: one sent ahead and shown later reads "shown".
+    std::vector<std::string> received;
+};
+
+class QuickPressTest : public ShowFollowingTest,
+                       public ::testing::WithParamInterface<QuickPressCase> {};
+
+TEST_P(QuickPressTest, TheProjectorEndsOnTheSlideOnTheScreen) {
+    const QuickPressCase& c = GetParam();
+    bool pressed = false;
+    host_->onExport([&](int32_t) {
+        // A presenter's quick presses land in the waits of the first step.
+        if (pressed) return;
+        pressed = true;
+        for (int i = 0; i < c.presses; ++i) host_->nextSlide();
+    });
+    PresentationSetup setup;
+    setup.slides = 5;
+    host_->open(setup);
+    ASSERT_TRUE(host_->press(kTagMenuSlideExec));
+    EXPECT_EQ(host_->currentSlide(), c.endSlide);
+    EXPECT_EQ(transfer().busy, 0);
+    EXPECT_EQ(received(), c.received);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuickPressTest,
+    ::testing::Values(
+        QuickPressCase{"NoPress", 0, 1, {"PVtalk(1-5-0).bmp shown", "PVtalk(2-5-0).bmp ahead"}},
+        // Slide 2 went ahead in the first step and is shown from the projector's store.
+        QuickPressCase{
+            "OnePress",
+            1,
+            2,
+            {"PVtalk(1-5-0).bmp shown", "PVtalk(2-5-0).bmp shown", "PVtalk(3-5-0).bmp ahead"}},
+        // Two presses skip slide 2: the step after the first sends slide 3.
+        QuickPressCase{"TwoPresses",
+                       2,
+                       3,
+                       {"PVtalk(1-5-0).bmp shown", "PVtalk(2-5-0).bmp ahead",
+                        "PVtalk(3-5-0).bmp shown", "PVtalk(4-5-0).bmp ahead"}},
+        QuickPressCase{"ThreePresses",
+                       3,
+                       4,
+                       {"PVtalk(1-5-0).bmp shown", "PVtalk(2-5-0).bmp ahead",
+                        "PVtalk(4-5-0).bmp shown", "PVtalk(5-5-0).bmp ahead"}}),
+    [](const ::testing::TestParamInfo<QuickPressCase>& info) { return info.param.name; });
+
+TEST_F(ShowFollowingTest, TheShowEndingDuringAStepEndsTheSending) {
+    host_->onExport([&](int32_t slide) {
+        if (slide == 1) host_->endShow();
+    });
+    openAndRun(5);
+    EXPECT_FALSE(host_->showRunning());
+    EXPECT_EQ(transfer().busy, 0);
+    // The step that ran finishes; nothing is sent for a show that is over.
+    EXPECT_LE(sim_.viewerFiles().size(), 2u);
+}
+
+struct HiddenCase {
+    const char* name;
+    std::vector<int32_t> hidden;
+    // The files the projector got while the presenter went through the show.
+    std::vector<std::string> received;
+};
+
+class HiddenSlideTest : public ShowFollowingTest,
+                        public ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenSlideTest, TheSlideSentAheadIsTheOneTheShowGoesTo) {
+    const HiddenCase& c = GetParam();
+    PresentationSetup setup;
+    setup.slides = 4;
+    setup.hidden = c.hidden;
+    host_->open(setup);
+    ASSERT_TRUE(host_->press(kTagMenuSlideExec));
+    while (host_->showRunning()) host_->nextSlide();
+    EXPECT_EQ(received(), c.received);
+    for (const auto& e : host_->exports())
+        for (int32_t h : c.hidden) EXPECT_NE(e.slide, h) << "a hidden slide was exported";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HiddenSlideTest,
+    ::testing::Values(
+        HiddenCase{
+            "Slide2Hidden",
+            {2},
+            {"PVtalk(1-4-0).bmp shown", "PVtalk(3-4-0).bmp shown", "PVtalk(4-4-0).bmp shown"}},
+        HiddenCase{"TwoInARow", {2, 3}, {"PVtalk(1-4-0).bmp shown", "PVtalk(4-4-0).bmp shown"}},
+        HiddenCase{
+            "LastHidden",
+            {4},
+            {"PVtalk(1-4-0).bmp shown", "PVtalk(2-4-0).bmp shown", "PVtalk(3-4-0).bmp shown"}}),
+    [](const ::testing::TestParamInfo<HiddenCase>& info) { return info.param.name; });
+
+TEST_F(ShowFollowingTest, ASlideThatCannotTellWhetherItIsHiddenIsSentAhead) {
+    host_->failOn("Slides.Hidden");
+    openAndRun(3);
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
+}
+
+}  // namespace
+}  // namespace lanterra::vistrel
