@@ -12,7 +12,7 @@ packages=(
   libwmf-dev fonts-urw-base35 graphicsmagick
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-dev python3-uno xdotool fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
-  nodejs npm
+  libssl-dev
   go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
   libx11-dev libxrandr-dev x11-xserver-utils
 )
@@ -20,6 +20,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from elsewhere with its own npm, which Debian's npm package
+# would conflict with: Debian's pair only where there is no npm at all.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
