@@ -28,7 +28,8 @@ std::string ConvertPresentation(const ConvertParams& params) {
     return dialog.GetImageFileList(params);
 }
 
-DialogHost::DialogHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
+DialogHost::DialogHost(std::string commandLine, std::string presentation)
+    : commandLine_(std::move(commandLine)), presentation_(std::move(presentation)) {
     indexDialog().setConverter(ConvertPresentation);
 }
 
@@ -51,6 +52,7 @@ void DialogHost::open(std::string_view dialog, const std::string& caption) {
     });
     if (dialog == "frmPptDialog") {
         ppt.Show(caption, commandLine_);
+        if (!presentation_.empty()) ppt.SetPath(DriveFormPath(presentation_));
         opened_ = true;
     } else if (dialog == "frmIndexDialog") {
         index.Show(caption);

@@ -15,7 +15,9 @@ namespace lanterra::pictavo {
 
 class DialogHost final : public DialogFactory {
   public:
-    explicit DialogHost(std::string commandLine);
+    // presentation: the path the program was given as one argument, which
+    // the presentation dialog opens with (the command line's word otherwise).
+    explicit DialogHost(std::string commandLine, std::string presentation = {});
 
     // "frmPptDialog" or "frmIndexDialog", centred, with the caption given.
     void open(std::string_view dialog, const std::string& caption) override;
@@ -29,6 +31,7 @@ class DialogHost final : public DialogFactory {
 
   private:
     std::string commandLine_;
+    std::string presentation_;
     bool opened_ = false;
 };
 

@@ -65,12 +65,16 @@ std::string ProgramVersionText() {
     return VersionText(PICTAVO_VERSION_MAJOR, PICTAVO_VERSION_MINOR);
 }
 
-std::string PresentationFromCommandLine(std::string_view commandLine) {
-    for (const auto& word : SplitCommandLine(commandLine)) {
+std::string PresentationFromArguments(const std::vector<std::string>& arguments) {
+    for (const auto& word : arguments) {
         for (auto extension : kPresentationExtensions)
             if (endsWithNoCase(word, extension)) return word;
     }
     return {};
+}
+
+std::string PresentationFromCommandLine(std::string_view commandLine) {
+    return PresentationFromArguments(SplitCommandLine(commandLine));
 }
 
 bool IsReservedDeviceName(std::string_view name) {

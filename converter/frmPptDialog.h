@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanterra::pictavo {
 
@@ -121,6 +122,9 @@ std::string ProgramVersionText();
 // The first command-line word that names a presentation (ends in ".ppt" or one
 // of the other extensions the file dialog offers, any case); "" when none.
 std::string PresentationFromCommandLine(std::string_view commandLine);
+// The same from the program's arguments one by one, so that a path with blanks
+// (as a file manager hands it over) stays whole.
+std::string PresentationFromArguments(const std::vector<std::string>& arguments);
 
 // "CON", "AUX", "NUL", "PRN", "COM1".."COM9", "LPT1".."LPT9" (any case).
 bool IsReservedDeviceName(std::string_view name);

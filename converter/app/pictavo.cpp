@@ -1,8 +1,10 @@
 // pictavo: the converter program.
 #include <string>
+#include <vector>
 
 #include "converter/DialogHost.h"
 #include "converter/MainMod.h"
+#include "converter/frmPptDialog.h"
 #include "converter/views/DialogViews.h"
 #include "converter/views/IndexViews.h"
 #include "imaging/LiqQuantizer.h"
@@ -12,16 +14,18 @@ int main(int argc, char** argv) {
     if (lanterra::version::versionAsked(argc, argv))
         return lanterra::version::printVersion("pictavo");
     lanterra::imaging::setQuantizer(lanterra::imaging::makeLiqQuantizer());
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
+    for (const auto& argument : arguments) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += argument;
     }
     // Windows when the UI port shows them; headless, the dialogs run from the
     // scripted answers.
     lanterra::pictavo::InstallIndexViews();
     lanterra::pictavo::InstallDialogViews();
-    lanterra::pictavo::DialogHost dialogs(commandLine);
+    lanterra::pictavo::DialogHost dialogs(commandLine,
+                                          lanterra::pictavo::PresentationFromArguments(arguments));
     int code = 0;
     if (lanterra::pictavo::Startup(commandLine, dialogs)) code = dialogs.Run();
     lanterra::pictavo::RemoveDialogViews();

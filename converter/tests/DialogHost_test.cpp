@@ -72,5 +72,17 @@ TEST_F(DialogHostTest, ExitOnThePresentationDialogEndsTheProgram) {
     EXPECT_TRUE(std::filesystem::exists(workFolder() / "pictavo3.ini"));
 }
 
+TEST_F(DialogHostTest, APresentationWithBlanksFromAFileManagerOpensWhole) {
+    // A desktop entry hands the file over as one argument; the command line
+    // joined from the arguments splits it at its blanks.
+    put(card() / "My Talk.pptx", "slides");
+    const std::string file = (card() / "My Talk.pptx").string();
+    answers("Exit\n");
+    DialogHost host("/E " + file, file);
+    ASSERT_TRUE(Startup("/E " + file, host));
+    EXPECT_EQ(pptDialog().path(), "E:\\My Talk.pptx");
+    EXPECT_EQ(host.Run(), 0);
+}
+
 }  // namespace
 }  // namespace lanterra::pictavo

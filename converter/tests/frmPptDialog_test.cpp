@@ -43,6 +43,8 @@ TEST(PptDialogText, PresentationWordOfTheCommandLine) {
         {"ppt", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PresentationFromCommandLine(c.line), c.word) << c.line;
+    EXPECT_EQ(PresentationFromArguments({"/J", "/media/me/My Talk.odp", "other.ppt"}),
+              "/media/me/My Talk.odp");
 }
 
 class PptDialogTest : public ConverterSandbox {
