@@ -78,8 +78,9 @@ struct Bitmap {
 struct DecodeOptions {
     Limits limits;
     // The size the caller will scale the picture to. A decoder that can deliver
-    // a smaller picture cheaply (JPEG's scaled inverse DCT) returns the smallest
-    // one that is still at least this large in both directions; 0 means full size.
+    // a smaller picture cheaply (JPEG's scaled inverse DCT, for a target at most
+    // half the picture: reducedJpegScale) returns the smallest one that is
+    // still at least this large in both directions; 0 means full size.
     int wantWidth = 0;
     int wantHeight = 0;
 };

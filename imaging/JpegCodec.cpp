@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -100,20 +101,11 @@ int runDecode(DecodeJob& job, const DecodeOptions& options) {
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
-    // The smallest num/8 scale that still covers the wanted size.
-    cinfo.scale_num = 8;
-    cinfo.scale_denom = 8;
-    if (options.wantWidth > 0 || options.wantHeight > 0) {
-        for (unsigned num = 1; num <= 8; ++num) {
-            uint64_t w = (static_cast<uint64_t>(cinfo.image_width) * num + 7) / 8;
-            uint64_t h = (static_cast<uint64_t>(cinfo.image_height) * num + 7) / 8;
-            if (w >= static_cast<uint64_t>(std::max(options.wantWidth, 0)) &&
-                h >= static_cast<uint64_t>(std::max(options.wantHeight, 0))) {
-                cinfo.scale_num = num;
-                break;
-            }
-        }
-    }
+    const JpegScale scale =
+        reducedJpegScale(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
+                         options.wantWidth, options.wantHeight);
+    cinfo.scale_num = scale.num;
+    cinfo.scale_denom = scale.denom;
     jpeg_calc_output_dimensions(&cinfo);
     if (int r = job.result.allocate(static_cast<int>(cinfo.output_width),
                                     static_cast<int>(cinfo.output_height), options.limits);
@@ -196,6 +188,19 @@ int jpegScaleForFactor(int factor) {
 int jpegQualityForFactor(int factor) {
     const int scale = jpegScaleForFactor(factor);
     return std::max(1, scale <= 100 ? (200 - scale) / 2 : 5000 / scale);
+}
+
+JpegScale reducedJpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || (targetWidth <= 0 && targetHeight <= 0)) return {};
+    // A free direction asks for one pixel, which every scale covers.
+    const int64_t wantW = std::max(targetWidth, 1), wantH = std::max(targetHeight, 1);
+    if (2 * wantW > sourceWidth || 2 * wantH > sourceHeight) return {};
+    for (unsigned denom : {8u, 4u, 2u}) {
+        const int64_t d = denom;
+        if ((sourceWidth + d - 1) / d >= wantW && (sourceHeight + d - 1) / d >= wantH)
+            return {1, denom};
+    }
+    return {1, 2};  // not reached: half the source always covers the target
 }
 
 bool looksLikeJpeg(std::string_view data) {

@@ -1,6 +1,6 @@
-// JPEG through libjpeg-turbo. Decoding can stop at a reduced scale (1/8 to 8/8
-// through the scaled inverse DCT) when the caller only wants a small picture;
-// it is what makes thumbnails cheap. Encoding is always baseline with the
+// JPEG through libjpeg-turbo. Decoding can stop at a reduced scale (1/2, 1/4 or
+// 1/8 through the scaled inverse DCT) when the caller only wants a small
+// picture; it is what makes thumbnails and large photos cheap. Encoding is always baseline with the
 // standard Huffman tables and 4:2:0 chroma subsampling (what every viewer,
 // a projector's built-in one included, reads), grey for 8 bits.
 //
@@ -29,6 +29,22 @@ constexpr int kMaxQualityFactor = 255;
 int jpegScaleForFactor(int factor);
 // The IJG quality number (1..100, integer part) the factor stands for.
 int jpegQualityForFactor(int factor);
+
+// A libjpeg output scale, scale_num / scale_denom.
+struct JpegScale {
+    unsigned num = 1;
+    unsigned denom = 1;
+    friend bool operator==(const JpegScale&, const JpegScale&) = default;
+};
+
+// The scale at which to decode a source × source JPEG that will be scaled to
+// target × target: when the target is at most half the source in each
+// direction, the smallest of 1/2, 1/4 and 1/8 whose output still covers the
+// target (libjpeg rounds the scaled size up); otherwise 1/1. Only these three
+// reductions have libjpeg-turbo's fast SIMD inverse DCT; the other n/8 scales
+// can cost more than a full decode. A target dimension of 0 or less leaves that
+// direction free; both so means no target (1/1).
+JpegScale reducedJpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 
 bool looksLikeJpeg(std::string_view data);
 int readJpegInfo(std::string_view data, ImageInfo& info);

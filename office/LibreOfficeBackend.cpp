@@ -21,6 +21,8 @@
 #include "office/WorkFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NoCase.h"
+#include "platform/fs/ShellOpen.h"
+#include "platform/registry/Registry.h"
 
 namespace lanterra::office {
 
@@ -311,23 +313,11 @@ std::shared_ptr<Backend> libreOfficeBackend() {
 }
 
 std::string sofficeProgram() {
-    const char* env = std::getenv("LANTERRA_SOFFICE");
-    return (env && *env) ? env : "soffice";
+    return reg::classProgram(*reg::installedClass(reg::kOfficeProgId));
 }
 
 bool sofficeAvailable() {
-    const std::string program = sofficeProgram();
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    const std::string path = envText("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string dir = path.substr(start, end - start);
-        if (!dir.empty() && ::access((stdfs::path(dir) / program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
+    return fs::programFound(sofficeProgram());
 }
 
 std::chrono::milliseconds sofficeTimeLimit() {

@@ -35,7 +35,8 @@ std::shared_ptr<Backend> libreOfficeBackend();
 // Settings read from the environment at each Presentations.Open.
 std::string sofficeProgram();
 // Whether sofficeProgram() names an executable file (looked up on PATH when
-// it holds no "/"): setting up registers the backend only then.
+// it holds no "/"): LibreOffice counts as an installed presentation program
+// only then.
 bool sofficeAvailable();
 std::chrono::milliseconds sofficeTimeLimit();
 // The LibreOffice profile folder: <root>/appdata/lanterra/lo-profile in a

@@ -26,7 +26,11 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 Result<std::string> backendName(std::string_view progId) {
-    if (!reg::classIdFromProgId(progId)) return Result<std::string>::failure(Status::NotRegistered);
+    if (!reg::classIdInClassRegistry(progId)) {
+        const reg::InstalledClass* installed = reg::installedClassFound(progId);
+        if (!installed) return Result<std::string>::failure(Status::NotRegistered);
+        return Result<std::string>::success(std::string(installed->backend));
+    }
     reg::Value value;
     auto hkcr = reg::Registry::forRoot(reg::Root::ClassesRoot);
     if (hkcr.getValue(progId, "Backend", value) != reg::Status::Ok ||

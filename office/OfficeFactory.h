@@ -1,6 +1,6 @@
 // Creating the application object by ProgID, as CreateObject/GetObject do,
-// over the class registry in HKCR.reg: a ProgID key with a CLSID subkey is
-// registered, and its Backend value (REG_SZ) names the backend that serves it.
+// over the class registry in HKCR.reg and the programs installed on the machine: a ProgID key with
+// a CLSID subkey is registered, and its Backend value (REG_SZ) names the backend that serves it.
 // "libreoffice" is built in; others (the scripted double) are installed by
 // whoever provides them.
 #pragma once
@@ -17,7 +17,9 @@ inline constexpr std::string_view kLibreOfficeBackend = "libreoffice";
 inline constexpr std::string_view kScriptedBackend = "scripted";
 
 // The backend name registered for progId. NotRegistered when the ProgID has
-// no CLSID subkey or no Backend value.
+// no CLSID subkey or no Backend value. A ProgID the class registry does not
+// register is served by the backend of the installed program that provides it
+// (reg::installedClassFound), LibreOffice's when soffice is there.
 Result<std::string> backendName(std::string_view progId);
 
 // Makes a backend available under name (replacing one of that name);

@@ -10,16 +10,11 @@ echo "sandbox: $sandbox"
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "pictavo without a presentation program registered"
-"$bin/pictavo" /E
+step "pictavo on a machine without LibreOffice"
+LANTERRA_SOFFICE="$sandbox/no-office/soffice" "$bin/pictavo" /E
 cat "$LANTERRA_UI_LOG"; : > "$LANTERRA_UI_LOG"
 
-step "register the LibreOffice backend in the class registry"
-"$bin/lanterra-reg" set 'HKCR\com.sun.star.ServiceManager\CLSID' '' sz '{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}'
-"$bin/lanterra-reg" set 'HKCR\com.sun.star.ServiceManager' Backend sz libreoffice
-"$bin/lanterra-reg" show 'HKCR\com.sun.star.ServiceManager'
-
-step "pictavo /E: the presentation selection dialog opens"
+step "pictavo /E with LibreOffice installed (found without a setup step): the presentation selection dialog opens"
 "$bin/pictavo" /E
 cat "$LANTERRA_UI_LOG"; : > "$LANTERRA_UI_LOG"
 

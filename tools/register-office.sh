@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Registers the LibreOffice backend in the class registry (HKCR) when soffice
-# is installed, so pictavo finds a presentation program like any registered one.
+# Writes the LibreOffice backend into the class registry (HKCR) when soffice is
+# installed. Optional: an installed soffice is found without it; an entry
+# written here pins the choice (and can be edited to another backend).
 # Usage: register-office.sh [BINDIR]   (honours LANTERRA_ROOT)
 set -euo pipefail
 bin=${1:-$(dirname "$0")/../build/bin}

@@ -155,6 +155,7 @@ TEST_F(ConvertCommandTest, ASignalStopsTheRunCleanlyWithItsStatus) {
 
 TEST_F(ConvertCommandTest, NoProgramRegistered) {
     office_->uninstall();
+    setEnv("LANTERRA_SOFFICE", (root_ / "no-office" / "soffice").string());
     std::filesystem::remove_all(root_ / "registry");
     std::filesystem::create_directories(root_ / "registry");
     EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "x"}), 1);

@@ -69,6 +69,17 @@ class RecordedDialogs : public DialogFactory {
 
 class StartupTest : public ConverterSandbox {
   protected:
+    // No presentation program on this machine unless a test installs one.
+    void SetUp() override {
+        ConverterSandbox::SetUp();
+        setEnv("LANTERRA_SOFFICE", (root_ / "no-office" / "soffice").string());
+    }
+    void installOffice() {
+        const auto soffice = root_ / "office" / "soffice";
+        put(soffice, "#!/bin/sh\n");
+        std::filesystem::permissions(soffice, std::filesystem::perms::owner_all);
+        setEnv("LANTERRA_SOFFICE", soffice.string());
+    }
     void registerProgId(const std::string& progId) {
         auto hkcr = lanterra::reg::Registry::forRoot(lanterra::reg::Root::ClassesRoot);
         ASSERT_EQ(hkcr.setString(progId + "\\CLSID", "", "{00000000-0000-0000-0000-000000000001}"),
@@ -98,6 +109,16 @@ TEST_F(StartupTest, DetectionTakesTheNewestRegisteredRow) {
     EXPECT_EQ(DetectPresentationProgram(), 3);
     registerProgId("PowerPoint.Application.12");
     EXPECT_EQ(DetectPresentationProgram(), 0);
+}
+
+TEST_F(StartupTest, InstalledOfficeIsFoundWithoutRegistration) {
+    installOffice();
+    EXPECT_EQ(DetectPresentationProgram(), 7);
+    registerProgId("PowerPoint.Application.11");
+    EXPECT_EQ(DetectPresentationProgram(), 1);
+    ASSERT_TRUE(Startup("", dialogs));
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    EXPECT_EQ(dialogs.opened[0].first, "frmPptDialog");
 }
 
 TEST_F(StartupTest, NormalModeOpensThePresentationDialog) {

@@ -158,6 +158,7 @@ TEST_F(PptLinkTest, FailuresOfOpen) {
 
 TEST_F(PptLinkTest, NoRegisteredProgram) {
     office_->uninstall();
+    setEnv("LANTERRA_SOFFICE", (root_ / "no-office" / "soffice").string());
     std::filesystem::remove_all(root_ / "registry");
     std::filesystem::create_directories(root_ / "registry");
     EXPECT_EQ(link_.Open(presentation()), kOpenNoProgram);

@@ -275,6 +275,36 @@ TEST(GifReader, InterlacedFrameWithTransparencyOnALargerScreen) {
 
 // --- JPEG: reduced decoding, quality factor, baseline -------------------------
 
+TEST(JpegReader, ReducedScaleOnlyForTargetsAtMostHalfTheSource) {
+    struct Case {
+        int srcW, srcH, wantW, wantH;
+        JpegScale scale;
+    };
+    const Case cases[] = {
+        {1024, 768, 128, 96, {1, 8}},    // exactly an eighth
+        {1024, 768, 129, 96, {1, 4}},    // one pixel more needs the next scale
+        {1024, 768, 512, 384, {1, 2}},   // exactly half
+        {1024, 768, 513, 384, {1, 1}},   // more than half: full size
+        {1024, 768, 600, 450, {1, 1}},   // would be 5/8, which is slow
+        {1001, 1001, 126, 126, {1, 8}},  // libjpeg rounds up: 1001/8 gives 126
+        {1001, 1001, 127, 127, {1, 4}},
+        {9000, 9000, 1024, 768, {1, 8}},  // a large photo sent to a projector
+        {9000, 9000, 1400, 1050, {1, 4}},
+        {1024, 768, 128, 0, {1, 8}},  // height free
+        {1024, 768, 0, 400, {1, 1}},  // width free, height above half
+        {1024, 768, 0, 0, {1, 1}},    // no target
+        {1024, 768, -5, -5, {1, 1}},
+        {0, 0, 10, 10, {1, 1}},  // no source size
+        {3, 3, 1, 1, {1, 8}},    // 3/8 rounds up to one pixel
+        {1, 1, 1, 1, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const JpegScale got = reducedJpegScale(c.srcW, c.srcH, c.wantW, c.wantH);
+        EXPECT_EQ(got, c.scale) << c.srcW << "x" << c.srcH << " to " << c.wantW << "x" << c.wantH
+                                << ": got " << got.num << "/" << got.denom;
+    }
+}
+
 TEST(JpegReader, ThumbnailHintDecodesAtTheSmallestScaleThatCovers) {
     Image big = gradientImage(1024, 768);
     std::string bytes;
@@ -283,7 +313,8 @@ TEST(JpegReader, ThumbnailHintDecodesAtTheSmallestScaleThatCovers) {
         int wantW, wantH, gotW, gotH;
     };
     for (Case c : {Case{128, 96, 128, 96}, Case{129, 96, 256, 192}, Case{200, 150, 256, 192},
-                   Case{80, 60, 128, 96}, Case{0, 0, 1024, 768}, Case{2000, 10, 1024, 768}}) {
+                   Case{80, 60, 128, 96}, Case{512, 384, 512, 384}, Case{600, 450, 1024, 768},
+                   Case{0, 0, 1024, 768}, Case{2000, 10, 1024, 768}}) {
         DecodeOptions hint;
         hint.wantWidth = c.wantW;
         hint.wantHeight = c.wantH;
@@ -293,6 +324,25 @@ TEST(JpegReader, ThumbnailHintDecodesAtTheSmallestScaleThatCovers) {
         EXPECT_EQ(img.Height(), c.gotH);
         EXPECT_EQ(img.OriginalWidth(), 1024);
         EXPECT_EQ(img.OriginalHeight(), 768);
+    }
+}
+
+TEST(JpegReader, ReducedDecodeNeverFallsShortOfTheTarget) {
+    // An odd size, where libjpeg's rounding of the scaled size matters.
+    Image odd = gradientImage(1001, 777);
+    std::string bytes;
+    ASSERT_EQ(odd.SaveMemory(bytes, kFormatJpeg, 24, 10), kOk);
+    for (int wantW : {1, 100, 125, 126, 127, 250, 251, 252, 500, 501}) {
+        const int wantH = wantW * 777 / 1001;
+        DecodeOptions hint;
+        hint.wantWidth = wantW;
+        hint.wantHeight = wantH;
+        Image img;
+        ASSERT_EQ(img.LoadMemory(bytes, 0, 0, 1, hint), kOk);
+        EXPECT_GE(img.Width(), wantW);
+        EXPECT_GE(img.Height(), wantH);
+        EXPECT_LE(img.Width(), std::max(2 * wantW + 1, (1001 + 7) / 8))
+            << "a smaller scale was possible for " << wantW;
     }
 }
 

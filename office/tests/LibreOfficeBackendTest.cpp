@@ -356,6 +356,9 @@ TEST_F(LibreOfficeBackendTest, SofficeIsAvailableOnlyAsAnExecutable) {
     EXPECT_TRUE(sofficeAvailable());
     ::setenv("LANTERRA_SOFFICE", "no-such-program-on-path", 1);
     EXPECT_FALSE(sofficeAvailable());
+    stdfs::create_directories(root_ / "folder");
+    ::setenv("LANTERRA_SOFFICE", (root_ / "folder").c_str(), 1);
+    EXPECT_FALSE(sofficeAvailable());
 }
 
 TEST_F(LibreOfficeBackendTest, TimeLimitComesFromTheEnvironment) {

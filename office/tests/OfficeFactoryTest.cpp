@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "office/LibreOfficeBackend.h"
 #include "office/OfficeFactory.h"
@@ -53,6 +54,32 @@ TEST_F(OfficeFactoryTest, BackendNameNeedsClassIdAndBackendValue) {
         EXPECT_EQ(name.status, c.status);
         EXPECT_EQ(name.value, c.backend);
     }
+}
+
+// Without an entry in the class registry, LibreOffice's ProgID is served by
+// the libreoffice backend exactly while soffice is found; an entry decides.
+TEST_F(OfficeFactoryTest, InstalledOfficeServesItsProgIdUnlessTheRegistrySaysOtherwise) {
+    const auto soffice = root_ / "soffice";
+    put(soffice, "#!/bin/sh\n");
+    ::chmod(soffice.c_str(), 0755);
+    setEnv("LANTERRA_SOFFICE", (root_ / "missing" / "soffice").string());
+    EXPECT_EQ(backendName(reg::kOfficeProgId).status, Status::NotRegistered);
+    EXPECT_EQ(getApplication(reg::kOfficeProgId).status, Status::NotRegistered);
+
+    setEnv("LANTERRA_SOFFICE", soffice.string());
+    auto name = backendName(reg::kOfficeProgId);
+    ASSERT_TRUE(name.ok());
+    EXPECT_EQ(name.value, kLibreOfficeBackend);
+    auto app = getApplication(reg::kOfficeProgId);
+    ASSERT_TRUE(app.ok());
+    EXPECT_EQ(app.value->version().value, kLibreOfficeVersion);
+
+    auto scripted = std::make_shared<ScriptedOffice>();
+    ASSERT_EQ(scripted->install(reg::kOfficeProgId), Status::Ok);
+    EXPECT_EQ(backendName(reg::kOfficeProgId).value, kScriptedBackend);
+    // A registration without a backend is broken, not a way back to the office.
+    ASSERT_EQ(hkcr().deleteValue(reg::kOfficeProgId, "Backend"), reg::Status::Ok);
+    EXPECT_EQ(backendName(reg::kOfficeProgId).status, Status::NotRegistered);
 }
 
 TEST_F(OfficeFactoryTest, DwordBackendValueIsNotAName) {

@@ -76,22 +76,6 @@ stdfs::path hostShellFolder(ShellFolder folder) {
     return p;
 }
 
-bool onPath(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string folder = folders.substr(start, end - start);
-        if (!folder.empty() && ::access((stdfs::path(folder) / program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 bool startDetached(std::vector<std::string> words) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
@@ -141,7 +125,7 @@ std::string outputOf(std::vector<std::string> words) {
 // xdg-open hands a file without a program to something that fails later,
 // out of sight, so ask first whether the desktop has one for its type.
 bool desktopHasProgramFor(const std::string& hostPath) {
-    if (!onPath("xdg-mime")) return true;  // xdg-open alone: it is all there is
+    if (!programFound("xdg-mime")) return true;  // xdg-open alone: it is all there is
     const std::string type = outputOf({"xdg-mime", "query", "filetype", hostPath});
     return !type.empty() && !outputOf({"xdg-mime", "query", "default", type}).empty();
 }
@@ -156,14 +140,34 @@ bool isHtml(const std::string& hostPath) {
 std::string browserProgram() {
     if (const char* browser = std::getenv("BROWSER"); browser && *browser) {
         const std::string first = std::string(browser).substr(0, std::string(browser).find(':'));
-        if (!first.empty() && onPath(first)) return first;
+        if (!first.empty() && programFound(first)) return first;
     }
     for (const char* program : {"sensible-browser", "x-www-browser"})
-        if (onPath(program)) return program;
+        if (programFound(program)) return program;
     return {};
 }
 
 }  // namespace
+
+bool programFound(std::string_view program) {
+    const auto executableFile = [](const stdfs::path& file) {
+        std::error_code ec;
+        return stdfs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
+    };
+    if (program.empty()) return false;
+    if (program.find('/') != std::string_view::npos) return executableFile(stdfs::path(program));
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string_view::npos) end = folders.size();
+        const std::string_view folder = folders.substr(start, end - start);
+        if (!folder.empty() && executableFile(stdfs::path(folder) / program)) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 std::string shellFolderPath(ShellFolder folder) {
     const stdfs::path host = hostShellFolder(folder);
@@ -182,7 +186,7 @@ int openWithShell(std::string_view windowsPath) {
     std::string opener;
     if (const char* custom = std::getenv("LANTERRA_OPENER"); custom && *custom) {
         opener = custom;
-    } else if (onPath("xdg-open") && desktopHasProgramFor(target)) {
+    } else if (programFound("xdg-open") && desktopHasProgramFor(target)) {
         opener = "xdg-open";
     } else if (isHtml(target)) {
         opener = browserProgram();

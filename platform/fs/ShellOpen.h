@@ -22,4 +22,8 @@ std::string shellFolderPath(ShellFolder folder);
 // (kShellNoAssociation) when there is no program to start.
 int openWithShell(std::string_view windowsPath);
 
+// Whether program names an executable file: the path itself when it holds a
+// "/", else looked up in the folders of PATH.
+bool programFound(std::string_view program);
+
 }  // namespace lanterra::fs

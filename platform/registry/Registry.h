@@ -118,8 +118,35 @@ class Registry {
     mutable std::string lastError_;
 };
 
+// A class that a program installed on the machine serves without an entry in
+// the class registry: nothing of ours installs the program, so nothing wrote
+// its class there. It counts as registered while its program is found.
+struct InstalledClass {
+    std::string_view progId;
+    std::string_view clsid;
+    std::string_view backend;          // the office backend that serves it
+    std::string_view programVariable;  // the environment variable naming its program
+    std::string_view defaultProgram;   // the program looked up on PATH otherwise
+};
+
+// LibreOffice's service manager, served by the libreoffice backend when
+// soffice is there (LANTERRA_SOFFICE, else "soffice" on PATH).
+inline constexpr std::string_view kOfficeProgId = "com.sun.star.ServiceManager";
+
+// The installed class of progId (names compared without case); nullptr when
+// no installed program serves it.
+const InstalledClass* installedClass(std::string_view progId);
+// The program file of the class: its variable's value when set, else the default.
+std::string classProgram(const InstalledClass& installed);
+// The installed class of progId when its program is found; nullptr otherwise.
+const InstalledClass* installedClassFound(std::string_view progId);
+
 // CLSIDFromProgID over the class registry: a ProgID key with a CLSID subkey is
-// registered; clsid receives that subkey's default value.
+// registered; clsid receives that subkey's default value. A ProgID the class
+// registry does not register is still found when an installed program serves
+// it (installedClassFound).
 bool classIdFromProgId(std::string_view progId, std::string* clsid = nullptr);
+// The class registry alone, without the installed programs.
+bool classIdInClassRegistry(std::string_view progId, std::string* clsid = nullptr);
 
 }  // namespace lanterra::reg

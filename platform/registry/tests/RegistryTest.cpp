@@ -187,6 +187,51 @@ TEST_F(RegistryStore, ClassIdFromProgId) {
     EXPECT_FALSE(classIdFromProgId("Demo.Application\\CLSID"));
 }
 
+// LibreOffice is installed without writing its class into the user's class
+// registry: its ProgID counts as registered while soffice is found, and an
+// entry in the class registry still decides.
+TEST_F(RegistryStore, InstalledProgramServesTheClassTheRegistryLacks) {
+    const auto program = root() / "bin" / "soffice";
+    writeBytes(program, "#!/bin/sh\n");
+    std::filesystem::create_directories(root() / "folder" / "soffice");
+    struct Case {
+        const char* what;
+        std::string soffice;  // LANTERRA_SOFFICE
+        mode_t mode;
+        bool found;
+    } cases[] = {
+        {"an executable program", program.string(), 0755, true},
+        {"a file that cannot run", program.string(), 0644, false},
+        {"a missing program", (root() / "none" / "soffice").string(), 0755, false},
+        {"a folder of that name", (root() / "folder" / "soffice").string(), 0755, false},
+        {"looked up on PATH", "soffice", 0755, true},
+        {"not on PATH", "no-such-office", 0755, false},
+    };
+    setEnv("PATH", (root() / "bin").string() + ":/usr/bin:/bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setEnv("LANTERRA_SOFFICE", c.soffice);
+        ::chmod(program.c_str(), c.mode);
+        std::string clsid;
+        EXPECT_EQ(classIdFromProgId("com.sun.star.ServiceManager", &clsid), c.found);
+        EXPECT_EQ(clsid.empty(), !c.found);
+        EXPECT_EQ(installedClassFound("COM.SUN.STAR.SERVICEMANAGER") != nullptr, c.found);
+        EXPECT_FALSE(classIdInClassRegistry("com.sun.star.ServiceManager"));
+    }
+
+    // Only the classes of installed programs: nothing else is made up.
+    setEnv("LANTERRA_SOFFICE", program.string());
+    ::chmod(program.c_str(), 0755);
+    EXPECT_FALSE(classIdFromProgId("PowerPoint.Application.12"));
+    EXPECT_EQ(installedClass("PowerPoint.Application.12"), nullptr);
+
+    Registry hkcr = Registry::forRoot(Root::ClassesRoot);
+    ASSERT_EQ(hkcr.setString("com.sun.star.ServiceManager\\CLSID", "", "{OWN}"), Status::Ok);
+    std::string clsid;
+    EXPECT_TRUE(classIdFromProgId("com.sun.star.ServiceManager", &clsid));
+    EXPECT_EQ(clsid, "{OWN}");
+}
+
 // Two processes adding values to one key at the same time: every value lands.
 TEST_F(RegistryStore, TwoProcessesLoseNoWrite) {
     constexpr int kPerProcess = 200;
