@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "pjlink/Digest.h"
+#include "pjlink/Socket.h"
 #include "pjlink/include/lanterra_pjlink.h"
 #include "pjsearch/NameLookup.h"
 
@@ -101,10 +102,7 @@ int Session::connect(Deadline deadline) {
     if (fd_ < 0) return PJLINK_ERR_SOCKET;
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port_);
-    to.sin_addr.s_addr = htonl(address_);
+    sockaddr_in to = socketAddress(address_, port_);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) {
             close();

@@ -2,9 +2,14 @@
 // one), for the library's UDP sockets and the simulator's listeners.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 
 namespace lanterra::pjlink {
+
+// An IPv4 socket address; address and port in host byte order.
+sockaddr_in socketAddress(uint32_t address, uint16_t port);
 
 // type: SOCK_STREAM or SOCK_DGRAM; address in host byte order. Returns the
 // socket with bound set to its port, or -1.

@@ -140,10 +140,7 @@ void PjlinkFace::sendNotice(const std::string& line) {
     if (address == 0 || port == 0) return;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(address);
+    sockaddr_in to = pjlink::socketAddress(address, port);
     std::string bytes = line + "\r";
     if (::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
                  sizeof to) >= 0)
