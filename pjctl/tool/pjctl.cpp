@@ -296,9 +296,7 @@ int runOnEach(const Request& request) {
             print(resultTable(results));
         }
     }
-    if (outputFailed) return kExitOutput;
-    if (watching && result.ending == Ending::Interrupted) return status;
-    return status;
+    return outputFailed ? kExitOutput : status;
 }
 
 int run(const Request& request, Report& report) {
