@@ -129,7 +129,7 @@ TEST_F(ConversionTest, AJpegMuchLargerThanTheScreenIsDecodedReducedButStillCover
         int width, height;  // of the converted picture
     } cases[] = {
         {large, PJCONV_ROTATE_NONE, 512, 384, 512, 384},      // 1/4
-        {large, PJCONV_ROTATE_NONE, 600, 384, 1024, 768},     // 1/4 is too narrow: 1/2
+        {large, PJCONV_ROTATE_NONE, 600, 384, 1024, 768},     // 1/2 covers 600
         {large, PJCONV_ROTATE_HALF, 256, 192, 256, 192},      // 1/8
         {tall, PJCONV_ROTATE_CLOCKWISE, 512, 384, 512, 384},  // turned: the sides swap
         {large, PJCONV_ROTATE_NONE, 4096, 3072, 2048, 1536},  // never enlarged

@@ -15,6 +15,7 @@
 #include "pjctl/tool/NameText.h"
 #include "pjctl/tool/ResultTable.h"
 #include "pjsearch/include/seekwire.h"
+#include "platform/fs/FileSystem.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -163,7 +164,9 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
                                       std::vector<FoundProjector>& found) {
     const char* file = std::getenv("LANTERRA_SEEKWIRE");
     if (file == nullptr || *file == '\0') file = kSeekwireFile;
-    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    // Found as the control library finds its own: beside the program or in
+    // the lib/ folder beside its bin/ first.
+    const auto library = fs::fileSystem().loadLibrary(file);
     if (library == nullptr) {
         const char* why = dlerror();
         return searchFailure(kExitLibraryMissing,
@@ -179,7 +182,7 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
                    {"ConnectSelectRestart", nullptr},
                    {"ConnectSelectDestroy", nullptr}};
     for (auto& e : entries) {
-        e.address = dlsym(library, e.name);
+        e.address = library->entry(e.name);
         if (e.address == nullptr)
             return searchFailure(kExitLibraryMissing,
                                  std::string(file) + " has no function " + e.name);

@@ -66,6 +66,7 @@ const char* const kOverview =
     "           large, 16 it cannot be converted, 20 no viewer, 22 libconvoria.so\n"
     "           missing, 99 cancelled, 100...190 the projector refused (111: no\n"
     "           such input)\n"
+    "  130  interrupted by Ctrl-C or SIGTERM (watch ends with 0 so)\n"
     "  200  bad command line\n"
     "  201  --timeout ran out\n"
     "  202  libseekwire.so or one of its functions missing\n"
@@ -74,8 +75,7 @@ const char* const kOverview =
     "  205  the search failed\n"
     "  206  health: the projector reports a fault\n"
     "  207  the result could not be written to standard output\n"
-    "  208  a projector's part of the command ended without a result (a crash)\n"
-    "  130  interrupted by Ctrl-C or SIGTERM (watch ends with 0 so)\n";
+    "  208  a projector's part of the command ended without a result (a crash)\n";
 
 struct CommandInfo {
     Command command;

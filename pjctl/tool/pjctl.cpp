@@ -113,8 +113,10 @@ ActiveLan activeLan() {
     return {};
 }
 
-SearchRequest searchRequest(const Request& request) {
-    SearchRequest r = searchTimes(request.searchWaitMs, request.timeoutMs);
+// The search's share of --timeout: all of it for search, half of it for
+// --found, which leaves the rest to the projectors found.
+SearchRequest searchRequest(const Request& request, std::optional<int> timeoutMs) {
+    SearchRequest r = searchTimes(request.searchWaitMs, timeoutMs);
     r.lastAddress = activeLan().address;
     r.subnets = request.subnets;
     return r;
@@ -175,7 +177,9 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
     }
     if (request.foundProjectors) {
         std::vector<FoundProjector> found;
-        if (auto f = findProjectors(searchRequest(request), found)) {
+        const auto share =
+            request.timeoutMs ? std::optional<int>(*request.timeoutMs / 2) : std::nullopt;
+        if (auto f = findProjectors(searchRequest(request, share), found)) {
             failure = *f;
             return std::nullopt;
         }
@@ -229,8 +233,16 @@ std::string clockTime() {
 // per projector (watch: one per change).
 int runOnEach(const Request& request) {
     const std::string command = commandName(request.command);
+    const auto start = std::chrono::steady_clock::now();
     Failure failure;
     const auto jobs = collectJobs(request, failure);
+    // What --timeout leaves after the search of --found.
+    std::optional<int> limitMs = request.timeoutMs;
+    if (limitMs) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        limitMs = std::max(1, *limitMs - int(spent.count()));
+    }
     if (!jobs) {
         Report report(command, request.json);
         return report.fail(failure);
@@ -259,8 +271,8 @@ int runOnEach(const Request& request) {
     // A watch closes its connections when told to stop; any other command
     // just ends (the parent removes what it left).
     const auto result = runChildren(
-        jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, request.timeoutMs,
-        onLine, watching ? StopBy::Finishing : StopBy::Exiting);
+        jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, limitMs, onLine,
+        watching ? StopBy::Finishing : StopBy::Exiting);
 
     int status = kExitOk;
     std::vector<nlohmann::ordered_json> results;
@@ -297,15 +309,14 @@ int runOnEach(const Request& request) {
             print(resultTable(results));
         }
     }
-    if (outputFailed) return kExitOutput;
-    if (watching && result.ending == Ending::Interrupted) return status;
-    return status;
+    return outputFailed ? kExitOutput : status;
 }
 
 int run(const Request& request, Report& report) {
     if (request.command == Command::Search) {
         std::vector<FoundProjector> found;
-        if (auto failure = runSearch(searchRequest(request), activeLan().name, report, found))
+        if (auto failure = runSearch(searchRequest(request, request.timeoutMs), activeLan().name,
+                                     report, found))
             return report.fail(*failure);
         if (!request.saveName.empty()) {
             if (auto failure = saveFound(request.saveName, found, report))

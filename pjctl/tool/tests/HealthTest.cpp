@@ -49,7 +49,8 @@ TEST(Health, AClearStatusIsFineAndTwoBitsOfOneItemTakeTheWorse) {
 
     std::array<uint8_t, 12> both{};
     both[0] = 0x80 | 0x40;  // due for replacement and not lighting
-    const HealthItem* lamp = find(readErrorStatus(both), "lamp");
+    const auto items = readErrorStatus(both);
+    const HealthItem* lamp = find(items, "lamp");
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->severity, Severity::Fault);
     EXPECT_NE(lamp->detail.find("; "), std::string::npos);
