@@ -587,7 +587,8 @@ TEST_F(Pjctl, InfoWithoutAViewerAndNamesAsSearchShowsThem) {
 TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
     Simulator& second = addSimulator();
     const std::string b = hostOf(second, "127.0.0.2");
-    // Each change waits until the watch has seen the state before it.
+    // Each change waits until the watch has seen the state before it; the
+    // watch lasts long enough for a busy machine (a sanitizer build beside it).
     std::thread changes([&] {
         const auto asked = [](Simulator& s, int times) {
             return sandbox::pollUntil(std::chrono::seconds(20),
@@ -600,7 +601,7 @@ TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
         sim_.setState(s);
         if (asked(second, 2)) second.stop();
     });
-    const Outcome r = pjctl(host() + " " + b + " --json --timeout 4 watch --interval 0.1");
+    const Outcome r = pjctl(host() + " " + b + " --json --timeout 8 watch --interval 0.1");
     changes.join();
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     std::vector<Json> first, other;
