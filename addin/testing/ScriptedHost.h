@@ -38,6 +38,9 @@ struct PresentationSetup {
     double width = 720;  // points
     double height = 540;
     bool saved = true;
+    // Name as the program gives it when not the last component of fullName: a
+    // Linux file name may hold a backslash.
+    std::string name = {};
 };
 
 // One call into the program, as logged.
