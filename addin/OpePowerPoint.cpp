@@ -134,6 +134,9 @@ void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window) {
 std::string SlideImageFileName(const SlideRecord& record) {
     std::string base = record.presentationName;
     if (auto dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    // The name is the user's, and "a\..\x.odp" is a legal one: it must not
+    // lead the image out of the work folder.
+    base = SafeNamePart(base);
     std::string file =
         workFolder().folder + "\\PV" + base + "(" + std::to_string(record.slideNumber) + "-" +
         std::to_string(record.slideCount) + "-" + std::to_string(record.buildCounter) + ").bmp";
@@ -187,6 +190,11 @@ int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShow
     auto count = p.slideCount();
     if (!count.ok() || slideNumber < 1 || slideNumber > count.value) return kExportFailed;
 
+    if (!InWorkFolder(fname)) {
+        ShowAddinMessage(kMsgSaveFailed, ui::Icon::Exclamation);
+        return kExportFailed;
+    }
+
     TransferState& t = transfer();
     int32_t handle = kNoHandle;
     if (t.viewerWidth == 0 || t.viewerHeight == 0) {
@@ -231,6 +239,7 @@ int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShow
 }
 
 bool CaptureSlideWindow(const std::string& file) {
+    if (!InWorkFolder(file)) return true;
     TickTimerStart(kCaptureSlot, kCaptureDelayMs);
     TickTimerWait(kCaptureSlot);
     const QuorvexApi* q = Quorvex();
@@ -252,6 +261,11 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
         return kChangeDone;
     }
     if (!t.transferActive || !window) return kChangeFailed;
+    // Without its own private folder the add-in writes no image at all.
+    if (!workFolder().ready) {
+        ShowAddinMessage(kMsgSaveFailed, ui::Icon::Exclamation);
+        return kChangeFailed;
+    }
 
     SlideRecord current = currentRecord();
     SlideRecord next = current;

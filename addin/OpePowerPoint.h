@@ -44,8 +44,8 @@ struct SlideRecord {
 
 inline constexpr size_t kMaxImagePath = 256;
 
-// Work folder + "\PV" + name without its extension + "(n-count-build).bmp";
-// "" when that is longer than kMaxImagePath characters.
+// Work folder + "\PV" + name without its extension (SafeNamePart) +
+// "(n-count-build).bmp"; "" when that is longer than kMaxImagePath characters.
 std::string SlideImageFileName(const SlideRecord& record);
 
 // PPTChange results.
@@ -62,9 +62,10 @@ bool ExportNeeded(const std::string& file, SlideShowWindow& window);
 // The slide the show goes to after slideNumber, passing hidden slides by; 0
 // when none follows.
 int32_t NextShownSlide(Presentation& presentation, int32_t slideNumber, int32_t slideCount);
+// Writes nothing, with message 811, for a file outside the work folder.
 int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
                         const std::string& imageFileName);
-// True when the capture failed.
+// True when the capture failed, or the file is outside the work folder.
 bool CaptureSlideWindow(const std::string& file);
 
 // The export size of a slide of w x h points on a screen of sw x sh pixels

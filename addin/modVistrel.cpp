@@ -22,7 +22,6 @@ namespace {
 
 void anchor() {}
 
-constexpr std::string_view kWorkFolderName = "Vistrel";
 constexpr std::string_view kConverterName = "\\Pictavo.exe";
 constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
 constexpr uint16_t kMaxUsbNumber = 127;
@@ -201,45 +200,6 @@ void SetPaths() {
     p.converterProgram = folder + std::string(kConverterName);
     p.helpFolder = folder;
     p.utilityProgram = folder + std::string(kUtilityName);
-}
-
-WorkFolderState& workFolder() {
-    static WorkFolderState state;
-    return state;
-}
-
-void CreateWorkFolder() {
-    auto& work = workFolder();
-    if (work.ready) return;
-    auto& fs = fsys::fileSystem();
-    const std::string temp = fs.tempPath();
-    if (temp.empty()) {
-        work.folder.clear();
-        return;
-    }
-    const std::string folder = temp + std::string(kWorkFolderName);
-    if (fs.folderExists(folder) || fs.createFolder(folder)) {
-        work.folder = folder;
-        work.ready = true;
-        return;
-    }
-    work.ready = false;
-    work.folder = withoutTrailingSeparator(temp);
-}
-
-void RemoveWorkFolder() {
-    auto& work = workFolder();
-    auto& fs = fsys::fileSystem();
-    if (!work.folder.empty()) {
-        const std::string prefix = work.folder + "\\";
-        for (const auto& entry : fs.list(prefix + "PV*.bmp")) fs.deleteFile(prefix + entry.name);
-        const std::string own = fs.tempPath() + std::string(kWorkFolderName);
-        if (fsys::equalsNoCase(work.folder, own)) {
-            for (const auto& entry : fs.list(prefix + "*.dat")) fs.deleteFile(prefix + entry.name);
-            fs.removeFolder(work.folder);
-        }
-    }
-    work.ready = false;
 }
 
 // ---- settings ----------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The add-in's program paths, its temporary work folder, its settings in
+// The add-in's program paths (its work folder: WorkFolder.h), its settings in
 // memory and their storage: the device record through Netsetra, the tuning
 // values of the image utility's "Glimmora2.ini", the image settings in the
 // current user's key.
@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "addin/WorkFolder.h"
 #include "devset/include/netsetra.h"
 
 namespace lanterra::vistrel {
 
-// ---- paths and work folder -------------------------------------------------
+// ---- paths -------------------------------------------------------------------
 
 struct Paths {
     std::string converterProgram;  // Windows form, "...\Pictavo.exe"
@@ -27,18 +28,6 @@ void SetPaths();
 std::string DefaultAppPath();
 // `AppPath` as stored, or DefaultAppPath() when empty.
 std::string AppPath();
-
-struct WorkFolderState {
-    std::string folder;  // Windows form, no trailing "\"
-    bool ready = false;
-};
-WorkFolderState& workFolder();
-// The temporary folder + "Vistrel" (only when not ready); on failure the
-// temporary folder itself, not ready.
-void CreateWorkFolder();
-// Deletes "PV*.bmp" there and, when it is the add-in's own folder, "*.dat" and
-// the folder; errors are ignored; not ready.
-void RemoveWorkFolder();
 
 // ---- settings ----------------------------------------------------------------
 

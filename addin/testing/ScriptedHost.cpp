@@ -47,6 +47,7 @@ struct PresData {
     bool showWithAnimation = true;
     bool closed = false;
     std::string name() const {
+        if (!setup.name.empty()) return setup.name;
         auto cut = setup.fullName.find_last_of("\\/");
         return cut == std::string::npos ? setup.fullName : setup.fullName.substr(cut + 1);
     }

@@ -39,6 +39,9 @@ struct PresentationSetup {
     double height = 540;
     bool saved = true;
     std::vector<int32_t> hidden;  // slides the show passes by
+    // Name as the program gives it when not the last component of fullName: a
+    // Linux file name may hold a backslash.
+    std::string name = {};
 };
 
 // One call into the program, as logged.

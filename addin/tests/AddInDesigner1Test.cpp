@@ -124,6 +124,8 @@ TEST_F(ConnectionTest, ConnectionReadiesSettingsAndWorkFolderAfterTheCommandBar)
     EXPECT_EQ(std::string(settings().comm.errorCaption.data()), "Orvane Lanterra");
     EXPECT_FALSE(ConnectionSelected());
     EXPECT_TRUE(std::filesystem::is_directory(hostWorkFolder()));
+    EXPECT_EQ(std::filesystem::status(hostWorkFolder()).permissions(),
+              std::filesystem::perms::owner_all);
     EXPECT_EQ(paths().converterProgram,
               lanterra::fs::fileSystem().toWindows(appPath_) + "\\Pictavo.exe");
     // The command states come last, once the bars exist.

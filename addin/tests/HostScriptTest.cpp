@@ -116,5 +116,26 @@ TEST_F(HostScriptTest, MessagesAreToldOnTheWay) {
         << out;
 }
 
+// The work folder's place planted as a link to a folder of the user's own: a
+// whole show and the disconnection after it delete nothing there, and no
+// image is written or sent.
+TEST_F(HostScriptTest, AWorkFolderPlantedAsALinkLosesNothingOfTheFolderItPointsTo) {
+    const std::filesystem::path elsewhere = rootPath() / "elsewhere";
+    AddinSandbox::put(elsewhere / "keep.dat", "keep");
+    AddinSandbox::put(elsewhere / "PVtalk(1-2-0).bmp", "planted");
+    std::filesystem::create_directories(hostWorkFolder().parent_path());
+    std::filesystem::create_directory_symlink(elsewhere, hostWorkFolder());
+    const std::string out = run("connect\nprojector 127.0.0.1:" + std::to_string(simPort_) +
+                                "\nopen 2\npress run\nnext\nend\nclose\ndisconnect\n");
+    EXPECT_NE(out.find("message [Orvane Lanterra] There was an error in saving the file."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("export slide"), std::string::npos) << out;
+    EXPECT_TRUE(sim_.viewerFiles().empty());
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.dat"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "PVtalk(1-2-0).bmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(hostWorkFolder()));
+}
+
 }  // namespace
 }  // namespace lanterra::vistrel

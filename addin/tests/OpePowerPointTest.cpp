@@ -31,6 +31,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Presentation1", 1, 1, 0, "\\PVPresentation1(1-1-0).bmp"},
                       NameCase{"会議.ppt", 2, 9, 1, "\\PV会議(2-9-1).bmp"}));
 
+// Names legal on Linux that would lead out of the work folder, or that the
+// Windows path form reserves, keep their place in it.
+INSTANTIATE_TEST_SUITE_P(
+    HostileNames, SlideImageFileNameTest,
+    ::testing::Values(NameCase{"a\\..\\..\\x.odp", 1, 2, 0, "\\PVa_.._.._x(1-2-0).bmp"},
+                      NameCase{"..\\..\\etc.odp", 1, 2, 0, "\\PV.._.._etc(1-2-0).bmp"},
+                      NameCase{"C:\\x.odp", 1, 2, 0, "\\PVC__x(1-2-0).bmp"},
+                      NameCase{"w*h?\"<>|.odp", 1, 2, 0, "\\PVw_h_____(1-2-0).bmp"},
+                      NameCase{"tab\tline\n\x7f.odp", 1, 2, 0, "\\PVtab_line__(1-2-0).bmp"},
+                      NameCase{"...odp", 1, 2, 0, "\\PV__(1-2-0).bmp"},
+                      NameCase{"..", 1, 2, 0, "\\PV_(1-2-0).bmp"}));
+
 TEST(SlideImageFileNameLimitTest, LongerThan256CharactersGivesNoName) {
     workFolder().folder = "C:\\w";
     // "C:\w\PV" + name + "(1-1-0).bmp" = 7 + n + 11 characters.

@@ -3,6 +3,7 @@
 // (projector off or silent, names too long, the serial speed walk), and
 // nothing left open or behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "addin/OpePowerPoint.h"
 #include "addin/QuorvexLibrary.h"
@@ -11,6 +12,7 @@
 #include "addin/tests/VistrelFixture.h"
 #include "office/BmpFile.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::vistrel {
 namespace {
@@ -199,6 +201,93 @@ TEST_F(SlideShowTest, ANameThatMakesThePathTooLongGivesMessage810EverySlide) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>(3, "Keep the name shorter."));
     EXPECT_TRUE(host_->exports().empty());
     EXPECT_EQ(sim_.acceptedConnections(), 0);
+}
+
+// Every image file in the sandbox that is not in the work folder.
+std::vector<std::string> imagesOutside(const std::filesystem::path& root,
+                                       const std::filesystem::path& work) {
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root))
+        if (f.is_regular_file() && f.path().parent_path() != work &&
+            lanterra::fs::equalsNoCase(f.path().extension().string(), ".bmp"))
+            out.push_back(f.path().string());
+    return out;
+}
+
+// The name is the user's to choose, and on Linux may hold backslashes: the
+// images of the show still land in the work folder, under a name the
+// projector takes.
+TEST_F(SlideShowTest, HostileNamesWriteNothingOutsideTheWorkFolder) {
+    const struct {
+        const char* name;
+        const char* firstImage;
+    } cases[] = {
+        {"a\\..\\..\\x.odp", "PVa_.._.._x(1-2-0).bmp shown"},
+        {"..\\..\\..\\..\\..\\..\\x.odp", "PV.._.._.._.._.._.._x(1-2-0).bmp shown"},
+        {"x/../../y.odp", "PVx_.._.._y(1-2-0).bmp shown"},
+        {"C:\\talk.odp", "PVC__talk(1-2-0).bmp shown"},
+        {"..", "PV_(1-2-0).bmp shown"},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresentationSetup setup;
+        setup.name = c.name;
+        setup.slides = 2;
+        host_->open(setup);
+        ASSERT_TRUE(host_->press(kTagMenuSlideExec));
+        ASSERT_TRUE(host_->nextSlide());
+        EXPECT_EQ(imagesOutside(rootPath(), hostWorkFolder()), std::vector<std::string>{});
+        EXPECT_EQ(workFiles(), 2u);
+        const auto names = received();
+        ASSERT_EQ(names.size(), sent + 2);
+        EXPECT_EQ(names[sent], c.firstImage);
+        EXPECT_EQ(slideShownIn(sent + 1), 2);
+        sent = names.size();
+        host_->endShow();
+        host_->closeActive();
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+// What another user planted where the work folder goes is never used: no
+// planted image reaches the projector, nothing of theirs is deleted, and the
+// show says it could not save rather than writing anywhere else.
+TEST_F(SlideShowTest, APlantedWorkFolderIsNotUsedAndTheShowSaysSo) {
+    const std::filesystem::path elsewhere = rootPath() / "elsewhere";
+    struct Case {
+        const char* what;
+        std::filesystem::path planted;  // the file that must stay
+    };
+    const Case cases[] = {
+        {"folder of another user", hostWorkFolder() / "PVtalk(1-2-0).bmp"},
+        {"link to another folder", elsewhere / "keep.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(hostWorkFolder());
+        if (c.planted.parent_path() == elsewhere) {
+            put(elsewhere / "keep.dat", "keep");
+            std::filesystem::create_directory_symlink(elsewhere, hostWorkFolder());
+        } else {
+            put(c.planted, "planted");
+            ASSERT_EQ(::chown(hostWorkFolder().c_str(), 65534, 65534), 0);
+        }
+        const size_t shown = boxes().size();
+        openAndRun(2);
+        host_->nextSlide();
+        const auto texts = boxTexts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
+                  std::vector<std::string>(2, "There was an error in saving the file."));
+        EXPECT_TRUE(sim_.viewerFiles().empty());
+        EXPECT_TRUE(host_->exports().empty());
+        host_->endShow();
+        host_->closeActive();
+        host_->disconnect(kRemoveHostShutdown);
+        EXPECT_TRUE(std::filesystem::exists(c.planted));
+        connect();
+        selectSimulator();
+    }
 }
 
 TEST_F(SlideShowTest, ASerialProjectorIsFoundByTheProbeAndSentTo) {

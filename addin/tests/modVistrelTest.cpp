@@ -1,4 +1,4 @@
-// Program paths and the temporary work folder.
+// Program paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,88 +39,6 @@ TEST_F(PathsTest, EmptyAppPathStandsForTheFolderOfTheAddinsCode) {
     EXPECT_EQ(paths().converterProgram, folder + "\\Pictavo.exe");
     EXPECT_EQ(paths().helpFolder, folder);
     EXPECT_EQ(AppPath(), folder);
-}
-
-class WorkFolderTest : public testing::AddinSandbox {
-  protected:
-    stdfs::path hostTemp() const { return rootPath() / "temp"; }
-    stdfs::path hostWork() const { return hostTemp() / "Vistrel"; }
-    static std::string windowsTemp() { return lanterra::fs::fileSystem().tempPath(); }
-};
-
-TEST_F(WorkFolderTest, CreatedInTheTemporaryFolder) {
-    CreateWorkFolder();
-    EXPECT_TRUE(workFolder().ready);
-    EXPECT_EQ(workFolder().folder, windowsTemp() + "Vistrel");
-    EXPECT_TRUE(stdfs::is_directory(hostWork()));
-}
-
-TEST_F(WorkFolderTest, AnExistingFolderIsUsedAsItIs) {
-    put(hostWork() / "PV0001.bmp", "bmp");
-    CreateWorkFolder();
-    EXPECT_TRUE(workFolder().ready);
-    EXPECT_TRUE(stdfs::exists(hostWork() / "PV0001.bmp"));
-}
-
-TEST_F(WorkFolderTest, WhenReadyNothingIsDoneAgain) {
-    CreateWorkFolder();
-    workFolder().folder = "X:\\elsewhere";
-    CreateWorkFolder();
-    EXPECT_EQ(workFolder().folder, "X:\\elsewhere");
-}
-
-TEST_F(WorkFolderTest, FallsBackToTheTemporaryFolderItself) {
-    // A file of the folder's name blocks it.
-    put(hostWork(), "not a folder");
-    CreateWorkFolder();
-    EXPECT_FALSE(workFolder().ready);
-    std::string temp = windowsTemp();
-    temp.pop_back();
-    EXPECT_EQ(workFolder().folder, temp);
-}
-
-TEST_F(WorkFolderTest, RemoveDeletesSlideImagesAndDataThenTheFolder) {
-    CreateWorkFolder();
-    for (const char* name : {"PV0001.bmp", "pv0002.BMP", "other.bmp", "look.dat"})
-        put(hostWork() / name, "x");
-    put(hostWork() / "keep.txt", "x");
-    RemoveWorkFolder();
-    EXPECT_FALSE(workFolder().ready);
-    EXPECT_FALSE(stdfs::exists(hostWork() / "PV0001.bmp"));
-    EXPECT_FALSE(stdfs::exists(hostWork() / "pv0002.BMP"));
-    EXPECT_FALSE(stdfs::exists(hostWork() / "look.dat"));
-    // What the add-in did not make stays, and so does the folder.
-    EXPECT_TRUE(stdfs::exists(hostWork() / "other.bmp"));
-    EXPECT_TRUE(stdfs::exists(hostWork() / "keep.txt"));
-
-    stdfs::remove(hostWork() / "other.bmp");
-    stdfs::remove(hostWork() / "keep.txt");
-    CreateWorkFolder();
-    put(hostWork() / "PV0003.bmp", "x");
-    RemoveWorkFolder();
-    EXPECT_FALSE(stdfs::exists(hostWork()));
-    // A fresh folder for the next show.
-    CreateWorkFolder();
-    EXPECT_TRUE(workFolder().ready);
-    EXPECT_TRUE(stdfs::is_directory(hostWork()));
-}
-
-TEST_F(WorkFolderTest, RemoveInTheFallbackKeepsTheTemporaryFolderAndItsData) {
-    put(hostWork(), "not a folder");
-    CreateWorkFolder();
-    put(hostTemp() / "PV0001.bmp", "x");
-    put(hostTemp() / "other.dat", "x");
-    RemoveWorkFolder();
-    EXPECT_FALSE(stdfs::exists(hostTemp() / "PV0001.bmp"));
-    EXPECT_TRUE(stdfs::exists(hostTemp() / "other.dat"));
-    EXPECT_TRUE(stdfs::is_directory(hostTemp()));
-}
-
-TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
-    put(hostTemp() / "PV0001.bmp", "x");
-    RemoveWorkFolder();
-    EXPECT_TRUE(stdfs::exists(hostTemp() / "PV0001.bmp"));
-    EXPECT_FALSE(workFolder().ready);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The add-in's work folder: private to the user, never another user's folder
+// or a link, emptied without following links, and the only place files are
+// written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "addin/WorkFolder.h"
+#include "addin/tests/AddinSandbox.h"
+#include "platform/fs/FileSystem.h"
+
+namespace lanterra::vistrel {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// An account that is not the one running the tests.
+constexpr uid_t kOtherUser = 65534;
+
+mode_t modeOf(const stdfs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+stdfs::path hostOf(std::string_view windowsPath) {
+    return lanterra::fs::fileSystem().toHost(windowsPath).value_or(stdfs::path());
+}
+
+class WorkFolderTest : public testing::AddinSandbox {
+  protected:
+    stdfs::path hostTemp() const { return rootPath() / "temp"; }
+    stdfs::path hostWork() const { return hostTemp() / "Vistrel"; }
+    static std::string windowsTemp() { return lanterra::fs::fileSystem().tempPath(); }
+};
+
+TEST_F(WorkFolderTest, CreatedInTheTemporaryFolderForTheUserAlone) {
+    const mode_t umaskBefore = ::umask(0);
+    CreateWorkFolder();
+    ::umask(umaskBefore);
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_EQ(workFolder().folder, windowsTemp() + "Vistrel");
+    EXPECT_TRUE(stdfs::is_directory(hostWork()));
+    EXPECT_EQ(modeOf(hostWork()), 0700u);
+}
+
+TEST_F(WorkFolderTest, AnExistingFolderOfTheUserIsTakenAndMadePrivate) {
+    put(hostWork() / "PV0001.bmp", "bmp");
+    ::chmod(hostWork().c_str(), 0777);
+    CreateWorkFolder();
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_TRUE(stdfs::exists(hostWork() / "PV0001.bmp"));
+    EXPECT_EQ(modeOf(hostWork()), 0700u);
+}
+
+TEST_F(WorkFolderTest, WhenReadyNothingIsDoneAgain) {
+    CreateWorkFolder();
+    workFolder().folder = "X:\\elsewhere";
+    CreateWorkFolder();
+    EXPECT_EQ(workFolder().folder, "X:\\elsewhere");
+}
+
+// What another user planted in the folder's place is neither used, nor
+// emptied, nor replaced by a shared folder.
+TEST_F(WorkFolderTest, APlantedFolderIsRefusedAndLeftAsItIs) {
+    const stdfs::path elsewhere = rootPath() / "elsewhere";
+    struct Case {
+        const char* what;
+        void (*plant)(const stdfs::path& work, const stdfs::path& elsewhere);
+        stdfs::path (*kept)(const stdfs::path& work, const stdfs::path& elsewhere);
+    };
+    const Case cases[] = {
+        {"file", [](const stdfs::path& w, const stdfs::path&) { put(w, "not a folder"); },
+         [](const stdfs::path& w, const stdfs::path&) { return w; }},
+        {"link to a folder of the user",
+         [](const stdfs::path& w, const stdfs::path& e) {
+             put(e / "keep.dat", "keep");
+             put(e / "PVtalk(1-5-0).bmp", "planted");
+             stdfs::create_directory_symlink(e, w);
+         },
+         [](const stdfs::path&, const stdfs::path& e) { return e / "keep.dat"; }},
+        {"folder of another user",
+         [](const stdfs::path& w, const stdfs::path&) {
+             put(w / "PVtalk(1-5-0).bmp", "planted");
+             ASSERT_EQ(::chown(w.c_str(), kOtherUser, kOtherUser), 0);
+         },
+         [](const stdfs::path& w, const stdfs::path&) { return w / "PVtalk(1-5-0).bmp"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant(hostWork(), elsewhere);
+        CreateWorkFolder();
+        EXPECT_FALSE(workFolder().ready);
+        EXPECT_EQ(workFolder().folder, "");
+        EXPECT_FALSE(InWorkFolder(windowsTemp() + "Vistrel\\PVtalk(1-5-0).bmp"));
+        // Disconnection after a refused folder deletes nothing anywhere.
+        workFolder().folder = windowsTemp() + "Vistrel";
+        RemoveWorkFolder();
+        EXPECT_TRUE(stdfs::exists(c.kept(hostWork(), elsewhere)));
+        stdfs::remove_all(hostWork());
+        stdfs::remove_all(elsewhere);
+    }
+}
+
+TEST_F(WorkFolderTest, RemovalLeavesNothingInsideAndFollowsNoLink) {
+    const stdfs::path outside = rootPath() / "outside";
+    put(outside / "keep.dat", "keep");
+    put(outside / "PV0001.bmp", "keep");
+    CreateWorkFolder();
+    for (const char* name : {"PV0001.bmp", "pv0002.BMP", "other.bmp", "look.dat", "keep.txt"})
+        put(hostWork() / name, "x");
+    stdfs::create_symlink(outside / "keep.dat", hostWork() / "link.dat");
+    stdfs::create_directory_symlink(outside, hostWork() / "PVfolder");
+    RemoveWorkFolder();
+    EXPECT_FALSE(workFolder().ready);
+    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(hostWork())));
+    EXPECT_TRUE(stdfs::exists(outside / "keep.dat"));
+    EXPECT_TRUE(stdfs::exists(outside / "PV0001.bmp"));
+    // A fresh folder for the next show.
+    CreateWorkFolder();
+    EXPECT_TRUE(workFolder().ready);
+    EXPECT_TRUE(stdfs::is_directory(hostWork()));
+}
+
+TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
+    put(hostTemp() / "PV0001.bmp", "x");
+    RemoveWorkFolder();
+    EXPECT_TRUE(stdfs::exists(hostTemp() / "PV0001.bmp"));
+    EXPECT_FALSE(workFolder().ready);
+}
+
+TEST_F(WorkFolderTest, OnlyFilesDirectlyInsideTheReadyFolderMayBeWritten) {
+    EXPECT_FALSE(InWorkFolder(windowsTemp() + "Vistrel\\PV1.bmp"));  // not ready yet
+    CreateWorkFolder();
+    const std::string work = workFolder().folder;
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {work + "\\PVtalk(1-5-0).bmp", true},
+        {work + "\\.\\PV1.bmp", true},
+        {work + "\\PVa\\..\\PV1.bmp", true},
+        {work + "\\PVa\\..\\..\\x(1-5-0).bmp", false},
+        {work + "\\PVa/../../x(1-5-0).bmp", false},
+        {work + "\\PVa\\PV1.bmp", false},
+        {work, false},
+        {work + "\\..", false},
+        {work + "x\\PV1.bmp", false},
+        {windowsTemp() + "PV1.bmp", false},
+        {"PV1.bmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InWorkFolder(c.path), c.inside) << c.path;
+}
+
+// Outside a sandbox: the user's runtime folder when it is really theirs,
+// else a fresh folder of its own in the temporary folder.
+class WorkFolderOnTheHostTest : public WorkFolderTest {
+  protected:
+    void SetUp() override {
+        WorkFolderTest::SetUp();
+        runtime_ = rootPath() / "run";
+        temp_ = rootPath() / "tmp";
+        stdfs::create_directories(runtime_);
+        stdfs::create_directories(temp_);
+        ::chmod(runtime_.c_str(), 0700);
+        unsetEnv("LANTERRA_ROOT");
+        unsetEnv("XDG_RUNTIME_DIR");
+        setEnv("TMPDIR", temp_.string());
+    }
+    void TearDown() override {
+        RemoveWorkFolder();
+        WorkFolderTest::TearDown();
+    }
+    stdfs::path runtime_, temp_;
+};
+
+TEST_F(WorkFolderOnTheHostTest, TheRuntimeFolderOfTheUserHoldsIt) {
+    setEnv("XDG_RUNTIME_DIR", runtime_.string());
+    CreateWorkFolder();
+    ASSERT_TRUE(workFolder().ready);
+    EXPECT_EQ(hostOf(workFolder().folder), runtime_ / "Vistrel");
+    EXPECT_EQ(modeOf(runtime_ / "Vistrel"), 0700u);
+    EXPECT_TRUE(InWorkFolder(workFolder().folder + "\\PV1.bmp"));
+    RemoveWorkFolder();
+    EXPECT_FALSE(stdfs::exists(runtime_ / "Vistrel"));
+}
+
+TEST_F(WorkFolderOnTheHostTest, ElseAFreshFolderNeverThePlantedOne) {
+    const struct {
+        const char* what;
+        bool runtimeOfOtherUser;
+    } cases[] = {{"no runtime folder", false}, {"runtime folder of another user", true}};
+    const stdfs::path planted = temp_ / "Vistrel";
+    put(planted / "PVtalk(1-5-0).bmp", "planted");
+    ASSERT_EQ(::chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.runtimeOfOtherUser) {
+            ASSERT_EQ(::chown(runtime_.c_str(), kOtherUser, kOtherUser), 0);
+            setEnv("XDG_RUNTIME_DIR", runtime_.string());
+        }
+        CreateWorkFolder();
+        ASSERT_TRUE(workFolder().ready);
+        const stdfs::path host = hostOf(workFolder().folder);
+        EXPECT_EQ(host.parent_path(), temp_);
+        EXPECT_NE(host, planted);
+        EXPECT_EQ(modeOf(host), 0700u);
+        EXPECT_FALSE(stdfs::exists(runtime_ / "Vistrel"));
+        const std::string first = workFolder().folder;
+        put(host / "PVtalk(1-5-0).bmp", "x");
+        RemoveWorkFolder();
+        EXPECT_FALSE(stdfs::exists(host));
+        // Every show gets a new one.
+        CreateWorkFolder();
+        EXPECT_NE(workFolder().folder, first);
+        RemoveWorkFolder();
+    }
+    EXPECT_TRUE(stdfs::exists(planted / "PVtalk(1-5-0).bmp"));
+}
+
+}  // namespace
+}  // namespace lanterra::vistrel
