@@ -79,13 +79,21 @@ std::optional<std::string> firstOf(
 
 class Listings {
   public:
-    Listings() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    Listings() { start(); }
     ~Listings() {
         if (notify_ >= 0) ::close(notify_);
     }
 
     std::optional<std::string> find(const stdfs::path& folder, const std::string& name) {
         std::lock_guard lock(mutex_);
+        // A forked child shares its parent's queue: reading it would take the
+        // parent's changes away. It starts over with a queue of its own.
+        if (owner_ != ::getpid()) {
+            if (notify_ >= 0) ::close(notify_);
+            watches_.clear();
+            byFolder_.clear();
+            start();
+        }
         if (notify_ < 0) return uncached(folder, name);
         applyChanges();
         if (const auto listed = byFolder_.find(folder.native()); listed != byFolder_.end())
@@ -108,6 +116,11 @@ class Listings {
     }
 
   private:
+    void start() {
+        notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        owner_ = ::getpid();
+    }
+
     struct Listing {
         std::string folder;
         std::unordered_map<std::string, std::set<std::string>> names;
@@ -166,7 +179,8 @@ class Listings {
     }
 
     std::mutex mutex_;
-    int notify_;
+    int notify_ = -1;
+    pid_t owner_ = 0;
     std::map<int, Listing> watches_;
     std::unordered_map<std::string, int> byFolder_;
 };

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -75,6 +78,23 @@ TEST_F(FolderListingsTest, EveryChangeToAListedFolderIsSeenByTheNextLookup) {
         step.change(folder());
         EXPECT_EQ(findInFolderNoCase(folder(), step.asked), step.found) << step.what;
     }
+}
+
+// A forked child (a test's second converter, a benchmark's measuring child)
+// has listings of its own: what it looks up takes nothing from its parent's.
+TEST_F(FolderListingsTest, AForkedChildLeavesItsParentsListingsAlone) {
+    put(folder() / "first.txt", "x");
+    ASSERT_EQ(findInFolderNoCase(folder(), "FIRST.TXT"), "first.txt");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        put(folder() / "Child.txt", "x");
+        const bool seen = findInFolderNoCase(folder(), "CHILD.TXT") == "Child.txt";
+        ::_exit(seen ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(findInFolderNoCase(folder(), "child.TXT"), "Child.txt");
 }
 
 }  // namespace
