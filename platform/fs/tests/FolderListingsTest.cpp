@@ -29,6 +29,7 @@ TEST_F(FolderListingsTest, NewNamesInABigFolderAreLookedUpWithoutReadingIt) {
         put(folder() / name, "x");
     }
     auto port = makeHostFileSystem();
+    port->deferSyncs(true);  // the test is about lookups, not the disk
     ASSERT_TRUE(port->fileExists("E:\\DEMO\\demo0001.jpg"));  // lists the folder and the root
     const uint64_t reads = folderReads();
     for (int i = 301; i <= 400; ++i) {
