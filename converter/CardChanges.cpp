@@ -14,18 +14,18 @@ CardChanges& cardChanges() {
 
 void CardChanges::begin() {
     changes_.clear();
+    paths_.clear();
     recording_ = true;
 }
 
 void CardChanges::commit() {
     changes_.clear();
+    paths_.clear();
     recording_ = false;
 }
 
-bool CardChanges::known(std::string_view path) const {
-    for (const auto& change : changes_)
-        if (SamePath(change.path, path)) return true;
-    return false;
+bool CardChanges::known(std::string_view path) {
+    return !paths_.insert(Upper(path)).second;
 }
 
 void CardChanges::before(std::string_view path) {
@@ -83,6 +83,7 @@ bool CardChanges::rollBack() {
         }
     }
     changes_.clear();
+    paths_.clear();
     recording_ = false;
     return whole;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lanterra::pictavo {
@@ -47,10 +48,12 @@ class CardChanges {
         std::optional<std::string> bytes;  // File: the old content; nullopt: it was not there
         bool unreadable = false;           // File: there, but could not be read: leave it alone
     };
-    bool known(std::string_view path) const;
+    // True when path was recorded already; records it otherwise.
+    bool known(std::string_view path);
 
     bool recording_ = false;
     std::vector<Change> changes_;
+    std::unordered_set<std::string> paths_;  // upper case
 };
 
 // The record of the creation run in progress.

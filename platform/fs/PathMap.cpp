@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fs/Drives.h"
+#include "platform/fs/FolderListings.h"
 
 namespace lanterra::fs {
 
@@ -25,17 +26,7 @@ bool existsNoFollow(const stdfs::path& p) {
 // the order readdir happens to return.
 std::optional<std::string> findNoCase(const stdfs::path& folder, const std::string& name) {
     if (existsNoFollow(folder / name)) return name;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view candidate(entry->d_name);
-        if (candidate == "." || candidate == "..") continue;
-        if (equalsNoCase(candidate, name) && (!best || candidate < *best)) {
-            best = std::string(candidate);
-        }
-    }
-    return best;
+    return findInFolderNoCase(folder, name);
 }
 
 std::vector<std::string> splitComponents(std::string_view text) {
