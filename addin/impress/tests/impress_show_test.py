@@ -147,7 +147,8 @@ class ImpressTalkTest(ShowFixture):
         controller = self.run_and_choose(doc)
         choice = self.selection_records()[-1]
         # The projector of the user's device setting was chosen in advance.
-        self.assertNotEqual(choice.get("selected"), "-1", choice)
+        self.assertIn("selected", choice)
+        self.assertNotEqual(choice["selected"], "-1", choice)
         self.assertEqual(controller.getCurrentSlideIndex(), 0, "the show starts at slide 1")
         h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
                    timeout=60, what="slide 1 on pjsim")
