@@ -71,6 +71,12 @@ class ShowFixture(ImpressFixture):
         """Until the show's full-screen window has the keyboard, as the
         presenter sees it come up."""
         width, height = self.screen_size()
+        area = h.wait_for(lambda: self.focused_window_area() or None, timeout=20,
+                          what="a window with the keyboard")
+        if area == "unknown":
+            # The toolkit's focus window tells no place (GTK's focus proxy).
+            time.sleep(1)
+            return
         h.wait_for(lambda: self.focused_window_area()[2:] == (width, height), timeout=20,
                    what="the show's window with the keyboard")
 
@@ -78,10 +84,13 @@ class ShowFixture(ImpressFixture):
         return 1024, 768
 
     def focused_window_area(self):
-        """(x, y, width, height) of the window that has the keyboard."""
+        """(x, y, width, height) of the window that has the keyboard, or
+        "unknown"."""
         window = self.xdotool("getwindowfocus").stdout.strip()
         geometry = self.xdotool("getwindowgeometry", "--shell", window).stdout
         g = dict(line.split("=") for line in geometry.split() if "=" in line)
+        if not all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return "unknown"
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
     def shown_slides(self):
@@ -267,7 +276,9 @@ class ImpressTwoMonitorTest(ShowFixture):
         self.wait_for_shown(1)
         # The monitor that holds the middle of the show's window (it has the
         # keyboard): the show spans both where the toolkit sees one screen.
-        x, y, width, height = self.focused_window_area()
+        area = self.focused_window_area()
+        self.assertNotEqual(area, "unknown", "the place of the show's window")
+        x, y, width, height = area
         middle = x + width // 2
         monitor = PROJECTOR if middle >= PROJECTOR[2] else PANEL
         name = self.pjsim.saved_images()[0]
