@@ -590,9 +590,15 @@ void CommandBarStore::commit() {
                 ++it;
             }
         }
-        uno::Reference<css::ui::XUIConfigurationPersistence> persistence(moduleManager(context_),
-                                                                         uno::UNO_QUERY);
+        auto manager = moduleManager(context_);
+        uno::Reference<css::ui::XUIConfigurationPersistence> persistence(manager, uno::UNO_QUERY);
         if (persistence.is() && persistence->isModified()) persistence->store();
+        // The faces are the image manager's own to store: storing the
+        // configuration leaves them out, and the buttons lose their faces at
+        // the next start.
+        uno::Reference<css::ui::XUIConfigurationPersistence> faces(manager->getImageManager(),
+                                                                   uno::UNO_QUERY);
+        if (faces.is() && faces->isModified()) faces->store();
     } catch (const uno::Exception&) {
     }
     if (statesChanged_) statesChanged_();

@@ -37,15 +37,14 @@ std::optional<ScreenInfo> displayScreen() {
     return wholeScreen(display.get());
 }
 
-std::optional<ScreenInfo> monitorAt(int x, int y) {
-    auto display = openDisplay();
-    if (!display) return std::nullopt;
-    ScreenInfo info = wholeScreen(display.get());
+namespace {
+
+std::optional<ScreenInfo> monitorOn(::Display* display, int x, int y) {
+    ScreenInfo info = wholeScreen(display);
     int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display.get(), &eventBase, &errorBase)) return info;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return info;
     int count = 0;
-    XRRMonitorInfo* monitors =
-        XRRGetMonitors(display.get(), DefaultRootWindow(display.get()), True, &count);
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
     if (monitors == nullptr) return info;
     // Monitors may overlap (a mirrored output): the smallest one holding the
     // point is the one the window fills.
@@ -61,6 +60,25 @@ std::optional<ScreenInfo> monitorAt(int x, int y) {
     }
     XRRFreeMonitors(monitors);
     return info;
+}
+
+}  // namespace
+
+std::optional<ScreenInfo> focusedWindowMonitor() {
+    auto display = openDisplay();
+    if (!display) return std::nullopt;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display.get(), &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display.get(), focus, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = None;
+    if (!XTranslateCoordinates(display.get(), focus, DefaultRootWindow(display.get()),
+                               attributes.width / 2, attributes.height / 2, &x, &y, &child))
+        return std::nullopt;
+    return monitorOn(display.get(), x, y);
 }
 
 }  // namespace lanterra::vistrel::impress

@@ -11,10 +11,11 @@ namespace lanterra::vistrel::impress {
 // Size and colour depth of the display's default screen; nothing without a display.
 std::optional<ScreenInfo> displayScreen();
 
-// The monitor (RandR) that holds the point x, y of the screen, with the
-// screen's colour depth: where a laptop panel and a projector output share
-// one X screen, each is a monitor of its own. The screen itself when the
-// display lists no monitors, nothing without a display.
-std::optional<ScreenInfo> monitorAt(int x, int y);
+// The monitor (RandR) that holds the middle of the window with the keyboard
+// focus, with the screen's colour depth: where a laptop panel and a projector
+// output share one X screen, each is a monitor of its own. The whole screen
+// when the display lists no monitors; nothing without a display or when no
+// window has the focus.
+std::optional<ScreenInfo> focusedWindowMonitor();
 
 }  // namespace lanterra::vistrel::impress

@@ -4,8 +4,6 @@
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
-#include <com/sun/star/awt/XExtendedToolkit.hpp>
-#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -47,6 +45,11 @@ namespace {
 constexpr const char* kPresentationService = "com.sun.star.presentation.PresentationDocument";
 // How long the controller of a show the add-in started may take to appear.
 constexpr auto kShowAppearTimeout = std::chrono::seconds(10);
+// A slide change reaches the add-in once the show has rested this long. A
+// slide step keeps Impress's loop busy (the export renders on it), so keys
+// typed meanwhile arrive together, and the show drops inputs that come within
+// 20 ms of a slide change: quick presses are left to the show first.
+constexpr auto kSlideSettle = std::chrono::milliseconds(150);
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 
 // A failed UNO call as the port's status.
@@ -379,6 +382,9 @@ struct ImpressApplication::Show {
     bool sawTransition = false;
     sal_Int32 firstIndex = -1;
     std::optional<ScreenInfo> monitor;  // the monitor the show fills
+    // A slide change not yet told, and when it is.
+    std::shared_ptr<SlideShowWindow> settling;
+    std::chrono::steady_clock::time_point settledAt;
 };
 
 namespace {
@@ -399,6 +405,15 @@ class WindowObject : public SlideShowWindow {
         return call<int32_t>([&] {
             if (!show_->controller.is() || !show_->controller->isRunning())
                 throw css::lang::DisposedException();
+            // The controller counts the slides it shows, hidden ones left
+            // out: the number is the slide's place in the presentation.
+            uno::Reference<uno::XInterface> current(show_->controller->getCurrentSlide(),
+                                                    uno::UNO_QUERY);
+            auto pages = pagesOf(show_->document);
+            for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+                uno::Reference<uno::XInterface> page(pages->getByIndex(i), uno::UNO_QUERY);
+                if (current.is() && page == current) return static_cast<int32_t>(i + 1);
+            }
             return static_cast<int32_t>(show_->controller->getCurrentSlideIndex() + 1);
         });
     }
@@ -488,39 +503,16 @@ Result<std::shared_ptr<CommandBar>> ImpressApplication::addCommandBar() {
     return Result<std::shared_ptr<CommandBar>>::success(bars_.addBar());
 }
 
-namespace {
-
-// The middle of the window that has the focus, in screen pixels: while a show
-// runs, its full-screen window.
-std::optional<css::awt::Point> activeWindowCentre(
-    const uno::Reference<uno::XComponentContext>& context) {
-    try {
-        uno::Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(context),
-                                                           uno::UNO_QUERY);
-        if (!toolkit.is()) return std::nullopt;
-        uno::Reference<css::awt::XWindow> window(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
-        if (!window.is()) return std::nullopt;
-        const css::awt::Rectangle area = window->getPosSize();
-        if (area.Width <= 0 || area.Height <= 0) return std::nullopt;
-        return css::awt::Point(area.X + area.Width / 2, area.Y + area.Height / 2);
-    } catch (const uno::Exception&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 Result<ScreenInfo> ImpressApplication::screen() {
     // A show fills one monitor of the X screen (a laptop panel and the
     // projector output side by side are one screen): the monitor of the
     // show's window, found once per show.
     if (show_ && !show_->ended && show_->controller.is()) {
         if (show_->monitor) return Result<ScreenInfo>::success(*show_->monitor);
-        if (auto centre = activeWindowCentre(context_)) {
-            if (auto monitor = monitorAt(centre->X, centre->Y)) {
-                show_->monitor = monitor;
-                return Result<ScreenInfo>::success(*monitor);
-            }
+        // The show's window has the keyboard while it runs.
+        if (auto monitor = focusedWindowMonitor()) {
+            show_->monitor = monitor;
+            return Result<ScreenInfo>::success(*monitor);
         }
     }
     // Impress draws on an X display here; its toolkit tells only the work
@@ -586,6 +578,11 @@ void ImpressApplication::tick() {
         });
     }
     if (!show_ || show_->ended) return;
+    if (show_->settling && std::chrono::steady_clock::now() >= show_->settledAt) {
+        auto show = show_;
+        tellSettledSlide(*show);
+        if (show_ != show || show->ended) return;
+    }
     try {
         if (!show_->controller.is()) {
             auto controller = show_->presentation->getController();
@@ -614,7 +611,8 @@ void ImpressApplication::startTracking(const Model&) {
         if (!s || !app || s->ended || app->show_ != s || !app->sink_) return;
         auto window = std::make_shared<WindowObject>(context, s, weakApp);
         if (event == ShowEvent::Build) {
-            app->sink_->slideShowNextBuild(window);
+            app->tellSettledSlide(*s);
+            if (app->show_ == s && !s->ended) app->sink_->slideShowNextBuild(window);
             return;
         }
         sal_Int32 index = -1;
@@ -625,7 +623,9 @@ void ImpressApplication::startTracking(const Model&) {
         // The first slide was announced when tracking began.
         const bool repeatOfFirst = !s->sawTransition && index == s->firstIndex;
         s->sawTransition = true;
-        if (!repeatOfFirst) app->sink_->slideShowNextSlide(window);
+        if (repeatOfFirst) return;
+        s->settling = window;
+        s->settledAt = std::chrono::steady_clock::now() + kSlideSettle;
     });
     show->controller->addSlideShowListener(show->listener);
     show->firstIndex = show->controller->getCurrentSlideIndex();
@@ -635,10 +635,17 @@ void ImpressApplication::startTracking(const Model&) {
     if (show_ == show && !show->ended) sink_->slideShowNextSlide(window);
 }
 
+void ImpressApplication::tellSettledSlide(Show& show) {
+    auto window = std::move(show.settling);
+    show.settling.reset();
+    if (window && sink_ && !show.ended) sink_->slideShowNextSlide(window);
+}
+
 void ImpressApplication::fireShowEnd() {
     auto show = show_;
     if (!show || show->ended) return;
     show->ended = true;
+    show->settling.reset();
     if (show->controller.is() && show->listener.is()) {
         try {
             show->controller->removeSlideShowListener(show->listener);

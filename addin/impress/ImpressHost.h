@@ -68,6 +68,8 @@ class ImpressApplication : public Application,
   private:
     void startTracking(const Model& document);
     void fireShowEnd();
+    // Tells the add-in of the slide change that waited for the show to rest.
+    void tellSettledSlide(Show& show);
 
     css::uno::Reference<css::uno::XComponentContext> context_;
     CommandBarStore bars_;

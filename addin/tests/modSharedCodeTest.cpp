@@ -96,7 +96,10 @@ TEST_F(CommandBarTest, CommandsFollowTheOpenPresentations) {
     for (auto tag : gated) EXPECT_FALSE(enabled(tag)) << tag;
     host_->open(PresentationSetup{});
     for (auto tag : gated) EXPECT_TRUE(enabled(tag)) << tag;
-    host_->newPresentation(PresentationSetup{"Presentation2", 1});
+    PresentationSetup second;
+    second.fullName = "Presentation2";
+    second.slides = 1;
+    host_->newPresentation(second);
     host_->closeActive();
     for (auto tag : gated) EXPECT_TRUE(enabled(tag)) << tag;
     // The close event comes while the last presentation is still counted.

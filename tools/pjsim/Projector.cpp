@@ -538,6 +538,7 @@ std::vector<uint8_t> Projector::viewerHeader(const Bytes& data, bool& error, uin
         // End header: show the file just completed (or the one the projector held).
         if (lastComplete_) {
             lastComplete_->shown = true;
+            onScreen_ = lastComplete_->name;
             for (auto& f : received_)
                 if (f.name == lastComplete_->name) f.shown = true;
             return {0x01};

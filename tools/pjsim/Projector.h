@@ -138,6 +138,8 @@ class Projector {
     void dropAtViewerBlock(int block) { dropAtBlock_ = block; }
 
     const std::vector<ViewerFile>& viewerFiles() const { return received_; }
+    // The name of the file the viewer shows (the last end header's), "" before any.
+    const std::string& onScreen() const { return onScreen_; }
     // Lets go of the files received so far (what the cache holds stays held).
     void forgetViewerFiles();
     const std::optional<Logo>& logo() const { return logo_; }
@@ -185,6 +187,7 @@ class Projector {
     std::vector<ViewerFile> cache_;
     std::vector<ViewerFile> received_;
     std::optional<ViewerFile> lastComplete_;
+    std::string onScreen_;
 
     struct LogoUpload {
         uint32_t size = 0;

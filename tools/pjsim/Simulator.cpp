@@ -279,6 +279,9 @@ void Simulator::dropAtViewerBlock(int block) {
 std::vector<ViewerFile> Simulator::viewerFiles() {
     return with([](Projector& p) { return p.viewerFiles(); });
 }
+std::string Simulator::onScreen() {
+    return with([](Projector& p) { return p.onScreen(); });
+}
 void Simulator::forgetViewerFiles() {
     with([](Projector& p) { p.forgetViewerFiles(); });
 }

@@ -50,6 +50,7 @@ class Simulator {
     void clearFaults();
     void dropAtViewerBlock(int block);
     std::vector<ViewerFile> viewerFiles();
+    std::string onScreen();  // the file the viewer shows
     // Frees the files kept so far; a long run (or a benchmark) keeps its
     // memory steady with it.
     void forgetViewerFiles();

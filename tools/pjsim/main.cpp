@@ -77,7 +77,7 @@ PJLink (the same projector, also answering the open PJLink protocol):
 
 Output:
   --save DIR             write received viewer files and logos into DIR
-  --verbose              print every command and reply in hex
+  --verbose              print every command and reply in hex, and the file shown
   --help                 this text
 
 Prints "tcp ADDRESS:PORT" and "pty PATH" for each link, then "ready", and
@@ -349,8 +349,16 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     size_t saved = 0;
     bool logoSaved = false;
+    std::string showing;
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (verbose) {
+            if (std::string now = sim.onScreen(); now != showing) {
+                showing = now;
+                std::printf("showing %s\n", showing.c_str());
+                std::fflush(stdout);
+            }
+        }
         if (saveDir.empty()) continue;
         std::error_code ec;
         std::filesystem::create_directories(saveDir, ec);
