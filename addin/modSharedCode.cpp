@@ -228,7 +228,8 @@ void OpenHelpFile() {
     std::string file =
         LanguageOffsetValue() == kJapanese ? "PictavoaHelpJ.chm" : "PictavoaHelpE.chm";
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    if (lanterra::fs::fileSystem().shellOpen(folder + file) <= kShellLastError)
+    // As the converter does: the HTML pages where no help viewer is registered.
+    if (lanterra::fs::openHelpFile(folder + file) <= kShellLastError)
         ShowAddinMessage(kMsgHelpFailed, ui::Icon::Stop);
 }
 

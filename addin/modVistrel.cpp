@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@ void anchor() {}
 
 constexpr std::string_view kWorkFolderName = "Vistrel";
 constexpr std::string_view kConverterName = "\\Pictavo.exe";
+// The converter's program file as this system installs it.
+constexpr const char* kConverterProgramFile = "pictavo";
 constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
 constexpr uint16_t kMaxUsbNumber = 127;
 // The buffer each tuning value is read into, terminator included.
@@ -184,15 +187,30 @@ Paths& paths() {
     return p;
 }
 
+std::filesystem::path ProgramsFolderNear(const std::filesystem::path& codeFolder) {
+    const std::filesystem::path candidates[] = {codeFolder, codeFolder / ".." / "bin",
+                                                codeFolder / ".." / ".." / "bin"};
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        const auto folder = candidate.lexically_normal();
+        if (std::filesystem::is_regular_file(folder / kConverterProgramFile, ec))
+            return folder.has_filename() ? folder : folder.parent_path();
+    }
+    return codeFolder;
+}
+
 std::string DefaultAppPath() {
     const auto folder = fsys::objectFolder(reinterpret_cast<const void*>(&anchor));
     if (folder.empty()) return {};
-    return withoutTrailingSeparator(fsys::fileSystem().toWindows(folder));
+    return withoutTrailingSeparator(fsys::fileSystem().toWindows(ProgramsFolderNear(folder)));
 }
 
 std::string AppPath() {
     std::string path = vistrelKey(HKEY_LOCAL_MACHINE).GetString("AppPath", "");
-    return path.empty() ? DefaultAppPath() : path;
+    if (path.empty()) return DefaultAppPath();
+    // A folder named the host's way ("/usr/bin") is taken in its drive form.
+    if (path.front() == '/') path = fsys::windowsFormOf(path);
+    return withoutTrailingSeparator(path);
 }
 
 void SetPaths() {
