@@ -215,6 +215,7 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
         if (!st) return;
         std::lock_guard guard(st->mutex);
         if (!st->app) return;
+        tickOfficeWindows();
         st->library->pumpAddInMessages();
         if (!st->app) return;
         st->app->tick();

@@ -11,6 +11,12 @@
 
 namespace lanterra::vistrel::impress {
 
+namespace {
+
+ui::office::TickEntry* gTick = nullptr;
+
+}  // namespace
+
 std::string setUpOfficeWindows(const css::uno::Reference<css::uno::XComponentContext>& context) {
     static std::once_flag once;
     static std::string error;
@@ -38,8 +44,13 @@ std::string setUpOfficeWindows(const css::uno::Reference<css::uno::XComponentCon
         // The context lives as long as the office; the module keeps its own
         // reference from here on.
         install(context.get());
+        gTick = reinterpret_cast<ui::office::TickEntry*>(dlsym(module, ui::office::kTickEntry));
     });
     return error;
+}
+
+void tickOfficeWindows() {
+    if (gTick != nullptr) gTick();
 }
 
 }  // namespace lanterra::vistrel::impress

@@ -12,5 +12,7 @@ namespace lanterra::vistrel::impress {
 // Once per process; later calls only tell how the first went. Empty when the
 // module is set up, else why not (the windows are then recorded, not shown).
 std::string setUpOfficeWindows(const css::uno::Reference<css::uno::XComponentContext>& context);
+// The windows' timers: on Impress's main thread, from its loop.
+void tickOfficeWindows();
 
 }  // namespace lanterra::vistrel::impress

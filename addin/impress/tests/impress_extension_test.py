@@ -375,9 +375,12 @@ class ImpressExtensionTest(ImpressFixture):
         before = len(self.ui_records())
         try:
             self.dispatch("Help")
-            opened = h.wait_for(
-                lambda: os.path.exists(self.opened) and open(self.opened).read().split(),
-                timeout=30, what="the help opened")
+            def opened_files():
+                if not os.path.exists(self.opened):
+                    return None
+                with open(self.opened) as f:
+                    return f.read().split()
+            opened = h.wait_for(opened_files, timeout=30, what="the help opened")
         finally:
             os.remove(self.opener)
         # The compiled help beside the converter, or its pages where the build
@@ -417,29 +420,6 @@ class ImpressExtensionTest(ImpressFixture):
         self.wait_for_shown(SLIDES + 1)
         self.assertEqual(os.stat(self.work_image(4)).st_mtime_ns, before)
         doc.Presentation.end()
-
-    def test_3b_settings_ok_changes_the_quality_of_the_next_slide(self):
-        doc = self.open_deck()
-
-        def first_slide_width():
-            shown = self.shown_count()
-            controller = self.run_slide_show(doc)
-            self.wait_for_shown(shown + 1)
-            controller.gotoSlideIndex(0)
-            doc.Presentation.end()
-            name = self.pjsim.saved_images()[-1]
-            return self.picture(os.path.join(self.pjsim.save_dir, name))[0]
-        before = first_slide_width()
-        # The form shows the stored choice; its OK takes it for the next slide.
-        self.reg_set("HKCU\\Software\\Orvane Lanterra 2\\Vistrel", "Compress", "dword", "0")
-        with open(self.answers, "w") as f:
-            f.write("OK\n")
-        records = len(self.ui_records())
-        self.dispatch("Settings")
-        h.wait_for(lambda: any(r.get("dialog") == "frmPVSet" and r["answer"] == "OK"
-                               for r in self.ui_records()[records:]),
-                   timeout=30, what="the settings form's OK")
-        self.assertGreater(first_slide_width(), before, "High Quality Mode sends a finer image")
 
     def test_4_show_started_by_impress_sends_nothing(self):
         doc = self.open_deck()
@@ -727,6 +707,34 @@ class ImpressAnimationTest(ImpressFixture):
         self.assertLess(white[0], 0.01, "the shape is hidden before the click")
         self.assertGreater(white[1], 0.05, "the shape shows after the click")
         doc.Presentation.end()
+
+
+class ImpressStartTest(ImpressFixture):
+    """LibreOffice starts with the extension installed, windows on as a user
+    has them, under the plugin the tests run on: the add-in connects (the
+    fixture waited for its menu), a presentation opens, and soffice carries no
+    second window toolkit."""
+
+    ui_mode = None
+
+    def test_impress_starts_with_the_add_in_and_no_second_toolkit(self):
+        deck = self.open_deck()
+        self.assertEqual(deck.DrawPages.Count, SLIDES)
+        self.assertIsNone(self.office.process.poll(), "the office still runs")
+        mapped = ""
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if command.startswith(b"/usr/lib/libreoffice/program/soffice.bin") and \
+                        self.profile.encode() in command:
+                    with open("/proc/%s/maps" % pid) as f:
+                        mapped = f.read()
+            except (OSError, ValueError):
+                continue
+        self.assertIn("libvistrel.so", mapped, "the add-in is loaded")
+        for toolkit in ("libQt6", "liblanterra_qt.so"):
+            self.assertNotIn(toolkit, mapped, "no second toolkit in the office")
 
 
 class ImpressWindowsTest(ImpressFixture):

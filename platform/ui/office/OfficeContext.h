@@ -11,6 +11,10 @@ namespace lanterra::ui::office {
 // XComponentContext* the caller keeps alive for the life of the office.
 inline constexpr const char* kInstallEntry = "lanterra_awt_install";
 using InstallEntry = void(void* componentContext);
+// Entry of the module: runs the due timers of its windows; the extension calls
+// it from the office's loop, on the office's main thread.
+inline constexpr const char* kTickEntry = "lanterra_awt_tick";
+using TickEntry = void();
 
 css::uno::Reference<css::uno::XComponentContext> officeContext();
 void setOfficeContext(const css::uno::Reference<css::uno::XComponentContext>& context);

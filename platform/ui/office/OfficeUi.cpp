@@ -7,6 +7,9 @@
 #include <com/sun/star/awt/MessageBoxType.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XMessageBoxFactory.hpp>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/QtEntry.h"
@@ -21,9 +24,6 @@ namespace uno = css::uno;
 namespace awt = css::awt;
 
 namespace {
-
-// How often due timers get their turn when nothing waits.
-constexpr int kTimerTickMs = 20;
 
 awt::MessageBoxType boxType(Icon icon) {
     switch (icon) {
@@ -103,9 +103,26 @@ int answerOf(sal_Int16 result, Buttons set) {
 class OfficeUi final : public ForwardingUi {
   public:
     explicit OfficeUi(uno::Reference<uno::XComponentContext> context)
-        : ForwardingUi(makeHeadlessUi()),
-          context_(std::move(context)),
-          timers_(context_, kTimerTickMs, [this] { inner().pumpMessages(); }) {}
+        : ForwardingUi(makeHeadlessUi()), context_(std::move(context)) {
+        std::lock_guard lock(instancesMutex());
+        instances().insert(this);
+    }
+    ~OfficeUi() override {
+        std::lock_guard lock(instancesMutex());
+        instances().erase(this);
+    }
+
+    // Every instance's due timers, from the office's loop (the extension's
+    // tick): a thread of our own posting into that loop upsets the GTK 3
+    // plugin.
+    static void runDueTimers() {
+        std::vector<OfficeUi*> all;
+        {
+            std::lock_guard lock(instancesMutex());
+            all.assign(instances().begin(), instances().end());
+        }
+        for (OfficeUi* each : all) each->inner().pumpMessages();
+    }
 
     bool headless() const override { return false; }
 
@@ -137,13 +154,25 @@ class OfficeUi final : public ForwardingUi {
     }
 
   private:
+    static std::mutex& instancesMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<OfficeUi*>& instances() {
+        static std::set<OfficeUi*> all;
+        return all;
+    }
+
     uno::Reference<uno::XComponentContext> context_;
-    MainThreadTicker timers_;  // last: it stops before the rest goes
 };
 
 }  // namespace
 
 }  // namespace lanterra::ui::office
+
+LANTERRA_QT_ENTRY void lanterra_awt_tick() {
+    lanterra::ui::office::OfficeUi::runDueTimers();
+}
 
 LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_make_windowed_ui() {
     auto context = lanterra::ui::office::officeContext();
