@@ -238,6 +238,8 @@ void frmIndexDialog::Start() {
         items.resize(static_cast<int>(sources.size()));
         items.sources = sources;
         CreateIndex(path);
+        // The drive an index went to is the one used last.
+        settings().indexDrive = drive_ + "\\";
         reappear();
     }
     busy_ = false;
