@@ -8,6 +8,7 @@
 #include "addin/AddInDesigner1.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/ForwardingUi.h"
+#include "platform/ui/QtEntry.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ VISTREL_API void VistrelSetHostPump(void (*pump)(void*), void* context) {
 
 VISTREL_API void VistrelPumpMessages(void) {
     // The host's own tick: the add-in's messages only, not the host's pump again.
+    // Windows of the office's own toolkit run their timers from the office's
+    // loop already, and a pump of theirs would run that loop inside the tick.
+    if (lanterra::ui::insideOffice() && !lanterra::ui::ui().headless()) return;
     if (g_uiBeforePump)
         g_uiBeforePump->pumpMessages();
     else

@@ -9,6 +9,7 @@
 #include "addin/StdLib.h"
 #include "addin/modSetup.h"
 #include "addin/modVistrel.h"
+#include "platform/ui/QtEntry.h"
 
 namespace lanterra::vistrel {
 
@@ -173,6 +174,10 @@ void frmPVSet::Show() {
     }
     Load();
     shown_ = true;
+    if (!view_ && !ui::ui().headless()) {
+        if (auto* make = ui::qtEntry<SettingsWindowEntry>(kSettingsWindowEntry))
+            view_.reset(make());
+    }
     if (view_) {
         view_->Show(*this);
     } else {
@@ -233,6 +238,10 @@ void frmPVSet::OK() {
         return;
     }
     close();
+}
+
+std::string frmPVSet::Text(std::string_view control) const {
+    return ControlText(control);
 }
 
 void frmPVSet::Cancel() {

@@ -6,8 +6,9 @@
 //
 // For the "Setting" command (addin-core): call ShowSettingsForm(). It loads
 // the form and shows it modeless (a form already open comes to the front);
-// OK, Cancel and Escape close it. With windows, InstallSettingsFormView() of
-// addin/views/frmPVSetView.h must have run once before (after the
+// OK, Cancel and Escape close it. With windows, the view comes from the window
+// module (inside the office, its own toolkit), or a Qt program installs it
+// with InstallSettingsFormView() of addin/views/frmPVSetView.h (after the
 // QApplication exists); headless, the form is recorded as a "dialog" event
 // and answered from the scripted answers ("OK" saves, anything else cancels).
 // UnloadSettingsForm() closes it without saving when the add-in goes away.
@@ -67,6 +68,7 @@ class frmPVSet {
     static std::string ControlText(std::string_view control);
 
     frmPVSet();
+    virtual ~frmPVSet() = default;
     frmPVSet(const frmPVSet&) = delete;
     frmPVSet& operator=(const frmPVSet&) = delete;
 
@@ -80,12 +82,17 @@ class frmPVSet {
     bool shown() const { return shown_; }
 
     // ---- texts -----------------------------------------------------------
-    std::string Caption() const;
+    // The members a view calls are virtual: a view built into a window module
+    // (with its own copy of this code) then runs the add-in's own code, with
+    // the add-in's catalogue language and settings.
+    virtual std::string Caption() const;
+    // A control's caption in the add-in's language ("cmdOK", "optQuality_0").
+    virtual std::string Text(std::string_view control) const;
     // "Version 3.09": major, ".", minor with two digits.
     static std::string VersionText(int major, int minor);
-    std::string VersionText() const;
+    virtual std::string VersionText() const;
     // Captions of the tabs still on the strip, in order.
-    std::vector<std::string> TabCaptions() const;
+    virtual std::vector<std::string> TabCaptions() const;
     bool commTabPresent() const { return commTabPresent_; }
     int currentTab() const { return currentTab_; }
     std::vector<std::string> SerialPortItems() const;
@@ -98,14 +105,14 @@ class frmPVSet {
     int qualityOption() const { return quality_; }
     int rotationOption() const { return rotation_; }
     bool animationChecked() const { return animation_; }
-    void ClickQuality(int option);
-    void ClickRotation(int option);
-    void ClickAnimation(bool checked) { animation_ = checked; }
+    virtual void ClickQuality(int option);
+    virtual void ClickRotation(int option);
+    virtual void ClickAnimation(bool checked) { animation_ = checked; }
 
     // Stores the image page and closes the form; when the settings cannot be
     // stored, says so (message 811) and stays open.
-    void OK();
-    void Cancel();
+    virtual void OK();
+    virtual void Cancel();
     // A key down anywhere on the form; Escape closes it and is used up.
     bool FormKeyDown(int key);
 
@@ -169,6 +176,11 @@ class frmPVSet {
     std::string usbList_;
     std::string settingName_;
 };
+
+// A program with windows that has not installed a view gets the window of its
+// window module by this entry (inside the office, the office's own toolkit).
+inline constexpr const char* kSettingsWindowEntry = "vistrel_make_settings_window";
+using SettingsWindowEntry = frmPVSet::View*();
 
 // The add-in's one settings form.
 frmPVSet& settingsForm();

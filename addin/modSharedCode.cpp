@@ -226,9 +226,10 @@ void RemoveCommands(Application& app) {
 void OpenHelpFile() {
     std::string folder = paths().helpFolder;
     std::string file =
-        LanguageOffsetValue() == kJapanese ? "PictavoaHelpJ.chm" : "PictavoaHelpE.chm";
+        std::string(LanguageOffsetValue() == kJapanese ? kHelpFileJapanese : kHelpFileEnglish);
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    if (lanterra::fs::fileSystem().shellOpen(folder + file) <= kShellLastError)
+    // As the converter does: the HTML pages where no help viewer is registered.
+    if (lanterra::fs::openHelpFile(folder + file) <= kShellLastError)
         ShowAddinMessage(kMsgHelpFailed, ui::Icon::Stop);
 }
 

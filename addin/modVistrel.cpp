@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace {
 void anchor() {}
 
 constexpr std::string_view kConverterName = "\\Pictavo.exe";
+// The converter's program file as this system installs it.
+constexpr const char* kConverterProgramFile = "pictavo";
 constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
 constexpr uint16_t kMaxUsbNumber = 127;
 // The buffer each tuning value is read into, terminator included.
@@ -183,22 +186,57 @@ Paths& paths() {
     return p;
 }
 
+std::filesystem::path ProgramsFolderNear(const std::filesystem::path& codeFolder) {
+    const std::filesystem::path candidates[] = {codeFolder, codeFolder / ".." / "bin",
+                                                codeFolder / ".." / ".." / "bin"};
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        const auto folder = candidate.lexically_normal();
+        if (std::filesystem::is_regular_file(folder / kConverterProgramFile, ec))
+            return folder.has_filename() ? folder : folder.parent_path();
+    }
+    return codeFolder;
+}
+
 std::string DefaultAppPath() {
-    const auto folder = fsys::objectFolder(reinterpret_cast<const void*>(&anchor));
+    const void* code = reinterpret_cast<const void*>(&anchor);
+    const auto folder = fsys::objectFolder(code);
     if (folder.empty()) return {};
-    return withoutTrailingSeparator(fsys::fileSystem().toWindows(folder));
+    auto programs = ProgramsFolderNear(folder);
+    // Loaded through a link (the shared extension folder links the installed
+    // libraries): the programs are near the library's real place.
+    if (programs == folder) programs = ProgramsFolderNear(fsys::objectRealFolder(code));
+    return withoutTrailingSeparator(fsys::fileSystem().toWindows(programs));
 }
 
 std::string AppPath() {
     std::string path = vistrelKey(HKEY_LOCAL_MACHINE).GetString("AppPath", "");
-    return path.empty() ? DefaultAppPath() : path;
+    if (path.empty()) return DefaultAppPath();
+    // A folder named the host's way ("/usr/bin") is taken in its drive form.
+    if (path.front() == '/') path = fsys::windowsFormOf(path);
+    return withoutTrailingSeparator(path);
 }
+
+namespace {
+
+// The help beside the programs (the build), else in the data folder of the
+// installed layout (<prefix>/share/lanterra beside <prefix>/bin).
+std::string HelpFolderNear(const std::string& programs) {
+    auto& fs = fsys::fileSystem();
+    if (fs.fileExists(programs + "\\" + std::string(kHelpFileEnglish))) return programs;
+    const size_t parent = programs.rfind('\\');
+    if (parent == std::string::npos) return programs;
+    const std::string installed = programs.substr(0, parent) + "\\share\\lanterra";
+    return fs.folderExists(installed) ? installed : programs;
+}
+
+}  // namespace
 
 void SetPaths() {
     const std::string folder = AppPath();
     auto& p = paths();
     p.converterProgram = folder + std::string(kConverterName);
-    p.helpFolder = folder;
+    p.helpFolder = HelpFolderNear(folder);
     p.utilityProgram = folder + std::string(kUtilityName);
 }
 

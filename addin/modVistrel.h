@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,22 @@ struct Paths {
     std::string utilityProgram;    // "...\GlimmoraLite2.exe"
 };
 Paths& paths();
-// From `AppPath` (HKLM); an empty one stands for the folder of libvistrel.so.
+// The add-in's help files, in the help folder.
+inline constexpr std::string_view kHelpFileEnglish = "PictavoaHelpE.chm";
+inline constexpr std::string_view kHelpFileJapanese = "PictavoaHelpJ.chm";
+// From `AppPath` (HKLM); an empty one stands for the programs' folder. The
+// help folder is the programs' folder when the help is there, else the data
+// folder of the installed layout (<prefix>\share\lanterra).
 void SetPaths();
-// The folder an empty AppPath stands for (Windows form, no trailing "\").
+// The folder an empty AppPath stands for (Windows form, no trailing "\"): the
+// programs' folder near libvistrel.so (ProgramsFolderNear).
 std::string DefaultAppPath();
-// `AppPath` as stored, or DefaultAppPath() when empty.
+// Where the converter is, seen from the folder of the add-in's code: that
+// folder itself, or the bin/ of the tree it sits in (build/lib -> build/bin,
+// /usr/lib/<arch> -> /usr/bin); the folder itself when none holds it.
+std::filesystem::path ProgramsFolderNear(const std::filesystem::path& codeFolder);
+// `AppPath` as stored (a host path in its drive form), or DefaultAppPath()
+// when empty.
 std::string AppPath();
 
 // ---- settings ----------------------------------------------------------------

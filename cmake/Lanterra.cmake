@@ -95,3 +95,22 @@ function(lanterra_qt_views name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} lanterra_ui Qt6::Widgets)
   target_link_libraries(lanterra_qt PRIVATE ${name})
 endfunction()
+
+# lanterra_office_views(NAME SOURCES... [LIBS ...]): the views of a library
+# with windows as the office's own toolkit draws them, for its windows inside
+# the office's process. They are built into the office module
+# liblanterra_awt.so (platform/ui/CMakeLists.txt), under the same entry names
+# as the Qt views, and use platform/ui/office/Form.h. Nothing where the
+# office's SDK is missing.
+function(lanterra_office_views name)
+  if(NOT TARGET lanterra_awt)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} lanterra_ui)
+  target_link_libraries(lanterra_awt PRIVATE ${name})
+endfunction()

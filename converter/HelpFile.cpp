@@ -20,17 +20,12 @@ std::string HelpFilePath() {
 }
 
 std::string HelpPagesPath() {
-    const std::string file = HelpFilePath();
-    return file.substr(0, file.rfind('.')) + "\\index.html";
+    return lanterra::fs::helpPagesPath(HelpFilePath());
 }
 
 bool OpenHelpFile() {
-    auto& fs = lanterra::fs::fileSystem();
-    int result = fs.shellOpen(HelpFilePath());
     // The pages serve too where the CHM file was not built.
-    if (result == lanterra::fs::kShellNoAssociation || !fs.fileExists(HelpFilePath()))
-        result = fs.shellOpen(HelpPagesPath());
-    if (result > kShellFailedAtMost) return true;
+    if (lanterra::fs::openHelpFile(HelpFilePath()) > kShellFailedAtMost) return true;
     lanterra::ui::MessageBox box;
     box.caption = app().windowTitle;
     box.text = GetText(msg::kHelpOpenFailed);

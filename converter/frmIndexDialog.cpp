@@ -86,13 +86,21 @@ std::string frmIndexDialog::ReviewCaption() const {
     return GetText(msg::kConfirmSlideView);
 }
 
+std::string StartDrive(const std::vector<std::string>& drives, std::string_view lastUsed) {
+    const std::string last = Upper(lastUsed.substr(0, 2));
+    const bool lastThere = std::find(drives.begin(), drives.end(), last) != drives.end();
+    auto isCard = [](const std::string& drive) { return drive != kSystemDrive; };
+    if (lastThere && isCard(last)) return last;
+    auto card = std::find_if(drives.begin(), drives.end(), isCard);
+    if (card != drives.end()) return *card;
+    if (lastThere) return last;
+    return drives.empty() ? std::string() : drives.front();
+}
+
 void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
     caption_ = caption;
     readDrives();
-    // The drive of IndexDrive when it is there, else the first one.
-    const std::string stored = Upper(settings().indexDrive.substr(0, 2));
-    auto found = std::find(drives_.begin(), drives_.end(), stored);
-    drive_ = found != drives_.end() ? *found : (drives_.empty() ? std::string() : drives_.front());
+    drive_ = StartDrive(drives_, settings().indexDrive);
     readFiles();
     name_ = DefaultName();
     review_ = settings().autoMode == 1;
@@ -244,6 +252,8 @@ void frmIndexDialog::Start() {
         items.resize(static_cast<int>(sources.size()));
         items.sources = sources;
         CreateIndex(path);
+        // The drive an index went to is the one used last.
+        settings().indexDrive = drive_ + "\\";
         reappear();
     }
     busy_ = false;

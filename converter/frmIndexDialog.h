@@ -30,6 +30,12 @@
 
 namespace lanterra::pictavo {
 
+// The drive the dialog starts on: the last one used when it is a card or
+// removable drive (any but C:, the system's own), else the first such drive,
+// else the last one used while it is there, else the first drive.
+inline constexpr const char* kSystemDrive = "C:";
+std::string StartDrive(const std::vector<std::string>& drives, std::string_view lastUsed);
+
 class frmIndexDialog {
   public:
     enum class Mode { Create, Delete };

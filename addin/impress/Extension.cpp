@@ -22,6 +22,7 @@
 #include "addin/impress/ConverterChannel.h"
 #include "addin/impress/ImpressHost.h"
 #include "addin/impress/MainThread.h"
+#include "addin/impress/OfficeWindows.h"
 #include "addin/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
@@ -126,6 +127,8 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     auto& s = *state_;
     if (s.app) return;
     s.context = context;
+    if (auto error = setUpOfficeWindows(context); !error.empty())
+        std::cerr << "vistrel: the add-in's windows are not shown: " << error << "\n";
     auto library = std::make_unique<AddInLibrary>();
     if (!library->loaded()) {
         if (!s.loadFailureReported)
@@ -212,6 +215,7 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
         if (!st) return;
         std::lock_guard guard(st->mutex);
         if (!st->app) return;
+        tickOfficeWindows();
         st->library->pumpAddInMessages();
         if (!st->app) return;
         st->app->tick();

@@ -229,11 +229,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, SearchCodeTest,
                                            CodeCase{1999, 0, "Start", kSelectFromMenu}));
 
 TEST_F(ConnectSelectTest, HelpFromTheWindowOpensTheHelpFile) {
+    // The build's help is there; no program here can open it.
+    setEnv("LANTERRA_OPENER", (rootPath() / "no-opener").string());
     connect();
     StartConnectSelect(kSelectFromMenu);
     FakeSeekwire::report(kSearchHelp);
     ASSERT_TRUE(pumpUntil(handled));
-    // No help file in the sandbox.
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
 }
 

@@ -26,19 +26,75 @@ TEST_F(PathsTest, StoredAppPathNamesTheProgramsAndTheHelpFolder) {
     EXPECT_EQ(paths().utilityProgram, "D:\\Lanterra\\GlimmoraLite2.exe");
 }
 
-TEST_F(PathsTest, EmptyAppPathStandsForTheFolderOfTheAddinsCode) {
-    // Linked statically here, the add-in's code lives in the test program.
+TEST_F(PathsTest, EmptyAppPathStandsForTheProgramsFolderNearTheAddinsCode) {
+    // Linked statically here, the add-in's code lives in the test program, in
+    // tests/ beside the build's bin/ that holds the converter.
     const std::string folder = DefaultAppPath();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '\\');
     const auto host = lanterra::fs::fileSystem().toHost(folder);
     ASSERT_TRUE(host.has_value());
-    EXPECT_TRUE(stdfs::equivalent(*host, stdfs::read_symlink("/proc/self/exe").parent_path()));
+    const auto own = stdfs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_TRUE(stdfs::equivalent(*host, ProgramsFolderNear(own)));
 
     SetPaths();
     EXPECT_EQ(paths().converterProgram, folder + "\\Pictavo.exe");
     EXPECT_EQ(paths().helpFolder, folder);
     EXPECT_EQ(AppPath(), folder);
+}
+
+TEST_F(PathsTest, TheProgramsFolderIsWhereTheConverterIs) {
+    struct Case {
+        const char* code;       // the folder of the add-in's code
+        const char* converter;  // where pictavo is, or nullptr
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"build/lib", "build/bin", "build/bin"},
+        {"usr/lib/x86_64-linux-gnu", "usr/bin", "usr/bin"},
+        {"opt/lanterra", "opt/lanterra", "opt/lanterra"},
+        {"usr/lib", nullptr, "usr/lib"},
+    };
+    for (const auto& c : cases) {
+        const stdfs::path tree = rootPath() / "tree" / c.code;
+        stdfs::remove_all(rootPath() / "tree");
+        stdfs::create_directories(tree);
+        if (c.converter) put(rootPath() / "tree" / c.converter / "pictavo", "program");
+        EXPECT_EQ(ProgramsFolderNear(tree), (rootPath() / "tree" / c.expected).lexically_normal())
+            << c.code;
+    }
+}
+
+TEST_F(PathsTest, AHostAppPathIsTakenInItsDriveForm) {
+    clsRegEdit machine;
+    machine.RegKey = HKEY_LOCAL_MACHINE;
+    machine.SubKey = std::string(kVistrelKey);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin", "C:\\usr\\bin"},
+        {"/usr/bin/", "C:\\usr\\bin"},
+        {"D:\\Lanterra\\", "D:\\Lanterra"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        ASSERT_TRUE(machine.SetString("AppPath", stored));
+        EXPECT_EQ(AppPath(), expected) << stored;
+    }
+    ASSERT_TRUE(machine.SetString("AppPath", "/usr/bin"));
+    SetPaths();
+    EXPECT_EQ(paths().converterProgram, "C:\\usr\\bin\\Pictavo.exe");
+}
+
+TEST_F(PathsTest, InstalledTheHelpIsInTheDataFolderBesideThePrograms) {
+    clsRegEdit machine;
+    machine.RegKey = HKEY_LOCAL_MACHINE;
+    machine.SubKey = std::string(kVistrelKey);
+    const stdfs::path prefix = rootPath() / "prefix";
+    put(prefix / "bin" / "pictavo", "program");
+    put(prefix / "share" / "lanterra" / "PictavoaHelpE.chm", "help");
+    ASSERT_TRUE(machine.SetString("AppPath", (prefix / "bin").string()));
+    SetPaths();
+    const auto help = lanterra::fs::fileSystem().toHost(paths().helpFolder);
+    ASSERT_TRUE(help.has_value()) << paths().helpFolder;
+    EXPECT_TRUE(stdfs::equivalent(*help, prefix / "share" / "lanterra")) << paths().helpFolder;
 }
 
 }  // namespace

@@ -58,6 +58,25 @@ class IndexDialogTest : public IndexSandbox {
     int unloads_ = 0;
 };
 
+TEST(StartDriveTest, ACardComesBeforeTheSystemDrive) {
+    struct Case {
+        std::vector<std::string> drives;
+        const char* lastUsed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"C:", "E:", "F:"}, "C:\\", "E:"},  // the default, the program's drive
+        {{"C:", "E:", "F:"}, "F:\\", "F:"},  // the card used last time
+        {{"C:", "E:"}, "G:\\", "E:"},        // that card is gone
+        {{"C:"}, "C:\\", "C:"},              // no card at all
+        {{"C:"}, "", "C:"},
+        {{}, "E:\\", ""},
+        {{"C:", "D:"}, "d:\\slides", "D:"},  // any case, any folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartDrive(c.drives, c.lastUsed), c.expected) << c.lastUsed;
+}
+
 TEST_F(IndexDialogTest, LoadRestoresDriveListsIndexFilesAndProposesAName) {
     put(card() / "talk.idx", "x");
     put(card() / "OTHER.IDX", "x");

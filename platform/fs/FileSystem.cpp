@@ -83,6 +83,19 @@ FileSystem& fileSystem() {
     return *currentInstance();
 }
 
+std::string helpPagesPath(std::string_view helpFile) {
+    std::string_view base = helpFile.substr(0, helpFile.rfind('.'));
+    return std::string(base) + "\\index.html";
+}
+
+int openHelpFile(std::string_view helpFile) {
+    auto& fs = fileSystem();
+    int result = fs.shellOpen(helpFile);
+    if (result == kShellNoAssociation || !fs.fileExists(helpFile))
+        result = fs.shellOpen(helpPagesPath(helpFile));
+    return result;
+}
+
 std::shared_ptr<FileSystem> setFileSystem(std::shared_ptr<FileSystem> fs) {
     std::lock_guard<std::mutex> lock(portMutex());
     std::shared_ptr<FileSystem> previous = std::move(currentInstance());

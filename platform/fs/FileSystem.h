@@ -142,6 +142,14 @@ class FileSystem {
 
 // The process-wide port. Defaults to the host implementation.
 FileSystem& fileSystem();
+
+// A compiled help file's pages as HTML: the folder of its name beside it,
+// "C:\bin\PictavoHelpE.chm" -> "C:\bin\PictavoHelpE\index.html".
+std::string helpPagesPath(std::string_view helpFile);
+// Opens a compiled help file with the shell's "open" verb, or its HTML pages
+// where no program is registered for help files or the file was not built.
+// The shell's result (above 32: opened).
+int openHelpFile(std::string_view helpFile);
 // Replaces the port (tests); returns the previous one. nullptr restores the host.
 std::shared_ptr<FileSystem> setFileSystem(std::shared_ptr<FileSystem> fs);
 

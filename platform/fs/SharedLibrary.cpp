@@ -14,4 +14,12 @@ std::filesystem::path objectFolder(const void* address) {
     return ec ? file.parent_path() : absolute.parent_path();
 }
 
+std::filesystem::path objectRealFolder(const void* address) {
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(info.dli_fname, ec);
+    return ec ? objectFolder(address) : real.parent_path();
+}
+
 }  // namespace lanterra::fs

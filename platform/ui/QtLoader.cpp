@@ -1,5 +1,5 @@
-// Finding and opening the Qt module. The module stays loaded for the life of
-// the process: Qt cannot be unloaded once its application object exists.
+// Finding and opening the window module. The module stays loaded for the life
+// of the process: Qt cannot be unloaded once its application object exists.
 #include <dlfcn.h>
 
 #include <mutex>
@@ -11,8 +11,8 @@
 namespace lanterra::ui {
 namespace {
 
-// Exported by the module (QtUi.cpp): the windowed implementation of the port.
-constexpr const char* kMakeUiEntry = "lanterra_qt_make_ui";
+// The office's window toolkit, in a merged build or on its own.
+constexpr const char* kOfficeToolkitFiles[] = {"libmergedlo.so", "libvcllo.so"};
 
 std::mutex gModuleMutex;
 void* gModule = nullptr;
@@ -33,6 +33,14 @@ std::string ownFolder() {
 
 void* openModule(std::string& error) {
     constexpr int kFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+    if (insideOffice()) {
+        // Only ever found, never loaded here: the extension loads it with the
+        // office's context, and nothing else may be mapped in its place.
+        void* handle = dlopen(kOfficeModuleFile, kFlags | RTLD_NOLOAD);
+        if (handle == nullptr)
+            error = std::string(kOfficeModuleFile) + " is not set up in this office";
+        return handle;
+    }
     std::string folder = ownFolder();
     if (!folder.empty()) {
         for (const std::string& candidate : {folder, folder + "../lib/"}) {
@@ -50,6 +58,16 @@ void* openModule(std::string& error) {
 
 }  // namespace
 
+bool insideOffice() {
+    for (const char* file : kOfficeToolkitFiles) {
+        if (void* handle = dlopen(file, RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(handle);
+            return true;
+        }
+    }
+    return false;
+}
+
 void* qtEntry(const char* name) {
     std::lock_guard lock(gModuleMutex);
     if (gModule == nullptr) gModule = openModule(gModuleError);
@@ -65,9 +83,12 @@ std::string qtModuleError() {
 }
 
 std::shared_ptr<Ui> makeQtUi() {
-    auto* make = qtEntry<Ui*()>(kMakeUiEntry);
-    if (make == nullptr) throw std::runtime_error("cannot load the Qt module: " + qtModuleError());
-    return std::shared_ptr<Ui>(make());
+    auto* make = qtEntry<Ui*()>(kMakeWindowedUiEntry);
+    if (make == nullptr)
+        throw std::runtime_error("cannot load the window module: " + qtModuleError());
+    Ui* windowed = make();
+    if (windowed == nullptr) throw std::runtime_error("the window module shows no windows here");
+    return std::shared_ptr<Ui>(windowed);
 }
 
 }  // namespace lanterra::ui

@@ -3,6 +3,8 @@
 // run can be checked too.
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -57,6 +59,21 @@ int answerOf(QMessageBox::StandardButton button) {
     return 0;
 }
 
+// Beside the caption a title bar holds the window's icon and its buttons.
+constexpr int kTitleBarRoomPx = 160;
+
+// A box sizes itself to its text; a caption longer than a short text would be
+// cut in the title bar ("Expor...ewer"), so the box is made wide enough for it.
+void keepTitleWhole(QMessageBox& dialog) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) return;
+    const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                          .horizontalAdvance(dialog.windowTitle()) +
+                      kTitleBarRoomPx;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // QApplication keeps references to argc and argv for its whole life.
 int gArgc = 1;
 char gProgram[] = "lanterra";
@@ -95,6 +112,7 @@ class QtUi final : public UiCommon {
         int defaultAnswer = answerFromCaption(defaultCaption(box));
         dialog.setDefaultButton(qtButton(defaultAnswer));
         if (box.topmost) dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+        keepTitleWhole(dialog);
         dialog.exec();
         int answer = answerOf(dialog.standardButton(dialog.clickedButton()));
         // Closed without a button (no escape button, or the loop was quit):
@@ -197,6 +215,6 @@ class QtUi final : public UiCommon {
 }  // namespace lanterra::ui
 
 // Looked up by makeQtUi() of the UI core.
-LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_qt_make_ui() {
+LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_make_windowed_ui() {
     return new lanterra::ui::QtUi;
 }

@@ -7,6 +7,8 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/ui/QtEntry.h"
+
 namespace lanterra::ui {
 
 const char* iconName(Icon icon) {
@@ -73,8 +75,9 @@ std::shared_ptr<Ui> makeUiFromEnvironment() {
     if (choice.empty()) choice = display ? "qt" : "headless";
     if (choice == "qt") {
         // Qt would abort the process without a display; a run that cannot show
-        // windows still records what it would have shown.
-        if (!display && !windowless) {
+        // windows still records what it would have shown. Inside the office
+        // the office's own toolkit shows them, wherever it draws.
+        if (!display && !windowless && !insideOffice()) {
             std::fprintf(stderr, "lanterra: no display for LANTERRA_UI=qt, running headless\n");
         } else {
             try {

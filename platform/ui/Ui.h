@@ -1,10 +1,12 @@
 // The UI port: message boxes, the wait pointer, the message pump, timers,
-// fonts, the user language and single instance by window title. Two
+// fonts, the user language and single instance by window title. Three
 // implementations: a headless one in this core, which records every box and
 // dialog event as a JSON line in $LANTERRA_UI_LOG and takes answers, one button
-// caption a line, from $LANTERRA_UI_ANSWERS; and Qt 6 Widgets, in the Qt module
-// that is loaded only when windows are chosen (QtEntry.h), so the core and
-// everything linking it stay free of Qt.
+// caption a line, from $LANTERRA_UI_ANSWERS; Qt 6 Widgets, in the Qt module
+// that is loaded only when windows are chosen; and, inside the office's
+// process, the office's own toolkit (UNO AWT), in the office module that the
+// office extension sets up (QtEntry.h). The core and everything linking it
+// stay free of both toolkits.
 //
 // Dialog logic lives in plain classes; a dialog reports what it shows through
 // record() and, headless, asks takeAnswer() for what the user does.
@@ -105,14 +107,16 @@ class Ui {
 };
 
 // The process-wide port: chosen on first use from $LANTERRA_UI ("headless",
-// "qt"), headless when unset and there is no display.
+// "qt"), headless when unset and there is no display. "qt" means windows: in
+// the office's process they are the office's own (never Qt there).
 Ui& ui();
 // The choice ui() makes on first use.
 std::shared_ptr<Ui> makeUiFromEnvironment();
 std::shared_ptr<Ui> setUi(std::shared_ptr<Ui> ui);  // tests; returns the previous one
 std::shared_ptr<Ui> makeHeadlessUi();
-// Loads the Qt module and creates the QApplication when none exists; throws
-// std::runtime_error when the module cannot be loaded.
+// The windowed implementation of this process's window module: Qt (loaded,
+// with a QApplication made when none exists) or, inside the office, the
+// office's toolkit; throws std::runtime_error when there is none.
 std::shared_ptr<Ui> makeQtUi();
 
 // GetUserDefaultLangID: $LANTERRA_LANGID, else from LC_ALL/LC_MESSAGES/LANG.

@@ -64,7 +64,8 @@ def items_of(container):
 class ImpressFixture(unittest.TestCase):
     """One Impress with the extension installed, for all tests of a class."""
 
-    # How the add-in shows its windows: "headless" (answers from a file) or "qt".
+    # How the add-in shows its windows: "headless" (answers from a file), or
+    # None for windows as a user gets them.
     ui_mode = "headless"
 
     @classmethod
@@ -74,6 +75,10 @@ class ImpressFixture(unittest.TestCase):
         cls.profile = os.path.join(cls.base, "profile")
         cls.answers = os.path.join(cls.base, "answers.txt")
         cls.ui_log = os.path.join(cls.base, "ui.jsonl")
+        # Help opens the file with this program while it exists; while it does
+        # not, opening fails and the add-in says so in a box.
+        cls.opener = os.path.join(cls.base, "opener")
+        cls.opened = os.path.join(cls.base, "opened.txt")
         with open(cls.answers, "w") as f:
             f.write("Select\n")
         cls.xvfb = h.Xvfb(1024, 768)
@@ -83,13 +88,17 @@ class ImpressFixture(unittest.TestCase):
             cls.pjsim = h.Pjsim(os.path.join(BUILD, "bin/pjsim"), os.path.join(cls.base, "received"),
                                 os.path.join(cls.base, "pjsim.log"))
             cls.env = dict(
-                os.environ, DISPLAY=cls.xvfb.display, SAL_USE_VCLPLUGIN="gen",
-                LANTERRA_ROOT=cls.root, LANTERRA_UI=cls.ui_mode, LANTERRA_UI_LOG=cls.ui_log,
+                os.environ, DISPLAY=cls.xvfb.display, SAL_USE_VCLPLUGIN=h.PLUGIN,
+                LANTERRA_ROOT=cls.root, LANTERRA_UI_LOG=cls.ui_log,
                 LANTERRA_UI_ANSWERS=cls.answers, LANTERRA_LANGID="1033",
                 LANTERRA_SEEKWIRE_SUBNETS="127.0.0.1/8",
                 LANTERRA_SEEKWIRE_UDP_PORT=str(cls.pjsim.udp),
                 LANTERRA_SEEKWIRE_TCP_PORT=str(cls.pjsim.tcp),
-                LANTERRA_OPENER="/bin/false", VISTREL_TRACE="1")
+                LANTERRA_OPENER=cls.opener, VISTREL_TRACE="1")
+            # The user's default: windows wherever there is a display.
+            cls.env.pop("LANTERRA_UI", None)
+            if cls.ui_mode:
+                cls.env["LANTERRA_UI"] = cls.ui_mode
             # The search gives the projector's address; the port is the one of
             # the user's LAN setting.
             pjdevices = os.path.join(BUILD, "bin/pjdevices")
@@ -368,6 +377,30 @@ class ImpressExtensionTest(ImpressFixture):
                    and states.get(PROTOCOL + "ViewerOutput") is False, timeout=20,
                    what="the slide commands disabled when the last one closed")
         self.assertTrue(states.get(PROTOCOL + "Help"), "Help stays enabled")
+
+    def test_2b_help_opens_the_addins_own_help(self):
+        with open(self.opener, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.opened)
+        os.chmod(self.opener, 0o755)
+        before = len(self.ui_records())
+        try:
+            self.dispatch("Help")
+            def opened_files():
+                if not os.path.exists(self.opened):
+                    return None
+                with open(self.opened) as f:
+                    return f.read().split()
+            opened = h.wait_for(opened_files, timeout=30, what="the help opened")
+        finally:
+            os.remove(self.opener)
+        # The compiled help beside the converter, or its pages where the build
+        # had no help compiler.
+        self.assertIn(opened[-1][len(BUILD):], ["/bin/PictavoaHelpE.chm",
+                                                "/bin/PictavoaHelpE/index.html"])
+        self.assertTrue(os.path.exists(opened[-1]))
+        self.barrier()  # Help fails again without the opener
+        self.assertEqual([r["text"] for r in self.ui_records()[before:]],
+                         ["Opening of the help file failed."], "no box while it opened")
 
     def test_3_run_slide_show_sends_every_slide_in_order(self):
         doc = self.open_deck()
@@ -686,42 +719,129 @@ class ImpressAnimationTest(ImpressFixture):
         doc.Presentation.end()
 
 
-class ImpressWindowsTest(ImpressFixture):
-    """The add-in's windows are Qt windows inside soffice's process, pumped by
-    the extension's tick; a real click under Xvfb answers them."""
+class ImpressStartTest(ImpressFixture):
+    """LibreOffice starts with the extension installed, windows on as a user
+    has them, under the plugin the tests run on: the add-in connects (the
+    fixture waited for its menu), a presentation opens, and soffice carries no
+    second window toolkit."""
 
-    ui_mode = "qt"
+    ui_mode = None
+
+    def test_impress_starts_with_the_add_in_and_no_second_toolkit(self):
+        deck = self.open_deck()
+        self.assertEqual(deck.DrawPages.Count, SLIDES)
+        self.assertIsNone(self.office.process.poll(), "the office still runs")
+        mapped = ""
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if command.startswith(b"/usr/lib/libreoffice/program/soffice.bin") and \
+                        self.profile.encode() in command:
+                    with open("/proc/%s/maps" % pid) as f:
+                        mapped = f.read()
+            except (OSError, ValueError):
+                continue
+        self.assertIn("libvistrel.so", mapped, "the add-in is loaded")
+        for toolkit in ("libQt6", "liblanterra_qt.so"):
+            self.assertNotIn(toolkit, mapped, "no second toolkit in the office")
+
+
+class ImpressWindowsTest(ImpressFixture):
+    """The add-in's windows inside Impress, under the plugin the tests run on:
+    drawn by the office's own toolkit in soffice's process (never a second
+    toolkit there), answered by keys typed under Xvfb. Each window's picture
+    goes to BUILD/screenshots/impress-<plugin>-<window>.png."""
+
+    ui_mode = None
+
+    def test_impress_and_writer_start_with_the_extension(self):
+        # The add-in is connected (the fixture waited for its menu); now a
+        # presentation and a text document open in windows of their own.
+        import uno  # noqa: F401
+        deck = self.open_deck()
+        text = self.office.desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, ())
+        self.addCleanup(self.close_document, text)
+        text.Text.setString("Writer runs beside the add-in.")
+        window = self.window(".* - LibreOffice Writer")
+        self.owner_of(window)
+        self.shot(window, "writer")
+        self.shot(self.window(".*%s.* - LibreOffice Impress" % DECK), "impress")
+        self.assertIsNone(self.office.process.poll(), "the office still runs")
+        self.assertEqual(deck.DrawPages.Count, SLIDES)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
                               text=True, timeout=30).stdout
 
-    def test_message_box_appears_in_impress_and_a_click_answers_it(self):
-        before = len(self.ui_records())
-        # The box is modal: Impress's loop, and so any UNO call into it, waits
-        # for the answer. The dispatch is made on a thread of its own.
-        dispatcher = threading.Thread(target=self.dispatch, args=("Help",))
-        dispatcher.start()
-        self.addCleanup(dispatcher.join, 30)
-        window = self.xdotool("search", "--sync", "--name", "^Orvane Lanterra$").split()[0]
+    def window(self, title):
+        """The X window of the office's whose whole title matches, once it is mapped."""
+        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                "^%s$" % title).split(),
+                           timeout=30, what="the window " + title)
+        return found[0]
+
+    def owner_of(self, window):
+        """The process that owns the window: this test's soffice.bin."""
         owner = self.xdotool("getwindowpid", window).strip()
         with open("/proc/%s/cmdline" % owner, "rb") as f:
             command = f.read().split(b"\0")
-        self.assertTrue(command[0].endswith(b"soffice.bin"), "the box belongs to Impress")
-        self.assertIn(self.profile.encode(), b" ".join(command), "to this test's Impress")
-        geometry = self.xdotool("getwindowgeometry", "--shell", window)
-        g = dict(line.split("=") for line in geometry.split())
-        # The box's only button, OK, sits at its bottom right.
-        x = int(g["X"]) + int(g["WIDTH"]) - 50
-        y = int(g["Y"]) + int(g["HEIGHT"]) - 22
-        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        self.assertTrue(command[0].endswith(b"soffice.bin"), "the window belongs to the office")
+        self.assertIn(self.profile.encode(), b" ".join(command), "to this test's office")
+        return owner
+
+    def shot(self, window, name):
+        path = os.path.join(BUILD, "screenshots", "impress-%s-%s.png" % (h.PLUGIN, name))
+        # A window is painted a moment after it is mapped.
+        time.sleep(0.5)
+        self.assertTrue(h.screenshot(self.xvfb.display, window, path), "screenshot " + path)
+
+    def keys(self, window, *keys):
+        """Types the keys into the window as the keyboard would."""
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.2)
+        self.xdotool("key", "--delay", "100", *keys)
+
+    def dispatch_later(self, command):
+        """A command whose window is modal: Impress's loop, and so any UNO call
+        into it, waits for the answer; the dispatch is made on a thread."""
+        dispatcher = threading.Thread(target=self.dispatch, args=(command,))
+        dispatcher.start()
+        self.addCleanup(dispatcher.join, 30)
+        return dispatcher
+
+    def test_message_box_is_the_office_s_own_and_a_key_answers_it(self):
+        before = len(self.ui_records())
+        dispatcher = self.dispatch_later("Help")
+        window = self.window("Orvane Lanterra")
+        owner = self.owner_of(window)
+        with open("/proc/%s/maps" % owner) as f:
+            mapped = f.read()
+        self.assertIn("liblanterra_awt.so", mapped, "the office's toolkit draws the box")
+        for toolkit in ("libQt6", "liblanterra_qt.so"):
+            self.assertNotIn(toolkit, mapped, "no second toolkit in the office")
+        self.shot(window, "messagebox")
+        self.keys(window, "Return")
         records = h.wait_for(lambda: self.ui_records()[before:], timeout=20, what="the answer")
         self.assertEqual(records[-1]["text"], "Opening of the help file failed.")
         self.assertEqual(records[-1]["answer"], "OK")
-        self.assertNotIn("default", records[-1], "the click answered, not a default")
+        self.assertNotIn("default", records[-1], "the key answered, not a default")
         dispatcher.join(30)
         # Impress's loop runs again: it answers a call that needs it.
         self.assertEqual(self.open_deck().DrawPages.Count, SLIDES)
+
+    def test_settings_window_opens_from_the_menu_and_its_ok_stores_the_choice(self):
+        self.dispatch("Settings")
+        window = self.window("Orvane Lanterra / Settings")
+        self.owner_of(window)
+        self.shot(window, "settings")
+        # From "High Compression Mode" down to "High Quality Mode", then OK.
+        self.keys(window, "Down", "Down", "Return")
+        h.wait_for(lambda: self.addin_values().get("compress") == "dword:00000000", timeout=20,
+                   what="High Quality Mode stored")
+        h.wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name",
+                                            "^Orvane Lanterra / Settings$").split(),
+                   timeout=20, what="the window closed by OK")
 
 
 def main():

@@ -9,6 +9,9 @@ import subprocess
 import time
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
+# The office's window plugin the tests run under (SAL_USE_VCLPLUGIN): gen, the
+# bare X11 one, unless $LANTERRA_VCLPLUGIN names another (gtk3, kf5).
+PLUGIN = os.environ.get("LANTERRA_VCLPLUGIN") or "gen"
 # Prerequisites missing: ctest shows the test as skipped.
 SKIP = 77
 
@@ -17,6 +20,9 @@ def missing_prerequisite(build_dir):
     """Why the tests cannot run here, or None."""
     if not os.path.exists(SOFFICE):
         return "soffice is not installed (Debian: libreoffice-impress)"
+    plugin = os.path.join(os.path.dirname(SOFFICE), "libvclplug_%slo.so" % PLUGIN)
+    if not os.path.exists(plugin):
+        return "the %s plugin of LibreOffice is not installed" % PLUGIN
     if shutil.which("Xvfb") is None:
         return "Xvfb is not installed (Debian: xvfb)"
     try:
@@ -64,6 +70,14 @@ def resolve(pipe, attempts=3):
         except DisposedException:
             if attempt == attempts:
                 raise
+
+
+def screenshot(display, window, path):
+    """Writes the X window's picture to path (PNG); False when it cannot."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    run = subprocess.run(["gm", "import", "-display", display, "-window", str(window), path],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    return run.returncode == 0 and os.path.exists(path)
 
 
 class Xvfb:

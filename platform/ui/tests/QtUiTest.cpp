@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -49,6 +50,18 @@ TEST_F(QtUiTest, MessageBoxIsAnsweredAndRecorded) {
     EXPECT_EQ(events[0].answer, "Retry");
     EXPECT_EQ(events[0].icon, "exclamation");
     EXPECT_FALSE(events[0].defaulted);
+}
+
+TEST_F(QtUiTest, AShortBoxIsWideEnoughForItsWholeCaption) {
+    const std::string caption = "Export to Viewer, a caption far longer than the text below";
+    int width = 0, needed = 0;
+    clickWhenShown(QMessageBox::Ok, [&](QMessageBox* box) {
+        width = box->width();
+        needed = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                     .horizontalAdvance(QString::fromStdString(caption));
+    });
+    ui_->messageBox({caption, "OK?", Icon::Question, Buttons::Ok, 0});
+    EXPECT_GT(width, needed);
 }
 
 TEST_F(QtUiTest, ClosingABoxWithCancelAnswersCancel) {

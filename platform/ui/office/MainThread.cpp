@@ -1,4 +1,4 @@
-#include "addin/impress/MainThread.h"
+#include "platform/ui/office/MainThread.h"
 
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace lanterra::vistrel::impress {
+namespace lanterra::ui::office {
 
 namespace uno = css::uno;
 
@@ -101,4 +101,4 @@ MainThreadTicker::~MainThreadTicker() {
     state_->wake.notify_all();
 }
 
-}  // namespace lanterra::vistrel::impress
+}  // namespace lanterra::ui::office

@@ -1,0 +1,181 @@
+// The UI inside the office's process: message boxes of the office's own
+// toolkit, waits that let the office's loop run, and timers run from that
+// loop. Records and scripted answers are the headless UI's, so a run in the
+// office is checked the same way as any other.
+#include <com/sun/star/awt/MessageBoxButtons.hpp>
+#include <com/sun/star/awt/MessageBoxResults.hpp>
+#include <com/sun/star/awt/MessageBoxType.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XMessageBoxFactory.hpp>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/ui/ForwardingUi.h"
+#include "platform/ui/QtEntry.h"
+#include "platform/ui/UiCommon.h"
+#include "platform/ui/office/MainThread.h"
+#include "platform/ui/office/OfficeContext.h"
+#include "platform/ui/office/UnoText.h"
+
+namespace lanterra::ui::office {
+
+namespace uno = css::uno;
+namespace awt = css::awt;
+
+namespace {
+
+awt::MessageBoxType boxType(Icon icon) {
+    switch (icon) {
+        case Icon::Stop:
+            return awt::MessageBoxType_ERRORBOX;
+        case Icon::Question:
+            return awt::MessageBoxType_QUERYBOX;
+        case Icon::Exclamation:
+            return awt::MessageBoxType_WARNINGBOX;
+        case Icon::Information:
+            return awt::MessageBoxType_INFOBOX;
+        case Icon::None:
+            break;
+    }
+    return awt::MessageBoxType_MESSAGEBOX;
+}
+
+sal_Int32 buttonSet(Buttons set) {
+    switch (set) {
+        case Buttons::Ok:
+            return awt::MessageBoxButtons::BUTTONS_OK;
+        case Buttons::OkCancel:
+            return awt::MessageBoxButtons::BUTTONS_OK_CANCEL;
+        case Buttons::AbortRetryIgnore:
+            return awt::MessageBoxButtons::BUTTONS_ABORT_IGNORE_RETRY;
+        case Buttons::YesNoCancel:
+            return awt::MessageBoxButtons::BUTTONS_YES_NO_CANCEL;
+        case Buttons::YesNo:
+            return awt::MessageBoxButtons::BUTTONS_YES_NO;
+        case Buttons::RetryCancel:
+            return awt::MessageBoxButtons::BUTTONS_RETRY_CANCEL;
+    }
+    return awt::MessageBoxButtons::BUTTONS_OK;
+}
+
+struct DefaultFlag {
+    int answer;
+    sal_Int32 flag;
+};
+constexpr DefaultFlag kDefaultFlags[] = {
+    {IdOk, awt::MessageBoxButtons::DEFAULT_BUTTON_OK},
+    {IdCancel, awt::MessageBoxButtons::DEFAULT_BUTTON_CANCEL},
+    {IdAbort, awt::MessageBoxButtons::DEFAULT_BUTTON_CANCEL},
+    {IdRetry, awt::MessageBoxButtons::DEFAULT_BUTTON_RETRY},
+    {IdIgnore, awt::MessageBoxButtons::DEFAULT_BUTTON_IGNORE},
+    {IdYes, awt::MessageBoxButtons::DEFAULT_BUTTON_YES},
+    {IdNo, awt::MessageBoxButtons::DEFAULT_BUTTON_NO},
+};
+
+sal_Int32 defaultFlag(int answer) {
+    for (const auto& entry : kDefaultFlags)
+        if (entry.answer == answer) return entry.flag;
+    return 0;
+}
+
+// The toolkit's result as the answer of the box's set: its Cancel result is
+// the Abort of Abort / Retry / Ignore.
+int answerOf(sal_Int16 result, Buttons set) {
+    switch (result) {
+        case awt::MessageBoxResults::OK:
+            return IdOk;
+        case awt::MessageBoxResults::CANCEL:
+            return set == Buttons::AbortRetryIgnore ? IdAbort : IdCancel;
+        case awt::MessageBoxResults::YES:
+            return IdYes;
+        case awt::MessageBoxResults::NO:
+            return IdNo;
+        case awt::MessageBoxResults::RETRY:
+            return IdRetry;
+        case awt::MessageBoxResults::IGNORE:
+            return IdIgnore;
+        default:
+            return 0;
+    }
+}
+
+class OfficeUi final : public ForwardingUi {
+  public:
+    explicit OfficeUi(uno::Reference<uno::XComponentContext> context)
+        : ForwardingUi(makeHeadlessUi()), context_(std::move(context)) {
+        std::lock_guard lock(instancesMutex());
+        instances().insert(this);
+    }
+    ~OfficeUi() override {
+        std::lock_guard lock(instancesMutex());
+        instances().erase(this);
+    }
+
+    // Every instance's due timers, from the office's loop (the extension's
+    // tick): a thread of our own posting into that loop upsets the GTK 3
+    // plugin.
+    static void runDueTimers() {
+        std::vector<OfficeUi*> all;
+        {
+            std::lock_guard lock(instancesMutex());
+            all.assign(instances().begin(), instances().end());
+        }
+        for (OfficeUi* each : all) each->inner().pumpMessages();
+    }
+
+    bool headless() const override { return false; }
+
+    int messageBox(const MessageBox& box) override {
+        const int fallback = answerFromCaption(defaultCaption(box));
+        int answer = 0;
+        try {
+            uno::Reference<awt::XMessageBoxFactory> factory(awt::Toolkit::create(context_),
+                                                            uno::UNO_QUERY_THROW);
+            auto dialog =
+                factory->createMessageBox(activeWindowPeer(), boxType(box.icon),
+                                          buttonSet(box.buttons) | defaultFlag(fallback),
+                                          toUno(box.caption), toUno(terminalText(box.text)));
+            if (dialog.is()) answer = answerOf(dialog->execute(), box.buttons);
+        } catch (const uno::Exception&) {
+        }
+        // Closed without a button, or not shown at all: the default button.
+        const bool defaulted = answer == 0;
+        if (defaulted) answer = fallback;
+        record(messageBoxEvent(box, captionFromAnswer(answer), defaulted));
+        return answer;
+    }
+
+    void setWaitCursor(bool) override {}
+
+    void pumpMessages() override {
+        pumpImpressEvents(context_);
+        inner().pumpMessages();
+    }
+
+  private:
+    static std::mutex& instancesMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<OfficeUi*>& instances() {
+        static std::set<OfficeUi*> all;
+        return all;
+    }
+
+    uno::Reference<uno::XComponentContext> context_;
+};
+
+}  // namespace
+
+}  // namespace lanterra::ui::office
+
+LANTERRA_QT_ENTRY void lanterra_awt_tick() {
+    lanterra::ui::office::OfficeUi::runDueTimers();
+}
+
+LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_make_windowed_ui() {
+    auto context = lanterra::ui::office::officeContext();
+    if (!context.is()) return nullptr;
+    return new lanterra::ui::office::OfficeUi(context);
+}
