@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "tools/pjsim/PjlinkFace.h"
 #include "platform/version/ProgramVersion.h"
+#include "tools/pjsim/PjlinkFace.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
