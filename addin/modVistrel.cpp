@@ -14,6 +14,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SharedLibrary.h"
+#include "platform/fs/ShellOpen.h"
 
 namespace lanterra::vistrel {
 
@@ -206,6 +207,12 @@ std::string DefaultAppPath() {
     // Loaded through a link (the shared extension folder links the installed
     // libraries): the programs are near the library's real place.
     if (programs == folder) programs = ProgramsFolderNear(fsys::objectRealFolder(code));
+    // A package of its own (the extension unpacked into the user's profile):
+    // the converter where the programs are, on PATH.
+    if (programs == folder) {
+        const auto converter = fsys::programPath(kConverterProgramFile);
+        if (!converter.empty()) programs = converter.parent_path();
+    }
     return withoutTrailingSeparator(fsys::fileSystem().toWindows(programs));
 }
 

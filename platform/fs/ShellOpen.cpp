@@ -149,13 +149,16 @@ std::string browserProgram() {
 
 }  // namespace
 
-bool programFound(std::string_view program) {
+stdfs::path programPath(std::string_view program) {
     const auto executableFile = [](const stdfs::path& file) {
         std::error_code ec;
         return stdfs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
     };
-    if (program.empty()) return false;
-    if (program.find('/') != std::string_view::npos) return executableFile(stdfs::path(program));
+    if (program.empty()) return {};
+    if (program.find('/') != std::string_view::npos) {
+        const stdfs::path file(program);
+        return executableFile(file) ? file : stdfs::path();
+    }
     const char* path = std::getenv("PATH");
     const std::string_view folders = path ? path : "";
     size_t start = 0;
@@ -163,10 +166,15 @@ bool programFound(std::string_view program) {
         size_t end = folders.find(':', start);
         if (end == std::string_view::npos) end = folders.size();
         const std::string_view folder = folders.substr(start, end - start);
-        if (!folder.empty() && executableFile(stdfs::path(folder) / program)) return true;
+        if (!folder.empty() && executableFile(stdfs::path(folder) / program))
+            return stdfs::path(folder) / program;
         start = end + 1;
     }
-    return false;
+    return {};
+}
+
+bool programFound(std::string_view program) {
+    return !programPath(program).empty();
 }
 
 std::string shellFolderPath(ShellFolder folder) {

@@ -1,6 +1,7 @@
 // Shell folders and the shell's "open" verb.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,7 @@ int openWithShell(std::string_view windowsPath);
 // Whether program names an executable file: the path itself when it holds a
 // "/", else looked up in the folders of PATH.
 bool programFound(std::string_view program);
+// The executable file programFound finds; empty when there is none.
+std::filesystem::path programPath(std::string_view program);
 
 }  // namespace lanterra::fs

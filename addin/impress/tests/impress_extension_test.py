@@ -94,7 +94,9 @@ class ImpressFixture(unittest.TestCase):
                 LANTERRA_SEEKWIRE_SUBNETS="127.0.0.1/8",
                 LANTERRA_SEEKWIRE_UDP_PORT=str(cls.pjsim.udp),
                 LANTERRA_SEEKWIRE_TCP_PORT=str(cls.pjsim.tcp),
-                LANTERRA_OPENER=cls.opener, VISTREL_TRACE="1")
+                LANTERRA_OPENER=cls.opener, VISTREL_TRACE="1",
+                # The programs on PATH, as an installed system has them.
+                PATH=os.path.join(BUILD, "bin") + os.pathsep + os.environ.get("PATH", ""))
             # The user's default: windows wherever there is a display.
             cls.env.pop("LANTERRA_UI", None)
             if cls.ui_mode:

@@ -7,6 +7,7 @@
 
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/ShellOpen.h"
 #include "platform/fs/tests/SandboxFixture.h"
 
 namespace lanterra::fs {
@@ -417,6 +418,32 @@ TEST_F(HostFsTest, WindowsFormKeepsDrivePathsAndMapsHostPaths) {
     EXPECT_EQ(windowsFormOf((root_ / "outside" / "x.ppt").string()), "");
     EXPECT_EQ(windowsFormOf((drive() / "a.ppt").string()), "E:\\a.ppt");
     setFileSystem(previous);
+}
+
+TEST_F(HostFsTest, AProgramIsFoundOnThePathOnlyAsAnExecutableFile) {
+    const stdfs::path first = root_ / "first", second = root_ / "second";
+    put(first / "plain", "not a program");
+    stdfs::create_directories(first / "folder");
+    put(second / "plain", "#!/bin/sh\n");
+    put(second / "folder", "#!/bin/sh\n");
+    put(second / "tool", "#!/bin/sh\n");
+    for (const char* name : {"plain", "folder", "tool"}) ::chmod((second / name).c_str(), 0755);
+    setEnv("PATH", (first.string() + "::" + second.string()).c_str());
+    const struct {
+        const char* program;
+        stdfs::path found;
+    } cases[] = {
+        {"plain", second / "plain"},    // the first one is not executable
+        {"folder", second / "folder"},  // nor is a folder
+        {"tool", second / "tool"},     {"missing", {}}, {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lanterra::fs::programPath(c.program), c.found) << c.program;
+        EXPECT_EQ(lanterra::fs::programFound(c.program), !c.found.empty()) << c.program;
+    }
+    // A path is taken as it is, never looked up.
+    EXPECT_EQ(lanterra::fs::programPath((second / "tool").string()), second / "tool");
+    EXPECT_TRUE(lanterra::fs::programPath((first / "plain").string()).empty());
 }
 
 // A stock desktop has no program for CHM files: xdg-open was started anyway
