@@ -6,6 +6,7 @@ import os
 import shutil
 import socket
 import subprocess
+import threading
 import time
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
@@ -134,14 +135,22 @@ class Office:
 
     def terminate(self):
         from com.sun.star.lang import DisposedException
+
+        def ask():
+            try:
+                self.desktop.terminate()
+            except DisposedException:
+                pass
+            except Exception:  # the bridge may go while the call returns
+                pass
+        # An office that never answers (a window of its own waiting under some
+        # plugins) must not hold the test run: the call gets a limit, then the
+        # process is killed.
+        asking = threading.Thread(target=ask, daemon=True)
+        asking.start()
+        asking.join(60)
         try:
-            self.desktop.terminate()
-        except DisposedException:
-            pass
-        except Exception:  # the bridge may go while the call returns
-            pass
-        try:
-            self.process.wait(60)
+            self.process.wait(0 if asking.is_alive() else 60)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
