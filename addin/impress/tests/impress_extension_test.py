@@ -198,9 +198,12 @@ class ImpressFixture(unittest.TestCase):
         return doc
 
     def close_document(self, doc):
+        # A text document has no show; a modified one left open would make
+        # the office's end ask whether to save it, a question nobody answers.
         try:
-            if doc.Presentation.isRunning():
-                doc.Presentation.end()
+            show = getattr(doc, "Presentation", None)
+            if show is not None and show.isRunning():
+                show.end()
             doc.setModified(False)
             doc.close(True)
         except Exception:

@@ -85,7 +85,21 @@ MainThreadTicker::MainThreadTicker(uno::Reference<uno::XComponentContext> contex
                     s->posted = false;
                     if (s->stop) return;
                 }
-                s->tick();
+                // A tick that lets Impress handle its events would run the
+                // next tick inside itself, and that one the next: the loop
+                // never got idle again (the office's end waited forever) and
+                // the window system's calls nested without end. The next
+                // tick waits for this one to return.
+                static thread_local bool ticking = false;
+                if (ticking) return;
+                ticking = true;
+                try {
+                    s->tick();
+                } catch (...) {
+                    ticking = false;
+                    throw;
+                }
+                ticking = false;
             });
             lock.lock();
             if (!ok) state->posted = false;

@@ -154,13 +154,15 @@ class OfficeUi final : public ForwardingUi {
     }
 
   private:
+    // Never destroyed: the add-in's library may end its user interface from
+    // its own exit handlers, after this library's statics would be gone.
     static std::mutex& instancesMutex() {
-        static std::mutex mutex;
-        return mutex;
+        static auto* mutex = new std::mutex;
+        return *mutex;
     }
     static std::set<OfficeUi*>& instances() {
-        static std::set<OfficeUi*> all;
-        return all;
+        static auto* all = new std::set<OfficeUi*>;
+        return *all;
     }
 
     uno::Reference<uno::XComponentContext> context_;
