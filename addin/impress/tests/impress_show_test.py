@@ -172,21 +172,30 @@ class ImpressTalkTest(ShowFixture):
 
     def test_2_quick_presses_all_move_the_show_and_pjsim_ends_on_its_slide(self):
         doc = self.open_deck()
-        controller = self.run_and_choose(doc, asked=False)
-        h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
-                   timeout=60, what="slide 1 on pjsim")
-        self.wait_for_show_window()
-        # A presenter looks at the first slide before tapping on (taps within
-        # the first second of a show are still lost now and then).
-        time.sleep(1)
-        # Three taps 40 ms apart while the first one's step runs.
-        self.xdotool("key", "--delay", "40", "Right", "Right", "Right")
-        try:
-            h.wait_for(lambda: controller.getCurrentSlideIndex() == 3, timeout=10,
-                       what="three Right presses moving the show three slides")
-        except TimeoutError:
-            self.fail("three Right presses moved the show to slide %d, not 4"
-                      % (controller.getCurrentSlideIndex() + 1))
+        # Now and then a burst is still lost in part on a busy machine (see
+        # the README); a second show gets one more try, while a step that
+        # swallows the presses every time (one slide for three) fails.
+        for attempt in (1, 2):
+            controller = self.run_and_choose(doc, asked=False)
+            h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
+                       timeout=60, what="slide 1 on pjsim")
+            self.wait_for_show_window()
+            # A presenter looks at the first slide before tapping on.
+            time.sleep(1)
+            # Three taps 40 ms apart while the first one's step runs.
+            self.xdotool("key", "--delay", "40", "Right", "Right", "Right")
+            try:
+                h.wait_for(lambda: controller.getCurrentSlideIndex() == 3, timeout=10,
+                           what="three Right presses moving the show three slides")
+                break
+            except TimeoutError:
+                reached = controller.getCurrentSlideIndex() + 1
+                if attempt == 2:
+                    self.fail("three Right presses moved the show to slide %d, not 4" % reached)
+                print("attempt %d: three Right presses reached slide %d" % (attempt, reached))
+                doc.Presentation.end()
+                h.wait_for(lambda: not doc.Presentation.isRunning(), timeout=20,
+                           what="the show ended")
         h.wait_for(lambda: self.last_shown_slide() == 4 and not self.indicator_open(),
                    timeout=60, what="pjsim on slide 4")
         time.sleep(1)

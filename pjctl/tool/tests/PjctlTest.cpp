@@ -594,12 +594,14 @@ TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
             return sandbox::pollUntil(std::chrono::seconds(20),
                                       [&] { return s.countCommands(0x00C0) >= times; });
         };
-        if (!asked(sim_, 2)) return;
+        // A few polls each: the first may be the link's own check, before
+        // the watch has printed anything.
+        if (!asked(sim_, 4)) return;
         ProjectorState s = sim_.state();
         s.input = 3;
         s.errorStatus[0] = 0x08;
         sim_.setState(s);
-        if (asked(second, 2)) second.stop();
+        if (asked(second, 4)) second.stop();
     });
     const Outcome r = pjctl(host() + " " + b + " --json --timeout 8 watch --interval 0.1");
     changes.join();
