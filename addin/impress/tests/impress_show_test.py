@@ -60,9 +60,13 @@ class ShowFixture(ImpressFixture):
         asked = choices
         # Until the choice is made no show runs.
         deadline = time.monotonic() + 60
-        while len(self.selection_records()) == asked:
-            self.assertFalse(doc.Presentation.isRunning(),
-                             "the show covers the screen before the projector is chosen")
+        while True:
+            # The show's state first: the choice is recorded before the show
+            # starts, so a running show with no record yet is the fault.
+            running = doc.Presentation.isRunning()
+            if len(self.selection_records()) != asked:
+                break
+            self.assertFalse(running, "the show covers the screen before the projector is chosen")
             self.assertLess(time.monotonic(), deadline, "the projector choice never came")
             time.sleep(0.02)
         return self.running_controller(doc)
