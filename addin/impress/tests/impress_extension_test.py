@@ -159,9 +159,13 @@ class ImpressFixture(unittest.TestCase):
             return office
         # The start job connects the add-in from Impress's loop; its menu entry
         # is the sign it is done.
-        h.wait_for(lambda: any(e.get("CommandURL") == PROTOCOL + "Menu"
-                               for e in tools_entries(cls.manager_of(office))),
-                   timeout=60, what="the add-in's connection")
+        try:
+            h.wait_for(lambda: any(e.get("CommandURL") == PROTOCOL + "Menu"
+                                   for e in tools_entries(cls.manager_of(office))),
+                       timeout=60, what="the add-in's connection")
+        except BaseException:
+            office.kill()
+            raise
         return office
 
     @staticmethod

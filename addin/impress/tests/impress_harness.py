@@ -4,6 +4,7 @@ extension installed into that profile, and pjsim on free loopback ports."""
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import threading
@@ -111,10 +112,18 @@ class Office:
             [SOFFICE, "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
              "--accept=pipe,name=%s;urp;" % pipe, "--norestore", "--nologo",
              "--nodefault", "--nolockcheck"],
-            env=env, stdout=log, stderr=log)
-        self.context = wait_for(self._connect, timeout=90, step=0.25, what="soffice")
-        self.smgr = self.context.ServiceManager
-        self.desktop = self.create("com.sun.star.frame.Desktop")
+            env=env, stdout=log, stderr=log, start_new_session=True)
+        # soffice is a script that starts soffice.bin (and starts it again
+        # after a first start on a fresh profile): the whole group is ours, so
+        # an office that does not end is killed whole, never left running to
+        # answer the next start on the same profile and pipe.
+        try:
+            self.context = wait_for(self._connect, timeout=90, step=0.25, what="soffice")
+            self.smgr = self.context.ServiceManager
+            self.desktop = self.create("com.sun.star.frame.Desktop")
+        except BaseException:
+            self.kill()
+            raise
 
     def _connect(self):
         from com.sun.star.connection import NoConnectException
@@ -133,27 +142,66 @@ class Office:
     def singleton(self, name):
         return self.context.getValueByName("/singletons/" + name)
 
-    def terminate(self):
-        from com.sun.star.lang import DisposedException
+    def quit(self):
+        """Asks the office to end as File > Exit does: the end runs on its main
+        thread. (Desktop.terminate called over the bridge runs it on a bridge
+        thread, where the Qt plugins take many seconds to get the office idle
+        on a busy machine.) Falls back to Desktop.terminate."""
+        import uno  # noqa: F401
+        from com.sun.star.util import URL
+        url = URL()
+        url.Complete = ".uno:Quit"
+        dispatch = self.desktop.queryDispatch(url, "_self", 0)
+        if dispatch is not None:
+            dispatch.dispatch(url, ())
+        else:
+            self.desktop.terminate()
 
+    def terminate(self):
         def ask():
             try:
-                self.desktop.terminate()
-            except DisposedException:
-                pass
-            except Exception:  # the bridge may go while the call returns
+                self.quit()
+            except Exception:  # the bridge goes when the office ends
                 pass
         # An office that never answers (a window of its own waiting under some
-        # plugins) must not hold the test run: the call gets a limit, then the
-        # process is killed.
+        # plugins) must not hold the test run: the question and the end get a
+        # limit, then the office is killed.
         asking = threading.Thread(target=ask, daemon=True)
         asking.start()
         asking.join(60)
         try:
             self.process.wait(0 if asking.is_alive() else 60)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+            pass
+        self.kill()
+
+    def kill(self):
+        """Ends whatever is left of the office's process group, and waits."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        # soffice.bin may outlive the script that started it; wait until no
+        # process of the group is left.
+        wait_for(lambda: not _group_alive(self.process.pid), timeout=30, what="soffice's end")
+
+
+def _group_alive(group):
+    """Whether a process of the group still runs (zombies do not count: who
+    reaps them is up to the machine's first process)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the name: state, parent, process group.
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
 
 
 def props(**values):

@@ -331,10 +331,7 @@ class ImpressKilledTest(ShowFixture):
         self.assertIsNotNone(pid)
         os.kill(pid, signal.SIGTERM)
         h.wait_for(lambda: self.soffice_bin() is None, timeout=60, what="soffice ending")
-        try:
-            type(self).office.process.wait(30)
-        except subprocess.TimeoutExpired:
-            type(self).office.process.kill()
+        type(self).office.kill()
         type(self).office = None
         temp = os.path.join(self.root, "temp")
         self.assertEqual(glob.glob(os.path.join(temp, "pjc*.tmp")), [],
