@@ -44,14 +44,6 @@ uint32_t freshSearchId() {
     return uint32_t(random());
 }
 
-sockaddr_in socketAddress(uint32_t address, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
-}
-
 int remainingMs(Clock::time_point now, Clock::time_point until) {
     if (until <= now) return 0;
     return int(std::chrono::ceil<milliseconds>(until - now).count());
