@@ -207,6 +207,16 @@ void StartConnectSelect(int16_t mode) {
     if (s.handle == 0) searchCallDlg().StopCallBackTimer();
 }
 
+void SelectForSlideShow() {
+    ConnectSelectState& s = connectSelect();
+    if (s.handle == 0) {
+        StartConnectSelect(kSelectFromSlideShow);
+        return;
+    }
+    // A window opened from the menu now also has a slide waiting for it.
+    if (s.mode == kSelectFromMenu) s.mode = kSelectFromSlideShow;
+}
+
 void SearchCallback(int32_t code, int32_t value, void* data) {
     Report report{code, value, {}};
     if (data != nullptr) {

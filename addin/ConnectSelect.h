@@ -35,6 +35,10 @@ bool ConnectionSelected();
 void ClearConnectionSelected();
 
 void StartConnectSelect(int16_t mode);
+// A slide of the running show waits for the choice: a window already open
+// stays as it is, with what the user typed or picked in it and its search
+// going on; otherwise one is opened.
+void SelectForSlideShow();
 // Releases the selection handle, if any.
 void DestroyConnectSelect();
 // The add-in goes away: the window, its timers and anything not yet handled.

@@ -384,6 +384,35 @@ TEST_F(FirstSlideTest, WithoutTheChoiceWindowTheShowStillRuns) {
     EXPECT_EQ(boxTexts().size(), 2u) << "not asked again at the next slide";
 }
 
+// The choice is asked for again during a show (it was lost meanwhile): the
+// slides that follow keep the open window, with what the user did in it, and
+// the choice sends the slide on the screen by then. The window was opened by
+// the show itself, or (true) from the menu.
+class SlideChangeWhileChoosingTest : public FirstSlideTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlideChangeWhileChoosingTest, TheOpenWindowIsKept) {
+    selectSimulator();
+    openAndRun(4);
+    ASSERT_TRUE(host_->showRunning());
+    ASSERT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
+    ClearConnectionSelected();
+    if (GetParam()) {
+        ASSERT_TRUE(host_->press(kTagMenuCommSetting));
+    }
+    host_->nextSlide();
+    host_->nextSlide();
+    EXPECT_EQ(starts(), 1) << "a new window at a slide change";
+    EXPECT_EQ(std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Destroy"), 0);
+    EXPECT_EQ(connectSelect().mode, kSelectFromSlideShow);
+    const size_t sent = sim_.viewerFiles().size();
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    ASSERT_TRUE(pumpUntil([&] { return sim_.viewerFiles().size() > sent; }));
+    EXPECT_EQ(received()[sent], "PVtalk(3-4-0).bmp shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, SlideChangeWhileChoosingTest, ::testing::Bool());
+
 TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
     openAndRun(3);
     transfer().busy = 1;
