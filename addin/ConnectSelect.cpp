@@ -20,6 +20,8 @@ namespace ui = lanterra::ui;
 
 namespace {
 
+constexpr int32_t kHighestPort = 65535;
+
 struct Report {
     int32_t code = 0;
     int32_t value = 0;
@@ -48,12 +50,6 @@ void plainBox(const char* text) {
     ui::ui().messageBox(box);
 }
 
-void refreshMirror() {
-    ConnectSelectState& s = connectSelect();
-    if (s.handle != 0)
-        std::memcpy(s.mirror.data(), reinterpret_cast<const void*>(s.handle), s.mirror.size());
-}
-
 int32_t readInt(const uint8_t* p) {
     int32_t v = 0;
     std::memcpy(&v, p, sizeof v);
@@ -62,7 +58,7 @@ int32_t readInt(const uint8_t* p) {
 
 std::string readText(const uint8_t* result, size_t size, size_t offset) {
     if (offset >= size) return {};
-    const size_t limit = std::min(kMaxAddressText, size - offset);
+    const size_t limit = std::min(size_t{SW_ADDRESS_BYTES}, size - offset);
     const uint8_t* p = result + offset;
     size_t n = 0;
     while (n < limit && p[n] != 0) ++n;
@@ -91,9 +87,13 @@ void onSlideTransferTimer() {
     SendLatestSlide(window);
 }
 
-void saveChoice(const std::string& address) {
+void saveChoice(const ChosenProjector& chosen) {
+    const std::string& address = chosen.address;
     DeviceSetting& device = settings().device;
     device.SelectDevice = NETSETRA_LAN;
+    // A projector typed as host:port is reached on that port, not the one
+    // set before; an entry without a port of its own keeps the setting's.
+    if (chosen.port > 0 && chosen.port <= kHighestPort) device.LanPortNo = uint32_t(chosen.port);
     // A typed host name longer than the address field would be cut into a
     // different name: it goes where host names go.
     if (address.size() < sizeof device.LanAddress) {
@@ -121,12 +121,12 @@ void SetAdapterSourceForTest(AdapterSource source) {
     adapterSourceSlot() = source;
 }
 
-std::vector<AdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses) {
+std::vector<SeekwireAdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses) {
     // One adapter per address keeps every entry whole in one block, with
     // nothing pointing outside it.
-    std::vector<AdapterInfo> list(addresses.size());
+    std::vector<SeekwireAdapterInfo> list(addresses.size());
     for (size_t i = 0; i < addresses.size(); ++i) {
-        AdapterInfo& a = list[i];
+        SeekwireAdapterInfo& a = list[i];
         std::memset(&a, 0, sizeof a);
         a.Next = i + 1 < addresses.size() ? &list[i + 1] : nullptr;
         a.ComboIndex = a.Index = static_cast<uint32_t>(i + 1);
@@ -188,18 +188,13 @@ void StartConnectSelect(int16_t mode) {
     const auto adapters = BuildAdapterList(adapterSource()());
     s.handle = sw->ConnectSelectCreate(kSelectKind, 0, kSelectFlags,
                                        adapters.empty() ? nullptr : adapters.data());
-    if (s.handle != 0)
-        refreshMirror();
-    else
-        plainBox("ConnectSelectCreate() Failed.!!");
+    if (s.handle == 0) plainBox("ConnectSelectCreate() Failed.!!");
 
     if (s.handle != 0) {
-        std::array<uint8_t, kLastProjectorSize> last{};
-        const int32_t selected = s.connectionSelected == 1 ? 1 : 0;
-        std::memcpy(last.data(), &selected, sizeof selected);
-        std::memcpy(last.data() + 4, settings().device.LanAddress, kLastProjectorAddressBytes);
-        sw->ConnectSelectSetLastPJ(s.handle, last.data());
-        refreshMirror();
+        LastProjectorInfo last{};
+        last.bSelected = s.connectionSelected == 1 ? 1 : 0;
+        std::memcpy(last.ucLanAddress, settings().device.LanAddress, sizeof last.ucLanAddress);
+        sw->ConnectSelectSetLastPJ(s.handle, &last);
     }
 
     if (s.handle == 0) {
@@ -207,17 +202,26 @@ void StartConnectSelect(int16_t mode) {
     } else {
         if (sw->ConnectSelectStart(s.handle, &SearchCallback) == 0)
             plainBox("ConnectSelectStart() is FALSE.");
-        refreshMirror();
     }
     s.mode = mode;
     if (s.handle == 0) searchCallDlg().StopCallBackTimer();
+}
+
+void SelectForSlideShow() {
+    ConnectSelectState& s = connectSelect();
+    if (s.handle == 0) {
+        StartConnectSelect(kSelectFromSlideShow);
+        return;
+    }
+    // A window opened from the menu now also has a slide waiting for it.
+    if (s.mode == kSelectFromMenu) s.mode = kSelectFromSlideShow;
 }
 
 void SearchCallback(int32_t code, int32_t value, void* data) {
     Report report{code, value, {}};
     if (data != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        report.data.assign(bytes, bytes + kResultCopySize);
+        report.data.assign(bytes, bytes + SW_RESULT_COPY_SIZE);
     }
     {
         std::lock_guard lock(inbox().mutex);
@@ -226,21 +230,24 @@ void SearchCallback(int32_t code, int32_t value, void* data) {
     searchCallDlg().EnableCallBackTimer();
 }
 
-std::string SelectedAddressText(const uint8_t* result, size_t size) {
+ChosenProjector SelectedProjector(const uint8_t* result, size_t size) {
     if (result == nullptr) return {};
-    auto entry = [](int32_t i) {
-        return kResultEntriesOffset + static_cast<size_t>(i) * kEntrySize;
+    auto entryAt = [&](int32_t i) {
+        const size_t entry = SW_RESULT_ENTRIES_OFFSET + static_cast<size_t>(i) * SW_ENTRY_SIZE;
+        ChosenProjector chosen{readText(result, size, entry + SW_ENTRY_ADDRESS_OFFSET), 0};
+        if (entry + SW_ENTRY_PORT_OFFSET + sizeof(int32_t) <= size)
+            chosen.port = readInt(result + entry + SW_ENTRY_PORT_OFFSET);
+        return chosen;
     };
-    std::string text = readText(result, size, entry(0) + kEntryAddressOffset);
-    if (size < kResultCountOffset + 4) return text;
-    int32_t count = std::clamp(readInt(result + kResultCountOffset), 0, kMaxEntries);
+    if (size < SW_RESULT_COUNT_OFFSET + 4) return entryAt(0);
+    int32_t count = std::clamp(readInt(result + SW_RESULT_COUNT_OFFSET), 0, SW_MAX_PROJECTORS);
     for (int32_t i = 0; i < count; ++i) {
-        const size_t flag = entry(i) + kEntrySelectableOffset;
+        const size_t flag = SW_RESULT_ENTRIES_OFFSET + static_cast<size_t>(i) * SW_ENTRY_SIZE +
+                            SW_ENTRY_SELECTABLE_OFFSET;
         if (flag + 4 > size) break;
-        if (readInt(result + flag) != 0)
-            return readText(result, size, entry(i) + kEntryAddressOffset);
+        if (readInt(result + flag) != 0) return entryAt(i);
     }
-    return text;
+    return entryAt(0);
 }
 
 void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>& data) {
@@ -252,7 +259,7 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
             s.connectionSelected = 1;
             std::fill(s.result.begin(), s.result.end(), uint8_t{0});
             std::copy_n(data.begin(), std::min(data.size(), s.result.size()), s.result.begin());
-            saveChoice(SelectedAddressText(s.result.data(), s.result.size()));
+            saveChoice(SelectedProjector(s.result.data(), s.result.size()));
             DestroyConnectSelect();
             if (s.mode == kSelectFromSlideShow && transfer().busy == 0)
                 searchCallDlg().EnableSlideTransferTimer();
@@ -262,7 +269,7 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
             break;
         }
         case kSearchHelp:
-            if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, kRestartFront);
+            if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, SW_RESTART_FRONT);
             OpenHelpFile();
             break;
         case kSearchCancelled:
@@ -274,7 +281,7 @@ void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>&
             break;
         }
         default:
-            if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, kRestartContinue);
+            if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, SW_RESTART_CONTINUE);
             break;
     }
 }

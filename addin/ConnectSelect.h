@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "addin/SearchDll.h"
+#include "addin/SearchLibrary.h"
 
 namespace lanterra::vistrel {
 
@@ -27,8 +27,7 @@ struct ConnectSelectState {
     uintptr_t handle = 0;
     int16_t mode = kSelectNone;
     int16_t connectionSelected = 0;  // 1 once the user chose a projector
-    std::array<uint8_t, kSelectBlockSize> mirror{};
-    std::vector<uint8_t> result = std::vector<uint8_t>(kResultCopySize);
+    std::vector<uint8_t> result = std::vector<uint8_t>(SW_RESULT_COPY_SIZE);
 };
 ConnectSelectState& connectSelect();
 
@@ -36,6 +35,10 @@ bool ConnectionSelected();
 void ClearConnectionSelected();
 
 void StartConnectSelect(int16_t mode);
+// A slide of the running show waits for the choice: a window already open
+// stays as it is, with what the user typed or picked in it and its search
+// going on; otherwise one is opened.
+void SelectForSlideShow();
 // Releases the selection handle, if any.
 void DestroyConnectSelect();
 // The add-in goes away: the window, its timers and anything not yet handled.
@@ -52,17 +55,22 @@ using AdapterSource = std::vector<NetworkAddress> (*)();
 void SetAdapterSourceForTest(AdapterSource source);
 // The list as Seekwire reads it: adapters chained through Next inside the
 // returned block (empty when there are none).
-std::vector<AdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses);
+std::vector<SeekwireAdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses);
 
 // What Seekwire calls, on any thread: keeps the report and arms the 1 ms
 // timer; everything else happens on the user-interface thread.
 void SearchCallback(int32_t code, int32_t value, void* data);
-// One report, on the user-interface thread. data holds kResultCopySize bytes
+// One report, on the user-interface thread. data holds SW_RESULT_COPY_SIZE bytes
 // (empty when the report came without a result).
 void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>& data);
 
-// The address of the first selectable entry of a search result, or entry 0's
-// when none is selectable; never read beyond size bytes.
-std::string SelectedAddressText(const uint8_t* result, size_t size);
+// The first selectable entry of a search result, or entry 0 when none is
+// selectable: its address (read within its field and never beyond size
+// bytes) and its control port (0 when the result ends before it).
+struct ChosenProjector {
+    std::string address;
+    int32_t port = 0;
+};
+ChosenProjector SelectedProjector(const uint8_t* result, size_t size);
 
 }  // namespace lanterra::vistrel

@@ -256,7 +256,7 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
     if (!ConnectionSelected()) {
         // Declined before the show: not asked again at every slide.
         if (t.selectionDeclined) return kChangeDone;
-        StartConnectSelect(kSelectFromSlideShow);
+        SelectForSlideShow();
         t.pendingWindow = window;
         return kChangeDone;
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "office/LibreOfficeBackend.h"
+#include "office/PipeSocket.h"
 #include "office/RunningOfficePipe.h"
 #include "platform/fs/FileSystem.h"
 
@@ -32,16 +33,10 @@ RunningOfficeConnect moduleEntry(std::string& error) {
     return loaded->connect;
 }
 
-// Where OSL puts a named pipe of this user: /tmp, or /var/tmp without it.
-std::string pipeSocketPath(const std::string& pipeName) {
-    const char* folder = ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
-    return std::string(folder) + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
-}
-
 }  // namespace
 
 bool runningOfficePipeTrusted(const std::string& pipeName, std::string* why) {
-    const std::string path = pipeSocketPath(pipeName);
+    const std::string path = pipeSocketPath(pipeName).string();
     struct stat st {};
     std::string reason;
     if (::lstat(path.c_str(), &st) != 0) {

@@ -43,6 +43,14 @@ std::string dottedAddress(uint32_t address) {
     return text;
 }
 
+sockaddr_in socketAddress(uint32_t address, uint16_t port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(address);
+    return at;
+}
+
 std::vector<Subnet> subnetsFromList(const SeekwireAdapterInfo* list) {
     std::vector<Subnet> subnets;
     int adapters = 0;

@@ -2,6 +2,8 @@
 // the adapter list the caller hands over, or of the host's own adapters.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -54,5 +56,7 @@ std::chrono::milliseconds searchTimeFromEnvironment(const char* name,
 
 std::string dottedAddress(uint32_t address);  // host byte order
 bool parseDotted(const std::string& text, uint32_t& address);
+// An IPv4 socket address; address and port in host byte order.
+sockaddr_in socketAddress(uint32_t address, uint16_t port);
 
 }  // namespace lanterra::pjsearch

@@ -35,18 +35,13 @@ constexpr milliseconds kLookupPoll{10};
 constexpr size_t kProbesAtOnce = SW_MAX_PROJECTORS;
 // Answers taken per search at most: a flood stays bounded in memory and work.
 constexpr size_t kMaxAnswers = 16 * SW_MAX_PROJECTORS;
+// Datagrams read per wake: under a flood the loop still gets back to its
+// clock, its probes and stop().
+constexpr int kDatagramsPerWake = 64;
 
 uint32_t freshSearchId() {
     static thread_local std::mt19937 random{std::random_device{}()};
     return uint32_t(random());
-}
-
-sockaddr_in socketAddress(uint32_t address, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
 }
 
 int remainingMs(Clock::time_point now, Clock::time_point until) {
@@ -136,6 +131,9 @@ SearchOutcome Search::run(const SearchPlan& plan,
         bool conflict = false;
     };
     std::vector<Answered> answered;
+    // Once the cap is reached nothing more is heard: the rest of a flood is
+    // left unread.
+    bool answersFull = false;
     auto conflicted = [&](const ProjectorEntry& e) {
         uint32_t address = 0;
         if (!parseDotted(e.address, address)) return false;
@@ -227,7 +225,7 @@ SearchOutcome Search::run(const SearchPlan& plan,
                        std::move(waiting.front().directText));
             waiting.pop_front();
         }
-        bool listening = udp >= 0 && now < listenEnd;
+        bool listening = udp >= 0 && now < listenEnd && !answersFull;
         if (now >= limit || (!listening && probes.empty() && waiting.empty() && lookups.empty()))
             break;
 
@@ -250,9 +248,10 @@ SearchOutcome Search::run(const SearchPlan& plan,
                 uint8_t bytes[kMaxAnswerSize + 1];
                 sockaddr_in from{};
                 socklen_t fromLength = sizeof from;
-                ssize_t n;
-                while ((n = ::recvfrom(udp, bytes, sizeof bytes, 0,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0) {
+                for (int taken = 0; taken < kDatagramsPerWake && !answersFull; ++taken) {
+                    const ssize_t n = ::recvfrom(udp, bytes, sizeof bytes, 0,
+                                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+                    if (n < 0) break;
                     auto answer = parseAnswer(bytes, size_t(n));
                     fromLength = sizeof from;
                     if (!answer || answer->searchId != searchId || from.sin_family != AF_INET)
@@ -278,8 +277,8 @@ SearchOutcome Search::run(const SearchPlan& plan,
                         }
                         continue;
                     }
-                    if (answered.size() >= kMaxAnswers) continue;
                     answered.push_back({address, answer->controlPort, answer->name});
+                    answersFull = answered.size() >= kMaxAnswers;
                     ProjectorEntry entry;
                     entry.address = dottedAddress(address);
                     entry.port = answer->controlPort;

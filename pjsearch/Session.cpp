@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "pjsearch/BlockArena.h"
 #include "pjsearch/HeadlessRecord.h"
 #include "platform/ui/Ui.h"
 
@@ -49,7 +50,8 @@ std::shared_ptr<Session> removeSession(uintptr_t handle) {
 }
 
 Session::Session(int32_t kind, int32_t owner, uint32_t flags, std::vector<Subnet> subnets)
-    : subnets_(std::move(subnets)),
+    : block_(takeBlock(SW_BLOCK_SIZE)),
+      subnets_(std::move(subnets)),
       window_(SelectWindow::Hooks{[this](int code) { report(code); },
                                   [this](const std::vector<DirectTarget>& d) { startSearch(d); },
                                   [this](const std::string& text) { probeAddress(text); }},
@@ -75,6 +77,7 @@ Session::~Session() {
         else
             driver_.join();
     }
+    releaseBlock(block_, SW_BLOCK_SIZE);
 }
 
 void Session::setLastProjector(const uint8_t* lastProjector) {

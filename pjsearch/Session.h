@@ -82,7 +82,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void answer(const std::string& text, bool defaulted);
     SearchPlan plan() const;
 
-    alignas(8) uint8_t block_[SW_BLOCK_SIZE] = {};
+    uint8_t* block_;  // SW_BLOCK_SIZE bytes, at an address no other block ever gets
     std::vector<Subnet> subnets_;
     SearchCallback callback_ = nullptr;
     bool started_ = false;

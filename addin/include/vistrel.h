@@ -2,7 +2,13 @@
  * program loads it. Registration writes the per-user add-in entry the program
  * reads at start-up; the add-in object itself is a lanterra::vistrel::AddIn of
  * addin/HostPort.h, which the program's side drives through that port.
- * Flat C exports; nothing throws across them. */
+ *
+ * The exports have C linkage and C types, and nothing throws across them, but
+ * the boundary is not C as a whole: the object DllGetClassObject hands out is
+ * a C++ object with virtual functions. Only a C++ caller built against the
+ * same addin/HostPort.h, with a compiler of the same C++ ABI (the Itanium
+ * ABI of GCC and Clang on Linux) and the same standard library, may use it;
+ * any other caller can only hand it back to VistrelReleaseObject. */
 #ifndef VISTREL_H
 #define VISTREL_H
 
@@ -32,7 +38,8 @@ VISTREL_API int DllRegisterServer(void);
 VISTREL_API int DllUnregisterServer(void);
 /* VISTREL_OK when no add-in object is alive, else VISTREL_FALSE. */
 VISTREL_API int DllCanUnloadNow(void);
-/* A new add-in object (a lanterra::vistrel::AddIn*) for progId in *object. */
+/* A new add-in object for progId in *object: a lanterra::vistrel::AddIn*, a
+ * C++ object (see above), not a handle a C caller can use. */
 VISTREL_API int DllGetClassObject(const char* progId, void** object);
 /* Ends an object DllGetClassObject made; null is ignored. */
 VISTREL_API void VistrelReleaseObject(void* object);

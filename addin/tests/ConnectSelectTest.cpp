@@ -18,9 +18,9 @@ using testing::VistrelTest;
 // A search library that records its calls; tests play the user through
 // report(), from a thread of its own as the real one does when headless.
 struct FakeSeekwire {
-    static inline std::array<uint8_t, kSelectBlockSize> block{};
+    static inline std::array<uint8_t, SW_BLOCK_SIZE> block{};
     static inline std::vector<std::string> calls;
-    static inline std::array<uint8_t, kLastProjectorSize> last{};
+    static inline std::array<uint8_t, SW_LAST_PROJECTOR_BYTES> last{};
     static inline SeekwireCallback callback = nullptr;
     static inline bool failCreate = false;
     static inline int32_t startResult = 1;
@@ -28,7 +28,7 @@ struct FakeSeekwire {
     static constexpr SeekwireApi kApi{
         [](int32_t kind, int32_t owner, uint32_t flags, const void* adapters) -> uintptr_t {
             std::string list = "0";
-            for (auto* a = static_cast<const AdapterInfo*>(adapters); a; a = a->Next) {
+            for (auto* a = static_cast<const SeekwireAdapterInfo*>(adapters); a; a = a->Next) {
                 list = list == "0" ? "" : list + ";";
                 list +=
                     std::string(a->CurrentIpAddress->IpAddress) + "/" + a->CurrentIpAddress->IpMask;
@@ -61,13 +61,14 @@ struct FakeSeekwire {
     // A search result listing (address, selectable) pairs.
     static std::vector<uint8_t> result(const std::vector<std::pair<std::string, int32_t>>& entries,
                                        int32_t count = -1) {
-        std::vector<uint8_t> r(kResultCopySize + 1, 0);
+        std::vector<uint8_t> r(SW_RESULT_COPY_SIZE + 1, 0);
         int32_t n = count != -1 ? count : static_cast<int32_t>(entries.size());
-        std::memcpy(r.data() + kResultCountOffset, &n, 4);
+        std::memcpy(r.data() + SW_RESULT_COUNT_OFFSET, &n, 4);
         for (size_t i = 0; i < entries.size(); ++i) {
-            uint8_t* e = r.data() + kResultEntriesOffset + i * kEntrySize;
-            std::memcpy(e + kEntryAddressOffset, entries[i].first.data(), entries[i].first.size());
-            std::memcpy(e + kEntrySelectableOffset, &entries[i].second, 4);
+            uint8_t* e = r.data() + SW_RESULT_ENTRIES_OFFSET + i * SW_ENTRY_SIZE;
+            std::memcpy(e + SW_ENTRY_ADDRESS_OFFSET, entries[i].first.data(),
+                        entries[i].first.size());
+            std::memcpy(e + SW_ENTRY_SELECTABLE_OFFSET, &entries[i].second, 4);
         }
         return r;
     }
@@ -153,6 +154,31 @@ TEST_F(ConnectSelectTest, ATypedHostNameTooLongForTheAddressGoesToTheHostName) {
     EXPECT_EQ(std::string(settings().device.HostName), name);
 }
 
+TEST_F(ConnectSelectTest, AProjectorChosenWithItsPortIsReachedOnThatPort) {
+    connect();
+    struct Case {
+        const char* what;
+        int32_t port;  // in the chosen entry
+        uint32_t saved;
+    };
+    const Case cases[] = {
+        {"typed as host:port", 4352, 4352},
+        {"no port of its own", 0, 7000},
+        {"a port out of range", 70000, 7000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().device.LanPortNo = 7000;
+        StartConnectSelect(kSelectFromMenu);
+        auto chosen = FakeSeekwire::result({{"10.3.3.3", 1}});
+        std::memcpy(chosen.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_PORT_OFFSET, &c.port, 4);
+        FakeSeekwire::report(kSearchChosen, chosen);
+        ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+        EXPECT_EQ(lanAddress(), "10.3.3.3");
+        EXPECT_EQ(settings().device.LanPortNo, c.saved);
+    }
+}
+
 struct AddressCase {
     std::vector<std::pair<std::string, int32_t>> entries;
     int32_t count;
@@ -164,7 +190,7 @@ class SelectedAddressTest : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(SelectedAddressTest, TheFirstSelectableEntryElseEntryZero) {
     const AddressCase& c = GetParam();
     auto r = FakeSeekwire::result(c.entries, c.count);
-    EXPECT_EQ(SelectedAddressText(r.data(), kResultCopySize), c.expected);
+    EXPECT_EQ(SelectedProjector(r.data(), SW_RESULT_COPY_SIZE).address, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,21 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{{{"10.0.0.1", 0}, {"10.0.0.2", 1}}, -7, "10.0.0.1"},
                       AddressCase{{}, 0, ""}));
 
-TEST(SelectedAddressTextTest, AnUnterminatedTextEndsWithTheCopiedResult) {
-    std::vector<uint8_t> r(kResultCopySize, 'A');
-    int32_t count = kMaxEntries;
-    std::memcpy(r.data() + kResultCountOffset, &count, 4);
-    const size_t last = kResultEntriesOffset + (kMaxEntries - 1) * kEntrySize;
-    // A flag without a zero byte: nothing stops the text but the end.
-    int32_t selectable = 0x41414141;
-    for (int32_t i = 0; i < kMaxEntries - 1; ++i) {
-        int32_t zero = 0;
-        std::memcpy(r.data() + kResultEntriesOffset + i * kEntrySize + kEntrySelectableOffset,
-                    &zero, 4);
+// A result whose bytes are all 'A' (flags, counts and texts without a zero):
+// an address is read within its own field, and never past the copied result.
+TEST(SelectedProjectorTest, AnUnterminatedAddressEndsWithItsFieldOrTheResult) {
+    struct Case {
+        const char* what;
+        size_t lastSelectable;  // entries before it are not selectable
+        size_t size;            // of the result handed over
+        size_t expected;        // address bytes read
+    };
+    const Case cases[] = {
+        {"the first entry", 0, SW_RESULT_COPY_SIZE, SW_ADDRESS_BYTES},
+        {"the last entry", SW_MAX_PROJECTORS - 1, SW_RESULT_COPY_SIZE, SW_ADDRESS_BYTES},
+        {"a result cut inside the address", 0,
+         SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_ADDRESS_OFFSET + 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> r(SW_RESULT_COPY_SIZE, 'A');
+        for (size_t i = 0; i < c.lastSelectable; ++i)
+            std::memset(r.data() + SW_RESULT_ENTRIES_OFFSET + i * SW_ENTRY_SIZE +
+                            SW_ENTRY_SELECTABLE_OFFSET,
+                        0, 4);
+        EXPECT_EQ(SelectedProjector(r.data(), c.size).address, std::string(c.expected, 'A'));
     }
-    std::memcpy(r.data() + last + kEntrySelectableOffset, &selectable, 4);
-    std::string text = SelectedAddressText(r.data(), r.size());
-    EXPECT_EQ(text.size(), kResultCopySize - (last + kEntryAddressOffset));
 }
 
 struct CodeCase {
@@ -348,6 +383,35 @@ TEST_F(FirstSlideTest, WithoutTheChoiceWindowTheShowStillRuns) {
     host_->nextSlide();
     EXPECT_EQ(boxTexts().size(), 2u) << "not asked again at the next slide";
 }
+
+// The choice is asked for again during a show (it was lost meanwhile): the
+// slides that follow keep the open window, with what the user did in it, and
+// the choice sends the slide on the screen by then. The window was opened by
+// the show itself, or (true) from the menu.
+class SlideChangeWhileChoosingTest : public FirstSlideTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlideChangeWhileChoosingTest, TheOpenWindowIsKept) {
+    selectSimulator();
+    openAndRun(4);
+    ASSERT_TRUE(host_->showRunning());
+    ASSERT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
+    ClearConnectionSelected();
+    if (GetParam()) {
+        ASSERT_TRUE(host_->press(kTagMenuCommSetting));
+    }
+    host_->nextSlide();
+    host_->nextSlide();
+    EXPECT_EQ(starts(), 1) << "a new window at a slide change";
+    EXPECT_EQ(std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Destroy"), 0);
+    EXPECT_EQ(connectSelect().mode, kSelectFromSlideShow);
+    const size_t sent = sim_.viewerFiles().size();
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    ASSERT_TRUE(pumpUntil([&] { return sim_.viewerFiles().size() > sent; }));
+    EXPECT_EQ(received()[sent], "PVtalk(3-4-0).bmp shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, SlideChangeWhileChoosingTest, ::testing::Bool());
 
 TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
     openAndRun(3);

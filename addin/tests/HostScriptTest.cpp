@@ -16,7 +16,7 @@ using testing::VistrelTest;
 // A search that finds the simulator and has the user pick it at once, from a
 // thread of its own as the headless library does.
 struct InstantSearch {
-    static inline std::array<uint8_t, kSelectBlockSize> block{};
+    static inline std::array<uint8_t, SW_BLOCK_SIZE> block{};
     static inline std::vector<uint8_t> result;
     static inline std::thread user;
     static inline int starts = 0;
@@ -57,13 +57,14 @@ class HostScriptTest : public VistrelTest {
 };
 
 TEST_F(HostScriptTest, AFiveSlideShowReachesTheProjectorChosenByTheSearch) {
-    InstantSearch::result.assign(kResultCopySize, 0);
+    InstantSearch::result.assign(SW_RESULT_COPY_SIZE, 0);
     int32_t one = 1;
-    std::memcpy(InstantSearch::result.data() + kResultCountOffset, &one, 4);
-    std::memcpy(InstantSearch::result.data() + kResultEntriesOffset + kEntryAddressOffset,
+    std::memcpy(InstantSearch::result.data() + SW_RESULT_COUNT_OFFSET, &one, 4);
+    std::memcpy(InstantSearch::result.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_ADDRESS_OFFSET,
                 "127.0.0.1", 9);
-    std::memcpy(InstantSearch::result.data() + kResultEntriesOffset + kEntrySelectableOffset, &one,
-                4);
+    std::memcpy(
+        InstantSearch::result.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_SELECTABLE_OFFSET, &one,
+        4);
     InstantSearch::starts = 0;
     SetSeekwireForTest(&InstantSearch::kApi);
 

@@ -14,7 +14,7 @@
 
 #include "addin/AddInDesigner1.h"
 #include "addin/ConnectSelect.h"
-#include "addin/SearchDll.h"
+#include "addin/SearchLibrary.h"
 #include "addin/SlideExec.h"
 #include "addin/modSharedCode.h"
 #include "addin/testing/ScriptedHost.h"

@@ -18,6 +18,7 @@
 
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
+#include "office/PipeSocket.h"
 #include "office/RunningOffice.h"
 #include "office/RunningOfficePipe.h"
 #include "office/testing/RunningOfficeStandIn.h"
@@ -45,11 +46,6 @@ void expectColour(const BgrImage& img, int r, int g, int b) {
     EXPECT_NEAR(p[0], b, 3);
 }
 
-// Where OSL keeps the socket of a pipe of this user.
-stdfs::path pipeSocket(const std::string& name) {
-    return stdfs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + name);
-}
-
 sockaddr_un unixAddress(const stdfs::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -65,9 +61,9 @@ class DroppingRelay {
     DroppingRelay(const stdfs::path& office, std::string name, int drops)
         : office_(office), name_(std::move(name)), dropsLeft_(drops) {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = unixAddress(pipeSocket(name_));
+        const sockaddr_un address = unixAddress(pipeSocketPath(name_));
         std::error_code ec;
-        stdfs::remove(pipeSocket(name_), ec);
+        stdfs::remove(pipeSocketPath(name_), ec);
         if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 4) != 0) {
             ::close(listener_);
@@ -81,7 +77,7 @@ class DroppingRelay {
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) ::close(listener_);
         std::error_code ec;
-        stdfs::remove(pipeSocket(name_), ec);
+        stdfs::remove(pipeSocketPath(name_), ec);
     }
     bool ok() const { return listener_ >= 0; }
     int dropped() const { return dropped_; }
@@ -340,7 +336,7 @@ TEST_F(RunningOfficeTest, ALostOfficeFailsTheCallsAndTheyDoNotHang) {
 
 TEST_F(RunningOfficeTest, AConnectionDroppedWhileSetUpIsMadeAnew) {
     startWithAcceptor();
-    DroppingRelay relay(pipeSocket(runningOfficePipeName()),
+    DroppingRelay relay(pipeSocketPath(runningOfficePipeName()),
                         "lanterra-relay-" + std::to_string(::getpid()), 1);
     ASSERT_TRUE(relay.ok());
     std::string error;
@@ -370,7 +366,7 @@ class RunningOfficePipeTest : public OfficeSandbox {
   protected:
     void TearDown() override {
         std::error_code ec;
-        stdfs::remove(pipeSocket(name_), ec);
+        stdfs::remove(pipeSocketPath(name_), ec);
         OfficeSandbox::TearDown();
     }
     std::string name_ = "lanterra-pipe-test-" + std::to_string(::getpid());
@@ -409,8 +405,8 @@ TEST_F(RunningOfficePipeTest, OnlyThisUsersSocketIsTrusted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ec;
-        stdfs::remove(pipeSocket(name_), ec);
-        if (!c.make(pipeSocket(name_))) continue;  // chown needs root
+        stdfs::remove(pipeSocketPath(name_), ec);
+        if (!c.make(pipeSocketPath(name_))) continue;  // chown needs root
         std::string why;
         EXPECT_EQ(runningOfficePipeTrusted(name_, &why), c.trusted) << why;
         EXPECT_EQ(why.empty(), c.trusted);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "pjsearch/Adapters.h"
@@ -204,6 +205,64 @@ TEST_F(SearchTest, DamagedAndForeignAnswersAreIgnored) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "REAL");
     EXPECT_TRUE(found[0].selectable);
+}
+
+// One host answers a search for thousands of control ports, as fast as the
+// loopback carries it: the search still ends at its limit, with the answers
+// it took capped.
+TEST_F(SearchTest, AFloodOfAnswersFromOneHostEndsWithinTheLimit) {
+    int flooder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(kLoopback);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::bind(flooder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ::getsockname(flooder, reinterpret_cast<sockaddr*>(&at), &length);
+
+    std::atomic<bool> searchOver{false};
+    // A search stuck in the flood ends when the flood does.
+    constexpr auto kFloodAtMost = 20s;
+    std::thread flood([&] {
+        uint8_t bytes[64];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(flooder, bytes, sizeof bytes, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        auto query = parseQuery(bytes, size_t(std::max<ssize_t>(n, 0)));
+        if (!query) return;
+        // Sent in batches, so that the flood outruns the reader.
+        constexpr size_t kBatch = 256;
+        std::vector<std::string> datagrams;
+        for (uint16_t port = 1024; port < 1024 + 16 * kBatch; ++port)
+            datagrams.push_back(buildAnswer({query->sequence, query->searchId, port, 1, "FLOOD"}));
+        std::vector<iovec> parts(datagrams.size());
+        std::vector<mmsghdr> messages(datagrams.size());
+        for (size_t i = 0; i < datagrams.size(); ++i) {
+            parts[i] = {datagrams[i].data(), datagrams[i].size()};
+            messages[i].msg_hdr.msg_name = &from;
+            messages[i].msg_hdr.msg_namelen = fromLength;
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const auto end = std::chrono::steady_clock::now() + kFloodAtMost;
+        for (size_t at = 0; !searchOver && std::chrono::steady_clock::now() < end;
+             at = (at + kBatch) % messages.size())
+            ::sendmmsg(flooder, &messages[at], kBatch, 0);
+    });
+    SearchPlan plan = planFor(ntohs(at.sin_port));
+    plan.listen = 400ms;
+    plan.limit = 800ms;
+    plan.probeLimit = 100ms;
+    const auto started = std::chrono::steady_clock::now();
+    const auto found = run(plan);
+    const auto took = std::chrono::steady_clock::now() - started;
+    searchOver = true;
+    flood.join();
+    ::close(flooder);
+    // Loose enough for a loaded machine; a search held by the flood takes
+    // the flood's whole time.
+    EXPECT_LT(took, kFloodAtMost / 2);
+    EXPECT_LE(found.size(), size_t(16 * SW_MAX_PROJECTORS));
 }
 
 TEST(SplitHostPort, Forms) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pjsearch/Session.h"
 #include "pjsearch/include/seekwire.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
@@ -233,6 +234,30 @@ TEST_F(SeekwireApi, DestroySemantics) {
     EXPECT_EQ(ConnectSelectStart(h, callback), 0);
     std::lock_guard lock(calls_->mutex);
     EXPECT_EQ(calls_->codes.size(), seen);
+}
+
+// A handle kept after its destroy never reaches a selection made later,
+// however many are made and destroyed in between.
+TEST_F(SeekwireApi, ADestroyedHandleNeverNamesALaterSelection) {
+    const uintptr_t stale = ConnectSelectCreate(2068, 0, 0x10000000, nullptr);
+    ASSERT_NE(stale, 0u);
+    ConnectSelectDestroy(stale);
+    for (int i = 0; i < 50; ++i) {
+        const uintptr_t later = ConnectSelectCreate(2068, 0, 0x10000000, nullptr);
+        ASSERT_NE(later, 0u);
+        ASSERT_NE(later, stale);
+        LastProjectorInfo last{};
+        last.bSelected = 1;
+        std::memcpy(last.ucLanAddress, "10.1.1.1", 8);
+        ConnectSelectSetLastPJ(stale, &last);
+        EXPECT_EQ(ConnectSelectStart(stale, callback), 0);
+        ConnectSelectDestroy(stale);
+        // The later selection is untouched by all of it, and still starts.
+        const auto& header = *reinterpret_cast<const pjsearch::BlockHeader*>(later);
+        EXPECT_EQ(header.state, pjsearch::kBlockCreated);
+        EXPECT_STREQ(header.lastAddress, "");
+        ConnectSelectDestroy(later);
+    }
 }
 
 TEST_F(SeekwireApi, DestroyFromInsideTheCallback) {

@@ -1,4 +1,4 @@
-#include "addin/SearchDll.h"
+#include "addin/SearchLibrary.h"
 
 #include <array>
 #include <cstring>
