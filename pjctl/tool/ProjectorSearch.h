@@ -34,6 +34,7 @@ struct SearchRequest {
     std::optional<int> limitMs;
     int waitMs = 0;                // how long pjctl waits for the search to report
     std::optional<int> timeoutMs;  // --timeout, which that wait is part of
+    std::string pjlinkPassword;    // for PJLink projectors that ask one
 };
 
 // The search's times for pjctl's --wait and --timeout: the search ends in

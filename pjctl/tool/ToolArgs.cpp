@@ -59,15 +59,15 @@ const char* const kOverview =
     "Exit status: 0 done (with several targets: every one done, else the status\n"
     "of the first one that failed, in the order given);\n"
     "  1...199  the library's error code without its sign: 1 the projector closed\n"
-    "           the connection, 2 no such port or connection, 3 no projector\n"
-    "           response, 4/5 sending or receiving failed, 7 unknown host, 8\n"
-    "           connection failed, 10 the image file does not exist, 11 it cannot\n"
-    "           be opened, 12 not an image format pjctl knows, 13 the image is too\n"
-    "           large, 16 it cannot be converted, 20 no viewer, 22 libconvoria.so\n"
-    "           missing, 99 cancelled, 100...190 the projector refused (111: no\n"
-    "           such input)\n"
+    "           the connection, 3 no projector response, 4/5 sending or receiving\n"
+    "           failed, 7 unknown host, 8 connection failed, 10 the image file\n"
+    "           does not exist, 11 it cannot be opened, 12 not an image format\n"
+    "           pjctl knows, 13 the image is too large, 16 it cannot be converted,\n"
+    "           20 no viewer, 22 libconvoria.so missing, 99 cancelled, 100...190\n"
+    "           the projector refused (111: no such input); a PJLink projector\n"
+    "           exits 1, 3, 4, 7 and 8 for the same network failures\n"
+    "    2  bad command line\n"
     "  130  interrupted by Ctrl-C or SIGTERM (watch ends with 0 so)\n"
-    "  200  bad command line\n"
     "  201  --timeout ran out\n"
     "  202  libseekwire.so or one of its functions missing\n"
     "  203  no such device setting, or none to use\n"
@@ -75,7 +75,17 @@ const char* const kOverview =
     "  205  the search failed\n"
     "  206  health: the projector reports a fault\n"
     "  207  the result could not be written to standard output\n"
-    "  208  a projector's part of the command ended without a result (a crash)\n";
+    "  208  a projector's part of the command ended without a result (a crash)\n"
+    "  209  the library's -2: no such port or connection\n"
+    "  210  PJLink ERR1: the projector does not know the command\n"
+    "  211  PJLink ERR2: a value the projector does not take (no such input)\n"
+    "  212  PJLink ERR3: not now (standby, warming up, cooling down)\n"
+    "  213  PJLink ERR4: the projector reports a failure of its own\n"
+    "  214  PJLink ERRA: the password was refused, or none was given\n"
+    "  215  PJLink: an answer that breaks the protocol\n"
+    "  216  PJLink: the projector's class lacks the command (class 2 only, send,\n"
+    "       OSD mute)\n"
+    "  217  PJLink: the library failed (no socket, no session free)\n";
 
 struct CommandInfo {
     Command command;
@@ -166,18 +176,19 @@ std::optional<bool> onOff(const std::string& word) {
 }
 
 // ADDRESS[:PORT]; a bracketed IPv6 address keeps its colons ([::1]:7142).
-bool parseHost(const std::string& text, Target& target, std::string& error) {
+bool parseHost(const std::string& option, const std::string& text, Target& target,
+               std::string& error) {
     std::string address = text, port;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string::npos) {
-            error = "--host \"" + text + "\" lacks the closing ]";
+            error = option + " \"" + text + "\" lacks the closing ]";
             return false;
         }
         address = text.substr(1, close - 1);
         if (close + 1 < text.size()) {
             if (text[close + 1] != ':') {
-                error = "--host \"" + text + "\": only :PORT may follow the ]";
+                error = option + " \"" + text + "\": only :PORT may follow the ]";
                 return false;
             }
             port = text.substr(close + 2);
@@ -188,12 +199,12 @@ bool parseHost(const std::string& text, Target& target, std::string& error) {
         port = text.substr(colon + 1);
     }
     if (address.empty()) {
-        error = "--host needs an address";
+        error = option + " needs an address";
         return false;
     }
     for (unsigned char c : address) {
         if (c <= ' ' || c == 0x7F) {
-            error = "--host \"" + text + "\" holds a blank or a control character";
+            error = option + " \"" + text + "\" holds a blank or a control character";
             return false;
         }
     }
@@ -267,6 +278,14 @@ bool isSubnet(const std::string& text) {
     return at == slash + 1 && wholeNumber(text.substr(slash + 1), 0, 32).has_value();
 }
 
+// True when a target may be a PJLink projector: named so, or a stored
+// setting, which may be of the PJLink kind.
+bool mayReachPjLink(const Request& r) {
+    return r.allDevices || std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
+               return t.link == Link::PjLink || t.link == Link::Device;
+           });
+}
+
 bool looksLikeSeconds(const std::string& text) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -289,6 +308,8 @@ std::string Target::label() const {
             return address;
         case Link::Device:
             return device;
+        case Link::PjLink:
+            return "pjlink:" + address + ":" + std::to_string(port);
         case Link::ActiveSetting:
             break;
     }
@@ -386,11 +407,21 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             r.saveName = *v;
-        } else if (a == "--host") {
+        } else if (a == "--host" || a == "--pjlink") {
             auto v = value();
             Target t;
-            if (!v || !parseHost(*v, t, error)) return std::nullopt;
+            if (a == "--pjlink") t.port = kDefaultPjLinkPort;
+            if (!v || !parseHost(a, *v, t, error)) return std::nullopt;
+            if (a == "--pjlink") t.link = Link::PjLink;
             r.targets.push_back(t);
+        } else if (a == "--password-file") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--password-file needs a file";
+                return std::nullopt;
+            }
+            r.passwordFile = *v;
         } else if (a == "--serial") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -487,28 +518,39 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             break;
         }
         case Command::Input: {
-            if (!expect(1, "one input terminal number")) return std::nullopt;
-            const auto input = wholeNumber(rest[0], 1, kMaxInput);
-            if (!input) {
+            if (!expect(1, "one input terminal number, or a PJLink input code or name"))
+                return std::nullopt;
+            r.inputWord = rest[0];
+            r.input = wholeNumber(rest[0], 1, kMaxInput).value_or(0);
+            // A word other than a number is for PJLink projectors, which only
+            // a --pjlink target or a stored setting can be.
+            if (r.input == 0 && !mayReachPjLink(r)) {
                 error = "input must be a terminal number from 1 to 255, not \"" + rest[0] + "\"";
                 return std::nullopt;
             }
-            r.input = *input;
+            if (rest[0].empty()) {
+                error = "input needs a terminal number or a PJLink input";
+                return std::nullopt;
+            }
             break;
         }
         case Command::Mute: {
             if (!expect(2, "picture, sound, osd or all, then on or off")) return std::nullopt;
             const std::string& what = rest[0];
-            if (what == "picture")
+            // video, audio and both as PJLink calls them.
+            if (what == "picture" || what == "video")
                 r.mutes = {Mute::Picture};
-            else if (what == "sound")
+            else if (what == "sound" || what == "audio")
                 r.mutes = {Mute::Sound};
+            else if (what == "both")
+                r.mutes = {Mute::Picture, Mute::Sound};
             else if (what == "osd")
                 r.mutes = {Mute::Osd};
             else if (what == "all")
                 r.mutes = {Mute::Picture, Mute::Sound, Mute::Osd};
             else {
-                error = "mute takes picture, sound, osd or all, not \"" + what + "\"";
+                error = "mute takes picture (video), sound (audio), both, osd or all, not \"" +
+                        what + "\"";
                 return std::nullopt;
             }
             const auto on = onOff(rest[1]);
@@ -554,7 +596,9 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         !belongs(!r.subnets.empty(), "--subnet", search || r.foundProjectors,
                  "search and --found") ||
         !belongs(!r.saveName.empty(), "--save", search, "search") ||
-        !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch"))
+        !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch") ||
+        !belongs(!r.passwordFile.empty(), "--password-file", search || mayReachPjLink(r),
+                 "PJLink targets (--pjlink, --device, --all) and search"))
         return std::nullopt;
     return r;
 }

@@ -118,12 +118,26 @@ class Pjctl : public SimulatorTest {
         SimulatorTest::SetUp();
         ::setenv("LANG", "en_US.UTF-8", 1);
         ::unsetenv("LANTERRA_LANGID");
+        // Every search stays on this machine; the PJLink search asks a port
+        // this test holds and never answers, unless a test names another.
+        setEnv("LANTERRA_SEEKWIRE_SUBNETS", "127.0.0.1/8");
+        setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/32");
+        silentUdp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        ASSERT_EQ(::bind(silentUdp_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::getsockname(silentUdp_, reinterpret_cast<sockaddr*>(&at), &size), 0);
+        setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(ntohs(at.sin_port)));
     }
     void TearDown() override {
         for (const char* name : {"LANTERRA_SEEKWIRE", "FAKE_SEEKWIRE_MODE", "LANG"})
             ::unsetenv(name);
+        if (silentUdp_ >= 0) ::close(silentUdp_);
         SimulatorTest::TearDown();
     }
+    int silentUdp_ = -1;
 
     Outcome pjctl(const std::string& arguments) const {
         const fs::path err = root_ / "stderr";
@@ -385,9 +399,10 @@ TEST_F(Pjctl, SearchListsWhatTheSearchLibraryFound) {
     r = pjctl("search --json");
     EXPECT_EQ(Json::parse(r.out)["projectors"],
               Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
-                          R"("selectable":true,"answered":true,"conflict":false},)"
+                          R"("selectable":true,"answered":true,"conflict":false,"protocol":"quorvex"},)"
                           R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
-                          R"("selectable":false,"answered":true,"conflict":false}])"));
+                          R"("selectable":false,"answered":true,"conflict":false,)"
+                          R"("protocol":"quorvex"}])"));
     EXPECT_EQ(Json::parse(r.out)["cut_at_limit"], false);
 
     const struct {
@@ -660,8 +675,11 @@ TEST_F(Pjctl, MessagesSayWhatHappened) {
     EXPECT_EQ(r.exit, 11);
     EXPECT_NE(r.err.find("is a folder, not an image file"), std::string::npos) << r.err;
 
+    // The library's -2 exits with its own status: 2 is a bad command line.
     r = pjctl("--serial COM9 status");
-    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.exit, kExitNoConnection);
+    EXPECT_NE(kExitNoConnection, kExitUsage);
+    EXPECT_NE(r.err.find(": -2 "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("There is no serial port COM9"), std::string::npos) << r.err;
 
     // A projector in standby refuses what it cannot do then.
@@ -693,7 +711,8 @@ TEST_F(Pjctl, ConventionsOfTheCommandLine) {
     // Every exit status pjctl can give is in its help.
     const std::string help = pjctl("--help").out;
     for (int code : {kExitUsage, kExitTimeout, kExitLibraryMissing, kExitNoDevice, kExitStandby,
-                     kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitInterrupted})
+                     kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitNoConnection,
+                     kExitInterrupted})
         EXPECT_NE(help.find("  " + std::to_string(code) + "  "), std::string::npos) << code;
 
     // A result that cannot be written is a failure.
