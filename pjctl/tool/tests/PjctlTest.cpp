@@ -23,9 +23,11 @@
 #include "imaging/JpegCodec.h"
 #include "pjctl/tests/SimulatorFixture.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjlink/include/lanterra_pjlink.h"
 #include "pjsearch/Datagram.h"
 #include "pjsearch/include/seekwire.h"
 #include "platform/testing/Poll.h"
+#include "tools/pjsim/PjlinkFace.h"
 #include "tools/pjsim/SearchResponder.h"
 
 namespace lanterra::pjctl::tool {
@@ -397,12 +399,13 @@ TEST_F(Pjctl, SearchListsWhatTheSearchLibraryFound) {
               "HALL  127.0.0.1:7142  on       selectable\n"
               "-     127.0.0.3:7142  unknown  not selectable\n");
     r = pjctl("search --json");
-    EXPECT_EQ(Json::parse(r.out)["projectors"],
-              Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
-                          R"("selectable":true,"answered":true,"conflict":false,"protocol":"quorvex"},)"
-                          R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
-                          R"("selectable":false,"answered":true,"conflict":false,)"
-                          R"("protocol":"quorvex"}])"));
+    EXPECT_EQ(
+        Json::parse(r.out)["projectors"],
+        Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
+                    R"("selectable":true,"answered":true,"conflict":false,"protocol":"quorvex"},)"
+                    R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
+                    R"("selectable":false,"answered":true,"conflict":false,)"
+                    R"("protocol":"quorvex"}])"));
     EXPECT_EQ(Json::parse(r.out)["cut_at_limit"], false);
 
     const struct {
@@ -891,6 +894,261 @@ TEST_F(Pjctl, SendShowsNoIndicatorAndWaitsForNone) {
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     for (const auto& e : uiEvents()) EXPECT_NE(e.value("kind", ""), "indicator") << e;
     EXPECT_EQ(sim_.viewerFiles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lanterra::pjctl::tool
+
+namespace lanterra::pjctl::tool {
+namespace {
+
+// PJLink projectors: the simulator's PJLink face, of class 1 or 2, beside its
+// own protocol.
+class PjctlPjLink : public Pjctl {
+  protected:
+    void TearDown() override {
+        faces_.clear();
+        Pjctl::TearDown();
+    }
+    // Starts a PJLink face on the simulator; its target.
+    std::string pjlink(int projectorClass, const std::string& password = "",
+                       Simulator* sim = nullptr) {
+        pjsim::PjlinkSettings settings;
+        settings.projectorClass = projectorClass;
+        settings.password = password;
+        faces_.push_back(std::make_unique<pjsim::PjlinkFace>(sim ? *sim : sim_, settings));
+        const int port = faces_.back()->start("127.0.0.1", 0);
+        EXPECT_GT(port, 0);
+        return "--pjlink 127.0.0.1:" + std::to_string(port);
+    }
+    fs::path passwordFile(const std::string& password) const {
+        const fs::path file = root_ / ("password-" + password);
+        std::ofstream(file) << password << "\n";
+        return file;
+    }
+    std::vector<std::unique_ptr<pjsim::PjlinkFace>> faces_;
+};
+
+TEST_F(PjctlPjLink, EachCommandOfBothClasses) {
+    for (int projectorClass : {1, 2}) {
+        SCOPED_TRACE(projectorClass);
+        sim_.setState(ProjectorState{});
+        const std::string target = pjlink(projectorClass);
+        const struct {
+            std::string command;
+            std::string printed;  // a line of the output
+            std::function<bool(const ProjectorState&)> done;
+        } cases[] = {
+            {"status", "power: on\ninput: 11", nullptr},
+            {"input 31", "input: 31", [](const ProjectorState& s) { return s.input == 5; }},
+            {"mute video on", "picture mute: on",
+             [](const ProjectorState& s) { return s.pictureMute && !s.soundMute; }},
+            {"mute both off", "sound mute: off",
+             [](const ProjectorState& s) { return !s.pictureMute && !s.soundMute; }},
+            {"mute audio on", "sound mute: on",
+             [](const ProjectorState& s) { return s.soundMute; }},
+            {"info", "manufacturer: Lanterra\nproduct: pjsim", nullptr},
+            {"health", "status: fine\nlamp: 1000.0 h used", nullptr},
+            {"power off", "power: switched to standby",
+             [](const ProjectorState& s) { return !s.power; }},
+            {"power on", "power: switched on", [](const ProjectorState& s) { return s.power; }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command);
+            const Outcome r = pjctl(target + " " + c.command);
+            EXPECT_EQ(r.exit, kExitOk) << r.err;
+            EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+            if (c.done) {
+                EXPECT_TRUE(c.done(sim_.state()));
+            }
+        }
+        // What only class 2 has: input names, serial number, resolution.
+        Outcome r = pjctl(target + " input hdmi");
+        const Json info = Json::parse(pjctl(target + " --json info").out);
+        EXPECT_EQ(info["class"], projectorClass);
+        EXPECT_EQ(info["viewer"], nullptr);
+        if (projectorClass == 2) {
+            EXPECT_EQ(r.exit, kExitOk) << r.err;
+            EXPECT_EQ(info["serial_number"], "PJSIM-0001");
+            EXPECT_EQ(info["software_version"], "3.0");
+            EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":"HDMI"})"));
+            EXPECT_EQ(info["resolution"]["recommended"], "1024x768");
+        } else {
+            EXPECT_EQ(r.exit, kExitPjLinkClassLacks);
+            EXPECT_NE(r.err.find("input codes only"), std::string::npos) << r.err;
+            EXPECT_EQ(info["serial_number"], nullptr);
+            EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":null})"));
+        }
+        faces_.clear();
+    }
+}
+
+TEST_F(PjctlPjLink, JsonHealthAndStatusHaveTheShapeOfOurOwn) {
+    const std::string target = pjlink(2);
+    ProjectorState s = sim_.state();
+    s.errorStatus[0] = 2;  // fan: error
+    s.errorStatus[4] = 1;  // filter: warning
+    sim_.setState(s);
+    const Outcome r = pjctl(target + " --json health");
+    EXPECT_EQ(r.exit, kExitFault) << r.err;
+    const Json health = Json::parse(r.out);
+    EXPECT_EQ(health["ok"], true);
+    EXPECT_EQ(health["protocol"], "pjlink");
+    EXPECT_EQ(health["status"], "fault");
+    EXPECT_EQ(health["lamp_hours"], 1000.0);
+    EXPECT_EQ(health["model"], "pjsim");
+    for (const char* key : {"name", "lamp_remaining_hours", "filter_hours", "items"})
+        EXPECT_TRUE(health.contains(key)) << key;
+    EXPECT_EQ(health["items"][0]["item"], "fan");
+    EXPECT_EQ(health["items"][0]["state"], "fault");
+    EXPECT_EQ(health["items"][4]["state"], "warning");
+
+    const Json status = Json::parse(pjctl(target + " --json status").out);
+    EXPECT_EQ(status["power"], "on");
+    EXPECT_EQ(status["input"], "11");
+    EXPECT_EQ(status["mute"], Json::parse(R"({"picture":false,"sound":false})"));
+}
+
+// The projector's error answers and the network's failures end with their
+// documented exit status and a message, never a success.
+TEST_F(PjctlPjLink, FailuresExitWithTheirDocumentedStatus) {
+    const std::string target = pjlink(1);
+    ProjectorState standby = sim_.state();
+    standby.power = false;
+    const struct {
+        const char* command;
+        bool inStandby;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"input 59", false, kExitPjLinkParameter, "has no input 59"},
+        {"input 21", true, kExitPjLinkUnavailable, "(ERR3)"},
+        {"mute osd on", false, kExitPjLinkClassLacks, "no on-screen display mute"},
+        {"send x.jpg", false, kExitPjLinkClassLacks, "no viewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        sim_.setState(c.inStandby ? standby : ProjectorState{});
+        const Outcome r = pjctl(target + " " + c.command);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // Nobody at the port: the same status as for our own projectors.
+    Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(deadPort()) + " --json status");
+    EXPECT_EQ(r.exit, 8) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["error"]["library"], "pjlink");
+    // Our own projectors take input numbers only.
+    r = pjctl(host() + " " + target + " input hdmi");
+    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+}
+
+TEST_F(PjctlPjLink, PasswordFromAFileNeverShown) {
+    const std::string target = pjlink(1, "s3cret");
+    const struct {
+        std::string options;
+        int exit;
+    } cases[] = {
+        {"--password-file " + passwordFile("s3cret").string(), kExitOk},
+        {"--password-file " + passwordFile("wrong").string(), kExitPjLinkPassword},
+        {"", kExitPjLinkPassword},
+        {"--password-file " + (root_ / "missing").string(), kExitUsage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome r = pjctl(target + " " + c.options + " --json status");
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+    }
+    // No password in clear on the command line.
+    EXPECT_EQ(pjctl(target + " --password s3cret status").exit, kExitUsage);
+}
+
+// One command on both kinds at once, one line each, marked by protocol.
+TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
+    Simulator& second = addSimulator();
+    const std::string b = pjlink(2, "", &second);
+    const Outcome r = pjctl(host() + " " + b + " --json power off");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "127.0.0.1:" + std::to_string(port_));
+    EXPECT_FALSE(lines[0].contains("protocol"));
+    EXPECT_EQ(lines[1]["target"], b.substr(std::string("--pjlink ").size()).insert(0, "pjlink:"));
+    EXPECT_EQ(lines[1]["protocol"], "pjlink");
+    EXPECT_FALSE(sim_.state().power);
+    EXPECT_FALSE(second.state().power);
+    const Outcome text = pjctl(host() + " " + b + " status");
+    EXPECT_NE(text.out.find("protocol"), std::string::npos) << text.out;
+}
+
+TEST_F(PjctlPjLink, PowerWaitsForTheWarmUp) {
+    ProjectorState s = sim_.state();
+    s.power = false;
+    s.warmUpMs = 600;
+    sim_.setState(s);
+    const std::string target = pjlink(2);
+    const Outcome r = pjctl(target + " power on --wait");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "power: on, warm-up done\n");
+    EXPECT_FALSE(sim_.state().lampWarming);
+}
+
+// A class 2 projector's notices reach the watch at once, long before its
+// next question is due.
+TEST_F(PjctlPjLink, WatchIsToldOfChangesByNotices) {
+    const std::string target = pjlink(2);
+    const int noticePort = deadPort();
+    setEnv("LANTERRA_PJLINK_NOTICE_PORT", std::to_string(noticePort));
+    faces_.back()->notifyTo("127.0.0.1", uint16_t(noticePort));
+    std::thread change([&] {
+        // Once the watch has asked the first time, and long before its next
+        // question (30 s), the input changes.
+        if (!sandbox::pollUntil(std::chrono::seconds(20),
+                                [&] { return faces_.back()->connectionsAccepted() > 0; }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ProjectorState s = sim_.state();
+        s.input = 5;
+        sim_.setState(s);
+    });
+    const Outcome r = pjctl(target + " --json --timeout 6 watch --interval 30");
+    change.join();
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["input"], "11");
+    EXPECT_EQ(lines[1]["input"], "31");
+    EXPECT_EQ(lines[1]["via"], "notice");
+}
+
+// The class 2 search lists PJLink projectors beside ours, never selectable.
+TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
+    ::setenv("LANTERRA_SEEKWIRE", fakeSeekwire().c_str(), 1);
+    // At PJLink's port, as a projector on the network is; the search is
+    // broadcast on the loopback network.
+    const std::string address = "127.0.0.1";
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    pjsim::PjlinkFace face(sim_, settings);
+    if (face.start(address, PJLINK_PORT, 0) < 0)
+        GTEST_SKIP() << "PJLink's port on " << address << " is taken";
+    setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/8");
+    setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(face.udpPort()));
+    const Outcome r = pjctl("search --json");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["protocol"], "pjlink");
+    EXPECT_EQ(list[2]["address"], address);
+    EXPECT_EQ(list[2]["name"], "PJSIM");
+    EXPECT_EQ(list[2]["class"], 2);
+    EXPECT_EQ(list[2]["power"], "on");
+    EXPECT_EQ(list[2]["selectable"], false);
+    const Outcome text = pjctl("search");
+    EXPECT_NE(text.out.find("PJSIM  " + address + ":4352  on       PJLink class 2"),
+              std::string::npos)
+        << text.out;
 }
 
 }  // namespace
