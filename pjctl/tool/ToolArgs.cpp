@@ -17,17 +17,19 @@ constexpr int kMaxRetries = 99;  // the library takes 0...99
 
 const char* const kOverview =
     "Usage: pjctl [TARGET...] [OPTIONS] COMMAND [ARGUMENTS]\n"
-    "Controls projectors through libquorvex.so.\n"
+    "Controls projectors through libquorvex.so, and projectors of any maker\n"
+    "through PJLink (liblanterra_pjlink.so).\n"
     "\n"
     "Commands:\n"
     "  search                     list the projectors on the network\n"
     "  status                     power, input and mutes\n"
     "  power on|off [--wait]      switch on or to standby (--wait: until the lamp\n"
     "                             is on, or has cooled down)\n"
-    "  input N                    switch to input terminal N (1...255)\n"
-    "  mute picture|sound|osd|all on|off\n"
-    "                             mute or unmute the picture, the sound, the\n"
-    "                             on-screen display, or all three\n"
+    "  input N                    switch to input terminal N (1...255); PJLink:\n"
+    "                             an input code (31) or, class 2, its name (HDMI)\n"
+    "  mute picture|sound|both|osd|all on|off\n"
+    "                             mute or unmute the picture (video), the sound\n"
+    "                             (audio), both, the on-screen display, or all\n"
     "  send IMAGE [--rotate N]    show an image file on the projector's viewer\n"
     "  info                       name, lamp usage, input terminals, viewer screen\n"
     "  health (or errors)         error status, lamp and filter hours, each item\n"
@@ -44,6 +46,7 @@ const char* const kOverview =
     "  --all                      every stored device setting\n"
     "  --found                    every projector the search finds that can be\n"
     "                             selected (--subnet CIDR limits where it asks)\n"
+    "  --pjlink ADDRESS[:PORT]    a PJLink projector (port 4352 by default)\n"
     "\n"
     "Options (--option VALUE or --option=VALUE; -- ends the options):\n"
     "  --json                     JSON on standard output: one object, or one per\n"
@@ -51,6 +54,8 @@ const char* const kOverview =
     "  --timeout SECONDS          end the whole command after this long\n"
     "  --reply-timeout SECONDS    the library's wait for each reply\n"
     "  --retries N                the library's resends of an unanswered command\n"
+    "  --password-file FILE       the PJLink password (the file's first line) for\n"
+    "                             PJLink targets without a stored one\n"
     "  --version                  print the version\n"
     "\n"
     "The library's messages go to standard error; no window waits for an answer\n"
@@ -104,7 +109,9 @@ const CommandInfo kCommands[] = {
      "says when it was cut at the library's limit of 101 entries. --wait sets how\n"
      "long it listens, --subnet (repeatable) where it asks; --timeout returns what\n"
      "was found so far. --save NAME stores the first selectable projector as a\n"
-     "device setting of pjdevices. Takes no target.\n"},
+     "device setting of pjdevices. Takes no target. PJLink projectors that answer\n"
+     "the class 2 search are listed after ours with their name, class and power,\n"
+     "marked PJLink and never selectable (--password-file for those that ask one).\n"},
     {Command::Status, "status",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] status\n"
      "Prints the power state (on, standby, cooling), the input terminal and the\n"
@@ -114,12 +121,16 @@ const CommandInfo kCommands[] = {
      "Switches the projector on, or off to standby. --wait returns once the\n"
      "projector reports the lamp on, or its cooling over, within --timeout.\n"},
     {Command::Input, "input",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N\n"
-     "Switches to input terminal N (1...255; pjctl info lists the terminals).\n"},
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N|CODE|NAME\n"
+     "Switches to input terminal N (1...255; pjctl info lists the terminals). A\n"
+     "PJLink projector takes its input code (31: digital 1) or, class 2, the\n"
+     "input's name as the projector gives it (HDMI, in any case).\n"},
     {Command::Mute, "mute",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] mute picture|sound|osd|all on|off\n"
-     "Mutes (on) or unmutes (off) the picture, the sound, the on-screen display,\n"
-     "or all three.\n"},
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS]\n"
+     "       mute picture|sound|both|osd|all on|off\n"
+     "Mutes (on) or unmutes (off) the picture, the sound, both, the on-screen\n"
+     "display, or all three. video and audio name picture and sound as PJLink\n"
+     "does; PJLink has no on-screen display mute (all mutes both there).\n"},
     {Command::Send, "send",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] send IMAGE [--rotate N]\n"
      "Sends an image file (JPEG, PNG, BMP, GIF) to the projector's viewer and shows\n"
@@ -141,7 +152,9 @@ const CommandInfo kCommands[] = {
      "Asks each projector's state every --interval seconds (2 by default) and\n"
      "prints a line whenever its power, input, mutes or error status change, or it\n"
      "stops or starts answering. Runs until interrupted (Ctrl-C, SIGTERM) or until\n"
-     "--timeout; both end it with exit status 0.\n"},
+     "--timeout; both end it with exit status 0. A PJLink class 2 projector's\n"
+     "status notices (UDP port 4352, or $LANTERRA_PJLINK_NOTICE_PORT) are taken\n"
+     "too: a change it tells is printed at once, marked as told by the projector.\n"},
 };
 
 const CommandInfo* findCommand(const std::string& word) {
