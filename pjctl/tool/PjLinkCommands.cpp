@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "devset/PjLinkSettings.h"
 #include "pjctl/tool/Children.h"
 #include "pjctl/tool/ExitCodes.h"
 #include "pjctl/tool/Health.h"
@@ -370,24 +370,10 @@ const char* pjlinkPowerName(int state) {
 }
 
 std::optional<std::string> readPasswordFile(const std::string& path, Failure& failure) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        failure = Failure{kExitUsage, std::nullopt,
-                          "--password-file \"" + path + "\" cannot be read, or is empty"};
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool printable =
-        std::all_of(line.begin(), line.end(), [](unsigned char c) { return c > ' ' && c < 0x7F; });
-    if (line.empty() || line.size() > size_t(PJLINK_MAX_PASSWORD) || !printable) {
-        failure =
-            Failure{kExitUsage, std::nullopt,
-                    "--password-file \"" + path + "\": the first line must be the password, 1 to " +
-                        std::to_string(PJLINK_MAX_PASSWORD) + " characters without blanks"};
-        return std::nullopt;
-    }
-    return line;
+    std::string error;
+    auto password = devset::readPasswordFile(path, error);
+    if (!password) failure = Failure{kExitUsage, std::nullopt, "--password-file: " + error};
+    return password;
 }
 
 std::optional<int> openPjLink(const PjLinkAddress& address, int timeoutMs, Failure& failure) {

@@ -23,8 +23,8 @@ struct PjLinkAddress {
 // and the rest of PJLink's own on 210 and up) and its text.
 Failure pjlinkFailure(int code);
 
-// The password in file: its first line, without the line end, 1 to 32
-// characters. The password itself is never in a message.
+// The password of --password-file (see devset::readPasswordFile); a file
+// that cannot be used is a usage failure.
 std::optional<std::string> readPasswordFile(const std::string& path, Failure& failure);
 
 // Opens a session within timeoutMs (also the limit of each later command).

@@ -1,10 +1,12 @@
 #include "pjctl/tool/ProjectorLink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "devset/PjLinkSettings.h"
 #include "devset/include/netsetra.h"
 #include "devset/tool/DeviceArgs.h"
 #include "pjctl/include/quorvex.h"
@@ -55,14 +57,30 @@ bool readSetting(int index, DeviceSetting& s, Failure& failure) {
 
 // A setting by name (any case), by number, or by "name:NAME" for a setting
 // whose name is itself a number.
+DeviceAddress fromPjLinkSetting(const devset::PjLinkSetting& s) {
+    return DeviceAddress{0, s.host, "", PjLinkAddress{s.host, s.port, s.password}};
+}
+
+// The PJLink setting of that name, read from its own key.
+std::optional<DeviceAddress> namedPjLinkSetting(const std::string& wanted) {
+    std::string error;
+    const auto all = devset::readPjLinkSettings(error);
+    if (!all) return std::nullopt;
+    const auto found = devset::findPjLinkSetting(*all, wanted);
+    if (!found) return std::nullopt;
+    return fromPjLinkSetting(*found);
+}
+
 std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
+    const devset::SettingRef ref = devset::settingRef(given);
+    const std::string& wanted = ref.name;
+    // Names are unique over both lists (pjdevices sees to it).
+    if (auto pjlink = namedPjLinkSetting(wanted)) return pjlink;
     const int count = PJGetDeviceCount();
     if (count <= 0) {
         failure = noDevice("no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
-    const devset::SettingRef ref = devset::settingRef(given);
-    const std::string& wanted = ref.name;
     if (ref.number && *ref.number < count) {
         DeviceSetting s{};
         if (!readSetting(*ref.number, s, failure)) return std::nullopt;
@@ -136,8 +154,14 @@ std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failur
 }
 
 std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
+    const int count = std::max(0, PJGetDeviceCount());
+    std::string error;
+    const auto pjlink = devset::readPjLinkSettings(error);
+    if (!pjlink) {
+        failure = noDevice("--all: " + error);
+        return std::nullopt;
+    }
+    if (count == 0 && pjlink->empty()) {
         failure = noDevice("--all: no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
@@ -147,6 +171,8 @@ std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
         if (!readSetting(i, s, failure)) return std::nullopt;
         all.push_back({field(s.SettingName, sizeof s.SettingName), fromSetting(s)});
     }
+    // PJLink settings after ours.
+    for (const auto& s : *pjlink) all.push_back({s.name, fromPjLinkSetting(s)});
     return all;
 }
 

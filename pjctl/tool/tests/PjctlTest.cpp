@@ -141,9 +141,11 @@ class Pjctl : public SimulatorTest {
     }
     int silentUdp_ = -1;
 
-    Outcome pjctl(const std::string& arguments) const {
+    Outcome pjctl(const std::string& arguments) const { return run("pjctl", arguments); }
+    // One of the programs of the build, as a user runs it.
+    Outcome run(const std::string& program, const std::string& arguments) const {
         const fs::path err = root_ / "stderr";
-        const std::string line = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string() + " " +
+        const std::string line = (fs::path(LANTERRA_BINARY_DIR) / "bin" / program).string() + " " +
                                  arguments + " 2>'" + err.string() + "'";
         Outcome r;
         FILE* pipe = ::popen(line.c_str(), "r");
@@ -1062,6 +1064,46 @@ TEST_F(PjctlPjLink, PasswordFromAFileNeverShown) {
     }
     // No password in clear on the command line.
     EXPECT_EQ(pjctl(target + " --password s3cret status").exit, kExitUsage);
+}
+
+// A PJLink device setting: stored with its password apart from the list of
+// ours, reached by name and by --all, never showing the password.
+TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
+    const std::string target = pjlink(2, "hall-pw");
+    const std::string address = target.substr(std::string("--pjlink ").size());
+    Outcome r = run("pjdevices", "add --pjlink " + address + " --name Hall --password-file " +
+                                     passwordFile("hall-pw").string());
+    ASSERT_EQ(r.exit, 0) << r.err;
+    // One name for one setting, over both lists and in any case.
+    r = run("pjdevices", "add --pjlink " + address + " --name HALL");
+    EXPECT_EQ(r.exit, kExitUsage);
+    EXPECT_NE(r.err.find("named \"HALL\" already"), std::string::npos) << r.err;
+    r = run("pjdevices", "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name hall");
+    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+    ASSERT_EQ(
+        run("pjdevices", "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name Stage")
+            .exit,
+        0);
+
+    r = run("pjdevices", "list");
+    EXPECT_NE(r.out.find("Hall"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PJLink " + address + ", password stored"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
+
+    r = pjctl("--device hall --json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "pjlink");
+    r = pjctl("--all --json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "Stage");
+    EXPECT_EQ(lines[1]["target"], "Hall");
+    EXPECT_EQ(lines[1]["protocol"], "pjlink");
+    EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
+
+    EXPECT_EQ(run("pjdevices", "remove hall").exit, 0);
+    EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
 }
 
 // One command on both kinds at once, one line each, marked by protocol.
