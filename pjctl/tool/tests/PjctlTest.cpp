@@ -24,6 +24,7 @@
 #include "pjctl/tests/SimulatorFixture.h"
 #include "pjctl/tool/ExitCodes.h"
 #include "pjlink/include/lanterra_pjlink.h"
+#include "pjlink/tests/FakeProjector.h"
 #include "pjsearch/Datagram.h"
 #include "pjsearch/include/seekwire.h"
 #include "platform/testing/Poll.h"
@@ -1104,6 +1105,45 @@ TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
 
     EXPECT_EQ(run("pjdevices", "remove hall").exit, 0);
     EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
+}
+
+// Answers that break the protocol end the command with a clear message and
+// its exit status within the time limit, never a hang or a success.
+TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
+    using pjlink::testing::FakeProjector;
+    using pjlink::testing::Script;
+    const std::string classOne = "%1CLSS=1\r";
+    const struct {
+        const char* name;
+        Script script;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"no percent", {"PJLINK 0\r", {classOne, "1POWR=1\r"}}, kExitPjLinkProtocol, "-21"},
+        {"no CR", {"PJLINK 0\r", {classOne, "%1POWR=1"}}, 3, "-12"},
+        {"1000 bytes without CR",
+         {"PJLINK 0\r", {classOne, "%1POWR=" + std::string(1000, '1')}},
+         kExitPjLinkProtocol,
+         "-22"},
+        {"wrong class digit", {"PJLINK 0\r", {classOne, "%2POWR=1\r"}}, kExitPjLinkProtocol, "-21"},
+        {"ERRA without a password",
+         {"PJLINK 0\r", {classOne, "PJLINK ERRA\r"}},
+         kExitPjLinkProtocol,
+         "-23"},
+        {"ERR4", {"PJLINK 0\r", {classOne, "%1POWR=ERR4\r"}}, kExitPjLinkFailure, "-44"},
+        {"closes after its greeting", {"PJLINK 0\r", {}, true}, 1, "-13"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProjector projector(c.script);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(projector.port()) +
+                                " --reply-timeout 1 --timeout 10 status");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 // One command on both kinds at once, one line each, marked by protocol.
