@@ -47,11 +47,12 @@ PjLinkProjector ask(const PjLinkFound& found, const std::string& password, int a
 
 }  // namespace
 
-std::vector<PjLinkProjector> searchPjLink(const std::vector<std::string>& subnets,
-                                          const std::string& password,
-                                          const PjLinkSearchTimes& times) {
-    // --subnet limits the PJLink search as it does ours.
+void limitPjLinkSearch(const std::vector<std::string>& subnets) {
     if (!subnets.empty()) ::setenv("LANTERRA_PJLINK_SUBNETS", joined(subnets).c_str(), 1);
+}
+
+std::vector<PjLinkProjector> searchPjLink(const std::string& password,
+                                          const PjLinkSearchTimes& times) {
     std::vector<PjLinkFound> found(kMostFound);
     int count = PjLinkSearch(searchPort(), PJLINK_PORT, times.listenMs, found.data(), kMostFound);
     // Projectors answer to PJLink's port; with that port held by another

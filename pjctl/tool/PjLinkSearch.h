@@ -23,12 +23,15 @@ struct PjLinkSearchTimes {
     int askMs = 0;     // the limit of each projector's questions
 };
 
-// Searches the subnets (none given: $LANTERRA_PJLINK_SUBNETS, else
-// $LANTERRA_SEEKWIRE_SUBNETS, else the host's own); password: for projectors
+// --subnet limits the PJLink search as it does ours: sets
+// $LANTERRA_PJLINK_SUBNETS, before any search runs (nothing when none given).
+void limitPjLinkSearch(const std::vector<std::string>& subnets);
+
+// Searches the subnets of $LANTERRA_PJLINK_SUBNETS, else
+// $LANTERRA_SEEKWIRE_SUBNETS, else the host's own; password: for projectors
 // that ask one ("" none). The query goes to $LANTERRA_PJLINK_SEARCH_PORT when
 // set, else PJLink's port.
-std::vector<PjLinkProjector> searchPjLink(const std::vector<std::string>& subnets,
-                                          const std::string& password,
+std::vector<PjLinkProjector> searchPjLink(const std::string& password,
                                           const PjLinkSearchTimes& times);
 
 }  // namespace lanterra::pjctl::tool

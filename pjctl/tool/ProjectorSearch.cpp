@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <mutex>
 
 #include "pjctl/tool/ExitCodes.h"
@@ -168,7 +167,8 @@ SearchRequest searchTimes(std::optional<int> listenMs, std::optional<int> timeou
 }
 
 std::optional<Failure> findProjectors(const SearchRequest& request,
-                                      std::vector<FoundProjector>& found) {
+                                      std::vector<FoundProjector>& found,
+                                      const std::function<void()>& whileSearching) {
     const char* file = std::getenv("LANTERRA_SEEKWIRE");
     if (file == nullptr || *file == '\0') file = kSeekwireFile;
     // Found as the control library finds its own: beside the program or in
@@ -219,6 +219,7 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
     if (start(handle, &onSearch) == 0) {
         failure = searchFailure(kExitSearchFailed, "ConnectSelectStart() is FALSE.");
     } else {
+        if (whileSearching) whileSearching();
         std::unique_lock lock(progress.mutex);
         progress.changed.wait_for(lock, std::chrono::milliseconds(request.waitMs),
                                   [&] { return progress.ended; });
@@ -257,11 +258,13 @@ PjLinkSearchTimes pjlinkTimes(const SearchRequest& request) {
 
 std::optional<Failure> runSearch(const SearchRequest& request, const std::string& activeName,
                                  Report& report, std::vector<FoundProjector>& found) {
-    // PJLink projectors are looked for beside ours, in the same time.
-    auto pjlink = std::async(std::launch::async, searchPjLink, request.subnets,
-                             request.pjlinkPassword, pjlinkTimes(request));
-    if (auto failure = findProjectors(request, found)) return failure;
-    const std::vector<PjLinkProjector> pjlinkFound = pjlink.get();
+    // PJLink projectors are looked for while ours answer.
+    limitPjLinkSearch(request.subnets);
+    std::vector<PjLinkProjector> pjlinkFound;
+    if (auto failure = findProjectors(request, found, [&] {
+            pjlinkFound = searchPjLink(request.pjlinkPassword, pjlinkTimes(request));
+        }))
+        return failure;
     // The library keeps at most SW_MAX_PROJECTORS; a full list may leave some out.
     const bool full = found.size() >= size_t(SW_MAX_PROJECTORS);
     const bool activeListed = request.lastAddress.empty() ||

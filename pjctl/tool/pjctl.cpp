@@ -316,8 +316,14 @@ int runOnEach(const Request& request) {
 int run(const Request& request, Report& report) {
     if (request.command == Command::Search) {
         std::vector<FoundProjector> found;
-        if (auto failure = runSearch(searchRequest(request, request.timeoutMs), activeLan().name,
-                                     report, found))
+        SearchRequest search = searchRequest(request, request.timeoutMs);
+        if (!request.passwordFile.empty()) {
+            Failure failure;
+            const auto password = readPasswordFile(request.passwordFile, failure);
+            if (!password) return report.fail(failure);
+            search.pjlinkPassword = *password;
+        }
+        if (auto failure = runSearch(search, activeLan().name, report, found))
             return report.fail(*failure);
         if (!request.saveName.empty()) {
             if (auto failure = saveFound(request.saveName, found, report))

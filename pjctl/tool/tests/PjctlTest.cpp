@@ -1212,14 +1212,24 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     const std::string address = "127.0.0.1";
     pjsim::PjlinkSettings settings;
     settings.projectorClass = 2;
+    settings.password = "room-pw";
     pjsim::PjlinkFace face(sim_, settings);
     if (face.start(address, PJLINK_PORT, 0) < 0)
         GTEST_SKIP() << "PJLink's port on " << address << " is taken";
     setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/8");
     setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(face.udpPort()));
-    const Outcome r = pjctl("search --json");
+    // Without its password it is listed, its name unknown, the reason said.
+    Outcome r = pjctl("search --json");
     EXPECT_EQ(r.exit, kExitOk) << r.err;
-    const Json list = Json::parse(r.out)["projectors"];
+    Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], nullptr);
+    EXPECT_NE(list[2].value("problem", "").find("password"), std::string::npos) << r.out;
+
+    const std::string withPassword = " --password-file " + passwordFile("room-pw").string();
+    r = pjctl("search --json" + withPassword);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    list = Json::parse(r.out)["projectors"];
     ASSERT_EQ(list.size(), 3u) << r.out;
     EXPECT_EQ(list[2]["protocol"], "pjlink");
     EXPECT_EQ(list[2]["address"], address);
@@ -1227,7 +1237,7 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     EXPECT_EQ(list[2]["class"], 2);
     EXPECT_EQ(list[2]["power"], "on");
     EXPECT_EQ(list[2]["selectable"], false);
-    const Outcome text = pjctl("search");
+    const Outcome text = pjctl("search" + withPassword);
     EXPECT_NE(text.out.find("PJSIM  " + address + ":4352  on       PJLink class 2"),
               std::string::npos)
         << text.out;
