@@ -718,7 +718,9 @@ TEST_F(Pjctl, ConventionsOfTheCommandLine) {
     const std::string help = pjctl("--help").out;
     for (int code : {kExitUsage, kExitTimeout, kExitLibraryMissing, kExitNoDevice, kExitStandby,
                      kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitNoConnection,
-                     kExitInterrupted})
+                     kExitPjLinkUndefined, kExitPjLinkParameter, kExitPjLinkUnavailable,
+                     kExitPjLinkFailure, kExitPjLinkPassword, kExitPjLinkProtocol,
+                     kExitPjLinkClassLacks, kExitPjLinkLibrary, kExitInterrupted})
         EXPECT_NE(help.find("  " + std::to_string(code) + "  "), std::string::npos) << code;
 
     // A result that cannot be written is a failure.
