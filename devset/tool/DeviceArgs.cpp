@@ -33,7 +33,13 @@ const char* const kUsage =
     "  --host NAME               LAN projector by host name\n"
     "  --port N                  LAN port 1...65535 (default 7142)\n"
     "  --usb N                   USB projector number 1...127\n"
-    "  --auto-search on|off      automatic search flag\n";
+    "  --auto-search on|off      automatic search flag\n"
+    "\n"
+    "PJLink projectors (of any maker) are kept apart from the list, by name:\n"
+    "  add --pjlink HOST[:PORT] [--name TEXT] [--password-file FILE]\n"
+    "                            port 4352 by default; the password is the file's\n"
+    "                            first line, never given on the command line\n"
+    "  list shows them after the list; remove NAME removes one.\n";
 
 SettingRef settingRef(const std::string& target) {
     const std::string prefix = kByNamePrefix;

@@ -1,11 +1,13 @@
 // pjdevices: keeps the list of projector connections from the command line, so
 // that a serial or USB projector gets into the list without the maker's image
 // utility. Every change goes through the library's own exports.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "devset/PjLinkSettings.h"
 #include "devset/include/netsetra.h"
 #include "devset/tool/DeviceArgs.h"
 #include "platform/fs/NoCase.h"
@@ -128,7 +130,9 @@ int listSettings() {
     std::vector<StoredSetting> all;
     std::string error;
     if (!loadAll(all, error)) return fail(error);
-    if (all.empty()) {
+    const auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return fail(error);
+    if (all.empty() && pjlink->empty()) {
         std::printf("No device settings are stored (or the list cannot be read).\n");
         return 0;
     }
@@ -141,7 +145,92 @@ int listSettings() {
         std::printf("\n");
     }
     if (filer >= 0) std::printf("File transfer setting: %d\n", filer);
+    // PJLink projectors, kept apart: they are reached by name only.
+    for (const auto& p : *pjlink)
+        std::printf(" -   %-24s PJLink %s:%d%s\n", p.name.c_str(), p.host.c_str(), p.port,
+                    p.password.empty() ? "" : ", password stored");
     return 0;
+}
+
+// A name no setting of either list has (in any case).
+bool nameIsFreeInBoth(const std::string& name, const std::vector<StoredSetting>& list,
+                      const std::vector<PjLinkSetting>& pjlink, std::string& error) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!lanterra::fs::equalsNoCase(settingName(list[i].record), name)) continue;
+        error = "setting " + std::to_string(i) + " is named \"" + name +
+                "\" already; give another --name";
+        return false;
+    }
+    if (findPjLinkSetting(pjlink, name)) {
+        error = "a PJLink setting is named \"" + name + "\" already; give another --name";
+        return false;
+    }
+    return true;
+}
+
+// add --pjlink HOST[:PORT] [--name NAME] [--password-file FILE]
+int addPjLinkSetting(const std::vector<std::string>& args) {
+    PjLinkSetting added;
+    std::string passwordFile, error;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string option = args[i], value;
+        const auto equals = option.find('=');
+        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return fail(option + " needs a value", kUsageError);
+        }
+        if (option == "--pjlink") {
+            const auto colon = value.rfind(':');
+            added.host = value.substr(0, colon);
+            if (colon != std::string::npos) {
+                const auto port = parseLanPort(value.substr(colon + 1), error);
+                if (!port) return fail(error, kUsageError);
+                added.port = int(*port);
+            }
+        } else if (option == "--name") {
+            added.name = value;
+        } else if (option == "--password-file") {
+            passwordFile = value;
+        } else {
+            return fail("add --pjlink takes --name and --password-file, not " + option,
+                        kUsageError);
+        }
+    }
+    if (added.host.empty() || added.host.find_first_of(" \t") != std::string::npos)
+        return fail("--pjlink needs a host, with :PORT when not 4352", kUsageError);
+    if (added.name.empty()) added.name = added.host;
+    if (!passwordFile.empty()) {
+        const auto password = readPasswordFile(passwordFile, error);
+        if (!password) return fail(error, kUsageError);
+        added.password = *password;
+    }
+    std::vector<StoredSetting> all;
+    if (!loadAll(all, error)) return fail(error);
+    auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return fail(error);
+    if (!nameIsFreeInBoth(added.name, all, *pjlink, error)) return fail(error, kUsageError);
+    pjlink->push_back(added);
+    if (!writePjLinkSettings(*pjlink, error)) return fail(error);
+    std::printf("Added PJLink setting: %s\n", added.name.c_str());
+    return 0;
+}
+
+// Removes the PJLink setting of that name; false when there is none.
+bool removePjLinkSetting(const std::string& name, int& code) {
+    std::string error;
+    auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return false;
+    const auto before = pjlink->size();
+    std::erase_if(*pjlink,
+                  [&](const PjLinkSetting& p) { return lanterra::fs::equalsNoCase(p.name, name); });
+    if (pjlink->size() == before) return false;
+    code = writePjLinkSettings(*pjlink, error) ? 0 : fail(error);
+    if (code == 0) std::printf("Removed PJLink setting: %s\n", name.c_str());
+    return true;
 }
 
 int addSetting(const DeviceChanges& changes) {
@@ -161,6 +250,11 @@ int addSetting(const DeviceChanges& changes) {
                     std::min(where.size(), sizeof added.record.SettingName - 1));
     }
     if (!nameIsFree(all, added.record, -1, error)) return fail(error, kUsageError);
+    const auto pjlink = readPjLinkSettings(error);
+    if (pjlink && findPjLinkSetting(*pjlink, settingName(added.record)))
+        return fail("a PJLink setting is named \"" + settingName(added.record) +
+                        "\" already; give another --name",
+                    kUsageError);
     all.push_back(added);
     if (int code = writeAll(all)) return code;
     const int32_t index = static_cast<int32_t>(all.size() - 1);
@@ -215,7 +309,9 @@ int removeSetting(const std::string& target) {
     std::string error;
     int index = 0;
     if (!loadAll(all, error)) return fail(error);
-    if (!resolveTarget(target, all, index, error)) return fail(error, kUsageError);
+    int code = 0;
+    if (!resolveTarget(target, all, index, error))
+        return removePjLinkSetting(settingRef(target).name, code) ? code : fail(error, kUsageError);
     const std::string removedName = settingName(all[index].record);
     all.erase(all.begin() + index);
     if (int code = writeAll(all)) return code;
@@ -241,6 +337,10 @@ int main(int argc, char** argv) {
     if (lanterra::version::versionAsked(argc, argv))
         return lanterra::version::printVersion("pjdevices");
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool pjlink = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--pjlink" || a.rfind("--pjlink=", 0) == 0;
+    });
+    if (!args.empty() && args[0] == "add" && pjlink) return addPjLinkSetting(args);
     std::string error;
     const auto command = parseDeviceCommand(args, error);
     if (!command) {

@@ -1,12 +1,13 @@
 #include "pjctl/tool/Health.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace lanterra::pjctl::tool {
 
 namespace {
 
-constexpr double kSecondsPerHour = 3600.0;
 constexpr uint32_t kLampWarningShare = 10;  // a warning below 1/10 of the life left
 
 struct Bit {
@@ -53,7 +54,46 @@ const char* severityName(Severity severity) {
 }
 
 double hoursOf(uint32_t seconds) {
-    return seconds / kSecondsPerHour;
+    return seconds / double(kSecondsPerHour);
+}
+
+double roundedHours(double hours) {
+    return std::round(hours * 10) / 10;
+}
+
+std::string hoursText(double hours) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f h", hours);
+    return text;
+}
+
+std::vector<HealthItem> readPjLinkErrors(const int (&parts)[6]) {
+    static constexpr struct {
+        const char* name;
+        const char* warning;
+        const char* fault;
+    } kParts[] = {
+        {"fan", "the fan reports a warning", "a fan has failed"},
+        {"lamp", "the lamp reports a warning", "the lamp has failed"},
+        {"temperature", "the temperature is high", "the projector is too hot"},
+        {"cover", "the cover reports a warning", "the cover is open"},
+        {"filter", "the filter needs attention", "the filter has failed"},
+        {"other", "the projector reports a warning", "the projector reports an error"},
+    };
+    std::vector<HealthItem> items;
+    for (size_t i = 0; i < std::size(kParts); ++i) {
+        const int state = parts[i];
+        // A digit outside 0...2 is taken as a fault: nothing the projector
+        // says is lost as fine.
+        const Severity severity = state == 0   ? Severity::Fine
+                                  : state == 1 ? Severity::Warning
+                                               : Severity::Fault;
+        items.push_back({kParts[i].name, severity,
+                         severity == Severity::Fine      ? ""
+                         : severity == Severity::Warning ? kParts[i].warning
+                                                         : kParts[i].fault});
+    }
+    return items;
 }
 
 std::vector<HealthItem> readErrorStatus(const std::array<uint8_t, 12>& status) {

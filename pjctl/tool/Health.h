@@ -25,6 +25,10 @@ struct HealthItem {
 // bit, so that nothing the projector says is lost.
 std::vector<HealthItem> readErrorStatus(const std::array<uint8_t, 12>& status);
 
+// PJLink's error status: its six parts (fan, lamp, temperature, cover,
+// filter, other), each 0 fine, 1 a warning, 2 a fault.
+std::vector<HealthItem> readPjLinkErrors(const int (&parts)[6]);
+
 // The lamp and filter hours from the projector's meters (seconds of use)
 // and the lamp's rated life (0: not given).
 struct Hours {
@@ -39,6 +43,11 @@ HealthItem lampHoursItem(const Hours& hours, std::optional<double>& remainingHou
 // The worst of the items.
 Severity worst(const std::vector<HealthItem>& items);
 
+constexpr uint32_t kSecondsPerHour = 3600;
+
 double hoursOf(uint32_t seconds);
+// Hours to a tenth, as they are reported ("1000.5 h").
+double roundedHours(double hours);
+std::string hoursText(double hours);
 
 }  // namespace lanterra::pjctl::tool

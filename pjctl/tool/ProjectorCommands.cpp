@@ -210,13 +210,7 @@ std::optional<Failure> info(int n, Report& report) {
 
 Json hoursJson(std::optional<double> hours) {
     if (!hours) return Json();
-    return Json(std::round(*hours * 10) / 10);
-}
-
-std::string hoursText(double hours) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f h", hours);
-    return text;
+    return Json(roundedHours(*hours));
 }
 
 std::optional<Failure> health(int n, Report& report) {

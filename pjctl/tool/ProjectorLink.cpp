@@ -1,14 +1,18 @@
 #include "pjctl/tool/ProjectorLink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "devset/PjLinkSettings.h"
 #include "devset/include/netsetra.h"
 #include "devset/tool/DeviceArgs.h"
 #include "pjctl/include/quorvex.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/ProjectorCommands.h"
+#include "pjlink/include/lanterra_pjlink.h"
 #include "platform/fs/NoCase.h"
 
 namespace lanterra::pjctl::tool {
@@ -16,6 +20,9 @@ namespace lanterra::pjctl::tool {
 namespace {
 
 constexpr int kStillConnecting = -1;
+// How long the link may take to come up. A shorter --timeout ends the
+// command first.
+constexpr int kOpenWaitMs = 5000;
 constexpr auto kOpenPoll = std::chrono::milliseconds(20);
 
 std::string field(const char* text, size_t room) {
@@ -30,15 +37,15 @@ DeviceAddress fromSetting(const DeviceSetting& s) {
     switch (s.SelectDevice) {
         case NETSETRA_SERIAL:
             return {PJ_DEVICE_SERIAL, "COM" + std::to_string(s.CommPort + 1),
-                    std::to_string(s.HistSpeed ? s.HistSpeed : kDefaultSerialSpeed)};
+                    std::to_string(s.HistSpeed ? s.HistSpeed : kDefaultSerialSpeed), std::nullopt};
         case NETSETRA_USB:
             // USB settings keep their USB number in the port field.
-            return {PJ_DEVICE_USB, "USB" + std::to_string(s.LanPortNo), ""};
+            return {PJ_DEVICE_USB, "USB" + std::to_string(s.LanPortNo), "", std::nullopt};
         default:
             return {PJ_DEVICE_NETWORK,
                     s.LanType ? field(s.HostName, sizeof s.HostName)
                               : field(s.LanAddress, sizeof s.LanAddress),
-                    std::to_string(s.LanPortNo)};
+                    std::to_string(s.LanPortNo), std::nullopt};
     }
 }
 
@@ -50,14 +57,30 @@ bool readSetting(int index, DeviceSetting& s, Failure& failure) {
 
 // A setting by name (any case), by number, or by "name:NAME" for a setting
 // whose name is itself a number.
+DeviceAddress fromPjLinkSetting(const devset::PjLinkSetting& s) {
+    return DeviceAddress{0, s.host, "", PjLinkAddress{s.host, s.port, s.password}};
+}
+
+// The PJLink setting of that name, read from its own key.
+std::optional<DeviceAddress> namedPjLinkSetting(const std::string& wanted) {
+    std::string error;
+    const auto all = devset::readPjLinkSettings(error);
+    if (!all) return std::nullopt;
+    const auto found = devset::findPjLinkSetting(*all, wanted);
+    if (!found) return std::nullopt;
+    return fromPjLinkSetting(*found);
+}
+
 std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
+    const devset::SettingRef ref = devset::settingRef(given);
+    const std::string& wanted = ref.name;
+    // Names are unique over both lists (pjdevices sees to it).
+    if (auto pjlink = namedPjLinkSetting(wanted)) return pjlink;
     const int count = PJGetDeviceCount();
     if (count <= 0) {
         failure = noDevice("no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
-    const devset::SettingRef ref = devset::settingRef(given);
-    const std::string& wanted = ref.name;
     if (ref.number && *ref.number < count) {
         DeviceSetting s{};
         if (!readSetting(*ref.number, s, failure)) return std::nullopt;
@@ -114,11 +137,16 @@ Failure openFailure(int function, int code, const DeviceAddress& device) {
 std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failure) {
     switch (target.link) {
         case Link::Network:
-            return DeviceAddress{PJ_DEVICE_NETWORK, target.address, std::to_string(target.port)};
+            return DeviceAddress{PJ_DEVICE_NETWORK, target.address, std::to_string(target.port),
+                                 std::nullopt};
         case Link::Serial:
-            return DeviceAddress{PJ_DEVICE_SERIAL, target.address, std::to_string(target.speed)};
+            return DeviceAddress{PJ_DEVICE_SERIAL, target.address, std::to_string(target.speed),
+                                 std::nullopt};
         case Link::Device:
             return namedSetting(target.device, failure);
+        case Link::PjLink:
+            return DeviceAddress{0, target.address, "",
+                                 PjLinkAddress{target.address, target.port, ""}};
         case Link::ActiveSetting:
             break;
     }
@@ -126,8 +154,14 @@ std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failur
 }
 
 std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
+    const int count = std::max(0, PJGetDeviceCount());
+    std::string error;
+    const auto pjlink = devset::readPjLinkSettings(error);
+    if (!pjlink) {
+        failure = noDevice("--all: " + error);
+        return std::nullopt;
+    }
+    if (count == 0 && pjlink->empty()) {
         failure = noDevice("--all: no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
@@ -137,6 +171,8 @@ std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
         if (!readSetting(i, s, failure)) return std::nullopt;
         all.push_back({field(s.SettingName, sizeof s.SettingName), fromSetting(s)});
     }
+    // PJLink settings after ours.
+    for (const auto& s : *pjlink) all.push_back({s.name, fromPjLinkSetting(s)});
     return all;
 }
 
@@ -167,6 +203,40 @@ std::optional<Failure> saveNetworkSetting(const std::string& name, const std::st
     if (PJSetDeviceSettingAll(count + 1, all.data()) != NETSETRA_OK)
         return noDevice("--save: the device settings cannot be written");
     return std::nullopt;
+}
+
+bool addPassword(DeviceAddress& device, const Request& request, Failure& failure) {
+    if (!device.pjlink || !device.pjlink->password.empty() || request.passwordFile.empty())
+        return true;
+    static std::optional<std::string> read;
+    if (!read) {
+        read = readPasswordFile(request.passwordFile, failure);
+        if (!read) return false;
+    }
+    device.pjlink->password = *read;
+    return true;
+}
+
+std::optional<Failure> runOnDevice(const DeviceAddress& device, const Request& request,
+                                   Report& report) {
+    Failure failure;
+    if (device.pjlink) {
+        const auto session =
+            openPjLink(*device.pjlink, request.replyTimeoutMs.value_or(kOpenWaitMs), failure);
+        if (!session) return failure;
+        auto commandFailure = runOnPjLink(*session, request, report);
+        PjLinkClose(*session);
+        return commandFailure;
+    }
+    if (request.command == Command::Input && request.input == 0)
+        return Failure{kExitUsage, std::nullopt,
+                       "input \"" + request.inputWord +
+                           "\": this projector takes a terminal number from 1 to 255"};
+    const auto number = openDevice(device, kOpenWaitMs, failure);
+    if (!number) return failure;
+    auto commandFailure = runOnProjector(*number, request, report);
+    PJCommDevClose(*number);
+    return commandFailure;
 }
 
 std::optional<int> openDevice(const DeviceAddress& device, int waitMs, Failure& failure) {

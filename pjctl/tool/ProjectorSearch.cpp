@@ -13,7 +13,10 @@
 
 #include "pjctl/tool/ExitCodes.h"
 #include "pjctl/tool/NameText.h"
+#include "pjctl/tool/PjLinkCommands.h"
+#include "pjctl/tool/PjLinkSearch.h"
 #include "pjctl/tool/ResultTable.h"
+#include "pjlink/include/lanterra_pjlink.h"
 #include "pjsearch/include/seekwire.h"
 #include "platform/fs/FileSystem.h"
 
@@ -29,6 +32,9 @@ constexpr int kShortestLimitMs = 100;
 // How long a search may take to report, and the time kept for that.
 constexpr int kSearchWaitMs = 8000;
 constexpr int kReportGraceMs = 1000;
+// The PJLink search's times without --wait and --timeout.
+constexpr int kPjLinkListenMs = kLibraryListenMs;
+constexpr int kPjLinkAskMs = 1500;
 
 // --subnet: the adapter list the library takes, one adapter per subnet.
 class AdapterList {
@@ -161,7 +167,8 @@ SearchRequest searchTimes(std::optional<int> listenMs, std::optional<int> timeou
 }
 
 std::optional<Failure> findProjectors(const SearchRequest& request,
-                                      std::vector<FoundProjector>& found) {
+                                      std::vector<FoundProjector>& found,
+                                      const std::function<void()>& whileSearching) {
     const char* file = std::getenv("LANTERRA_SEEKWIRE");
     if (file == nullptr || *file == '\0') file = kSeekwireFile;
     // Found as the control library finds its own: beside the program or in
@@ -212,6 +219,7 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
     if (start(handle, &onSearch) == 0) {
         failure = searchFailure(kExitSearchFailed, "ConnectSelectStart() is FALSE.");
     } else {
+        if (whileSearching) whileSearching();
         std::unique_lock lock(progress.mutex);
         progress.changed.wait_for(lock, std::chrono::milliseconds(request.waitMs),
                                   [&] { return progress.ended; });
@@ -233,9 +241,30 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
     return std::nullopt;
 }
 
+namespace {
+
+// The PJLink search listens as long as ours and asks each projector it found
+// within what is left of the search's limit.
+PjLinkSearchTimes pjlinkTimes(const SearchRequest& request) {
+    PjLinkSearchTimes t{request.listenMs.value_or(kPjLinkListenMs), kPjLinkAskMs};
+    if (request.limitMs) {
+        t.listenMs = std::min(t.listenMs, *request.limitMs * 2 / 3);
+        t.askMs = std::max(1, std::min(t.askMs, *request.limitMs - t.listenMs));
+    }
+    return t;
+}
+
+}  // namespace
+
 std::optional<Failure> runSearch(const SearchRequest& request, const std::string& activeName,
                                  Report& report, std::vector<FoundProjector>& found) {
-    if (auto failure = findProjectors(request, found)) return failure;
+    // PJLink projectors are looked for while ours answer.
+    limitPjLinkSearch(request.subnets);
+    std::vector<PjLinkProjector> pjlinkFound;
+    if (auto failure = findProjectors(request, found, [&] {
+            pjlinkFound = searchPjLink(request.pjlinkPassword, pjlinkTimes(request));
+        }))
+        return failure;
     // The library keeps at most SW_MAX_PROJECTORS; a full list may leave some out.
     const bool full = found.size() >= size_t(SW_MAX_PROJECTORS);
     const bool activeListed = request.lastAddress.empty() ||
@@ -261,6 +290,7 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
             {"selectable", p.selectable},
             {"answered", p.answered},
             {"conflict", p.conflict}});
+        entry["protocol"] = "quorvex";
         list.push_back(entry);
         std::string note = p.selectable ? "selectable" : "not selectable";
         if (!p.answered) note = "active device setting, did not answer";
@@ -269,6 +299,30 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
                         p.answered ? p.address + ":" + std::to_string(p.port) : p.address,
                         powerName(p.power), note});
     }
+    // A PJLink projector is listed, never selectable: it has no viewer.
+    for (const auto& p : pjlinkFound) {
+        nlohmann::ordered_json entry;
+        putName(entry, p.name.value_or(""), p.name.has_value());
+        const char* power = p.power >= 0 ? pjlinkPowerName(p.power) : "unknown";
+        entry.update(nlohmann::ordered_json{
+            {"address", p.address},
+            {"port", PJLINK_PORT},
+            {"power", p.power >= 0 ? nlohmann::ordered_json(power) : nlohmann::ordered_json()},
+            {"selectable", false},
+            {"answered", true},
+            {"conflict", false},
+            {"protocol", "pjlink"},
+            {"class", p.projectorClass ? nlohmann::ordered_json(p.projectorClass)
+                                       : nlohmann::ordered_json()},
+            {"mac", p.mac}});
+        if (!p.problem.empty()) entry["problem"] = p.problem;
+        list.push_back(entry);
+        std::string note = "PJLink";
+        if (p.projectorClass) note += " class " + std::to_string(p.projectorClass);
+        if (!p.problem.empty()) note += ", " + p.problem;
+        rows.push_back({p.name ? (p.name->empty() ? "-" : nameForText(*p.name)) : "?",
+                        p.address + ":" + std::to_string(PJLINK_PORT), power, note});
+    }
     if (!rows.empty()) {
         std::string text = alignColumns(rows);
         text.pop_back();  // the report ends each line itself
@@ -276,7 +330,7 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
     }
     report.values()["projectors"] = list;
     report.values()["cut_at_limit"] = full;
-    if (found.empty()) report.line("No projector was found.");
+    if (found.empty() && pjlinkFound.empty()) report.line("No projector was found.");
     if (full)
         report.line("The list may be incomplete: the search library keeps at most " +
                     std::to_string(SW_MAX_PROJECTORS) + " projectors.");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct SearchRequest {
     std::optional<int> limitMs;
     int waitMs = 0;                // how long pjctl waits for the search to report
     std::optional<int> timeoutMs;  // --timeout, which that wait is part of
+    std::string pjlinkPassword;    // for PJLink projectors that ask one
 };
 
 // The search's times for pjctl's --wait and --timeout: the search ends in
@@ -46,8 +48,11 @@ std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t 
 
 // Runs a search and leaves its list in found, projectors that answered the
 // projector protocol first; the failure, if any.
+// whileSearching runs once the search is under way, in this thread (the
+// environment is not changed after the search has started).
 std::optional<Failure> findProjectors(const SearchRequest& request,
-                                      std::vector<FoundProjector>& found);
+                                      std::vector<FoundProjector>& found,
+                                      const std::function<void()>& whileSearching = {});
 
 // A search whose list is reported (pjctl search). activeName and the
 // request's lastAddress: the active device setting, listed even when it did

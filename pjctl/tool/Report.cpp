@@ -80,6 +80,7 @@ void Report::printFailure(const Failure& f) {
     if (!json_) return;
     nlohmann::ordered_json error = {{"code", nullptr}, {"message", f.message}};
     if (f.code) error["code"] = *f.code;
+    if (f.pjlink) error["library"] = "pjlink";
     nlohmann::ordered_json out = {
         {"command", command_}, {"ok", false}, {"exit", f.exitStatus}, {"error", error}};
     std::fputs(

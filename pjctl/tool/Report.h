@@ -16,6 +16,7 @@ struct Failure {
     int exitStatus = 0;
     std::optional<int> code;  // the library's result, when it failed
     std::string message;
+    bool pjlink = false;  // code is liblanterra_pjlink.so's, not libquorvex.so's
 };
 
 // A failure of the control library: its code and its text for it.

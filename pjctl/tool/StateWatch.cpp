@@ -8,6 +8,7 @@
 #include "pjctl/include/quorvex.h"
 #include "pjctl/tool/Children.h"
 #include "pjctl/tool/Health.h"
+#include "pjctl/tool/PjLinkWatch.h"
 #include "pjctl/tool/Report.h"
 
 namespace lanterra::pjctl::tool {
@@ -55,52 +56,86 @@ std::optional<Json> readState(int n, Failure& failure) {
                 {"errors", errors}};
 }
 
-void emit(Json event) {
+}  // namespace
+
+void emitWatchEvent(const Json& event) {
     writeOut(event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
-void pause(int ms) {
+void pauseUnlessStopped(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopRequested() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(kStopCheck);
 }
 
-}  // namespace
-
-int watchProjector(const DeviceAddress& device, const Request& request) {
-    int number = kNotOpen;
+int watchLink(WatchedLink& link) {
     std::optional<Json> last;
     std::optional<bool> answering;
+    bool told = false;
     while (!stopRequested()) {
         Failure failure;
-        if (number == kNotOpen)
-            number = openDevice(device, kReopenWaitMs, failure).value_or(kNotOpen);
         std::optional<Json> state;
-        if (number != kNotOpen) state = readState(number, failure);
+        if (link.isOpen() || link.open(failure)) state = link.read(failure);
         if (state) {
-            if (answering == false) emit({{"event", "answering"}});
+            if (answering == false) emitWatchEvent({{"event", "answering"}});
             answering = true;
             if (state != last) {
                 Json event = {{"event", "state"}};
                 event.update(*state);
-                emit(event);
+                if (told) event["via"] = "notice";
+                emitWatchEvent(event);
                 last = state;
             }
         } else {
             if (answering != false) {
                 Json error = {{"code", failure.code ? Json(*failure.code) : Json()},
                               {"message", failure.message}};
-                emit({{"event", "silent"}, {"error", error}});
+                emitWatchEvent({{"event", "silent"}, {"error", error}});
             }
             answering = false;
             last.reset();
-            if (number != kNotOpen) PJCommDevClose(number);
-            number = kNotOpen;
+            link.close();
         }
-        pause(request.intervalMs);
+        told = link.waitForNews();
     }
-    if (number != kNotOpen) PJCommDevClose(number);
+    link.close();
     return 0;
+}
+
+namespace {
+
+// A projector of our own, asked at the interval.
+class QuorvexLink : public WatchedLink {
+  public:
+    QuorvexLink(const DeviceAddress& device, int intervalMs)
+        : device_(device), intervalMs_(intervalMs) {}
+    bool isOpen() const override { return number_ != kNotOpen; }
+    bool open(Failure& failure) override {
+        number_ = openDevice(device_, kReopenWaitMs, failure).value_or(kNotOpen);
+        return isOpen();
+    }
+    std::optional<Json> read(Failure& failure) override { return readState(number_, failure); }
+    void close() override {
+        if (number_ != kNotOpen) PJCommDevClose(number_);
+        number_ = kNotOpen;
+    }
+    bool waitForNews() override {
+        pauseUnlessStopped(intervalMs_);
+        return false;
+    }
+
+  private:
+    DeviceAddress device_;
+    int intervalMs_;
+    int number_ = kNotOpen;
+};
+
+}  // namespace
+
+int watchProjector(const DeviceAddress& device, const Request& request) {
+    if (device.pjlink) return watchPjLink(*device.pjlink, request);
+    QuorvexLink link(device, request.intervalMs);
+    return watchLink(link);
 }
 
 std::string watchEventText(const Json& event) {
@@ -113,16 +148,20 @@ std::string watchEventText(const Json& event) {
                e.value("message", "");
     }
     if (kind != "state") return event.dump();
+    const Json& input = event["input"];
     std::string text = "power " + event.value("power", "?") + ", input " +
-                       (event["input"].is_null() ? "unknown" : event["input"].dump());
+                       (input.is_null()     ? std::string("unknown")
+                        : input.is_string() ? input.get<std::string>()
+                                            : input.dump());
     std::string muted;
     for (const auto& [name, on] : event["mute"].items())
-        if (on.get<bool>()) muted += (muted.empty() ? "" : " ") + name;
+        if (on.is_boolean() && on.get<bool>()) muted += (muted.empty() ? "" : " ") + name;
     text += ", muted: " + (muted.empty() ? std::string("none") : muted);
     std::string errors;
     for (const auto& e : event["errors"])
         errors += (errors.empty() ? "" : ", ") + e.value("item", "") + " " + e.value("state", "");
     text += ", errors: " + (errors.empty() ? std::string("none") : errors);
+    if (event.value("via", "") == "notice") text += " (told by the projector)";
     return text;
 }
 

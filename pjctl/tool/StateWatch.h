@@ -4,9 +4,11 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "pjctl/tool/ProjectorLink.h"
+#include "pjctl/tool/Report.h"
 #include "pjctl/tool/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
@@ -14,7 +16,31 @@ namespace lanterra::pjctl::tool {
 // Watches device until stopRequested(); returns the exit status (0).
 int watchProjector(const DeviceAddress& device, const Request& request);
 
+// One projector as a watch sees it, whatever its protocol.
+class WatchedLink {
+  public:
+    virtual ~WatchedLink() = default;
+    virtual bool isOpen() const = 0;
+    virtual bool open(Failure& failure) = 0;
+    // The state a change is measured on; nothing (failure set) when the
+    // projector did not answer.
+    virtual std::optional<nlohmann::ordered_json> read(Failure& failure) = 0;
+    virtual void close() = 0;
+    // Waits until the next question is due or a stop is asked for; true when
+    // the projector told of a change before that.
+    virtual bool waitForNews() = 0;
+};
+
+// Prints a line whenever the link's state changes or it stops or starts
+// answering, until stopRequested(); returns the exit status (0).
+int watchLink(WatchedLink& link);
+
 // The text line of one watch event (without time and target).
 std::string watchEventText(const nlohmann::ordered_json& event);
+
+// What both watches share: an event out as one JSON line, and a wait that
+// ends early when told to stop.
+void emitWatchEvent(const nlohmann::ordered_json& event);
+void pauseUnlessStopped(int ms);
 
 }  // namespace lanterra::pjctl::tool

@@ -17,17 +17,19 @@ constexpr int kMaxRetries = 99;  // the library takes 0...99
 
 const char* const kOverview =
     "Usage: pjctl [TARGET...] [OPTIONS] COMMAND [ARGUMENTS]\n"
-    "Controls projectors through libquorvex.so.\n"
+    "Controls projectors through libquorvex.so, and projectors of any maker\n"
+    "through PJLink (liblanterra_pjlink.so).\n"
     "\n"
     "Commands:\n"
     "  search                     list the projectors on the network\n"
     "  status                     power, input and mutes\n"
     "  power on|off [--wait]      switch on or to standby (--wait: until the lamp\n"
     "                             is on, or has cooled down)\n"
-    "  input N                    switch to input terminal N (1...255)\n"
-    "  mute picture|sound|osd|all on|off\n"
-    "                             mute or unmute the picture, the sound, the\n"
-    "                             on-screen display, or all three\n"
+    "  input N                    switch to input terminal N (1...255); PJLink:\n"
+    "                             an input code (31) or, class 2, its name (HDMI)\n"
+    "  mute picture|sound|both|osd|all on|off\n"
+    "                             mute or unmute the picture (video), the sound\n"
+    "                             (audio), both, the on-screen display, or all\n"
     "  send IMAGE [--rotate N]    show an image file on the projector's viewer\n"
     "  info                       name, lamp usage, input terminals, viewer screen\n"
     "  health (or errors)         error status, lamp and filter hours, each item\n"
@@ -44,6 +46,7 @@ const char* const kOverview =
     "  --all                      every stored device setting\n"
     "  --found                    every projector the search finds that can be\n"
     "                             selected (--subnet CIDR limits where it asks)\n"
+    "  --pjlink ADDRESS[:PORT]    a PJLink projector (port 4352 by default)\n"
     "\n"
     "Options (--option VALUE or --option=VALUE; -- ends the options):\n"
     "  --json                     JSON on standard output: one object, or one per\n"
@@ -51,6 +54,8 @@ const char* const kOverview =
     "  --timeout SECONDS          end the whole command after this long\n"
     "  --reply-timeout SECONDS    the library's wait for each reply\n"
     "  --retries N                the library's resends of an unanswered command\n"
+    "  --password-file FILE       the PJLink password (the file's first line) for\n"
+    "                             PJLink targets without a stored one\n"
     "  --version                  print the version\n"
     "\n"
     "The library's messages go to standard error; no window waits for an answer\n"
@@ -59,15 +64,15 @@ const char* const kOverview =
     "Exit status: 0 done (with several targets: every one done, else the status\n"
     "of the first one that failed, in the order given);\n"
     "  1...199  the library's error code without its sign: 1 the projector closed\n"
-    "           the connection, 2 no such port or connection, 3 no projector\n"
-    "           response, 4/5 sending or receiving failed, 7 unknown host, 8\n"
-    "           connection failed, 10 the image file does not exist, 11 it cannot\n"
-    "           be opened, 12 not an image format pjctl knows, 13 the image is too\n"
-    "           large, 16 it cannot be converted, 20 no viewer, 22 libconvoria.so\n"
-    "           missing, 99 cancelled, 100...190 the projector refused (111: no\n"
-    "           such input)\n"
+    "           the connection, 3 no projector response, 4/5 sending or receiving\n"
+    "           failed, 7 unknown host, 8 connection failed, 10 the image file\n"
+    "           does not exist, 11 it cannot be opened, 12 not an image format\n"
+    "           pjctl knows, 13 the image is too large, 16 it cannot be converted,\n"
+    "           20 no viewer, 22 libconvoria.so missing, 99 cancelled, 100...190\n"
+    "           the projector refused (111: no such input); a PJLink projector\n"
+    "           exits 1, 3, 4, 7 and 8 for the same network failures\n"
+    "    2  bad command line\n"
     "  130  interrupted by Ctrl-C or SIGTERM (watch ends with 0 so)\n"
-    "  200  bad command line\n"
     "  201  --timeout ran out\n"
     "  202  libseekwire.so or one of its functions missing\n"
     "  203  no such device setting, or none to use\n"
@@ -75,7 +80,17 @@ const char* const kOverview =
     "  205  the search failed\n"
     "  206  health: the projector reports a fault\n"
     "  207  the result could not be written to standard output\n"
-    "  208  a projector's part of the command ended without a result (a crash)\n";
+    "  208  a projector's part of the command ended without a result (a crash)\n"
+    "  209  the library's -2: no such port or connection\n"
+    "  210  PJLink ERR1: the projector does not know the command\n"
+    "  211  PJLink ERR2: a value the projector does not take (no such input)\n"
+    "  212  PJLink ERR3: not now (standby, warming up, cooling down)\n"
+    "  213  PJLink ERR4: the projector reports a failure of its own\n"
+    "  214  PJLink ERRA: the password was refused, or none was given\n"
+    "  215  PJLink: an answer that breaks the protocol\n"
+    "  216  PJLink: the projector's class lacks the command (class 2 only, send,\n"
+    "       OSD mute)\n"
+    "  217  PJLink: the library failed (no socket, no session free)\n";
 
 struct CommandInfo {
     Command command;
@@ -94,7 +109,9 @@ const CommandInfo kCommands[] = {
      "says when it was cut at the library's limit of 101 entries. --wait sets how\n"
      "long it listens, --subnet (repeatable) where it asks; --timeout returns what\n"
      "was found so far. --save NAME stores the first selectable projector as a\n"
-     "device setting of pjdevices. Takes no target.\n"},
+     "device setting of pjdevices. Takes no target. PJLink projectors that answer\n"
+     "the class 2 search are listed after ours with their name, class and power,\n"
+     "marked PJLink and never selectable (--password-file for those that ask one).\n"},
     {Command::Status, "status",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] status\n"
      "Prints the power state (on, standby, cooling), the input terminal and the\n"
@@ -104,12 +121,16 @@ const CommandInfo kCommands[] = {
      "Switches the projector on, or off to standby. --wait returns once the\n"
      "projector reports the lamp on, or its cooling over, within --timeout.\n"},
     {Command::Input, "input",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N\n"
-     "Switches to input terminal N (1...255; pjctl info lists the terminals).\n"},
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N|CODE|NAME\n"
+     "Switches to input terminal N (1...255; pjctl info lists the terminals). A\n"
+     "PJLink projector takes its input code (31: digital 1) or, class 2, the\n"
+     "input's name as the projector gives it (HDMI, in any case).\n"},
     {Command::Mute, "mute",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] mute picture|sound|osd|all on|off\n"
-     "Mutes (on) or unmutes (off) the picture, the sound, the on-screen display,\n"
-     "or all three.\n"},
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS]\n"
+     "       mute picture|sound|both|osd|all on|off\n"
+     "Mutes (on) or unmutes (off) the picture, the sound, both, the on-screen\n"
+     "display, or all three. video and audio name picture and sound as PJLink\n"
+     "does; PJLink has no on-screen display mute (all mutes both there).\n"},
     {Command::Send, "send",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] send IMAGE [--rotate N]\n"
      "Sends an image file (JPEG, PNG, BMP, GIF) to the projector's viewer and shows\n"
@@ -131,7 +152,9 @@ const CommandInfo kCommands[] = {
      "Asks each projector's state every --interval seconds (2 by default) and\n"
      "prints a line whenever its power, input, mutes or error status change, or it\n"
      "stops or starts answering. Runs until interrupted (Ctrl-C, SIGTERM) or until\n"
-     "--timeout; both end it with exit status 0.\n"},
+     "--timeout; both end it with exit status 0. A PJLink class 2 projector's\n"
+     "status notices (UDP port 4352, or $LANTERRA_PJLINK_NOTICE_PORT) are taken\n"
+     "too: a change it tells is printed at once, marked as told by the projector.\n"},
 };
 
 const CommandInfo* findCommand(const std::string& word) {
@@ -166,18 +189,19 @@ std::optional<bool> onOff(const std::string& word) {
 }
 
 // ADDRESS[:PORT]; a bracketed IPv6 address keeps its colons ([::1]:7142).
-bool parseHost(const std::string& text, Target& target, std::string& error) {
+bool parseHost(const std::string& option, const std::string& text, Target& target,
+               std::string& error) {
     std::string address = text, port;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string::npos) {
-            error = "--host \"" + text + "\" lacks the closing ]";
+            error = option + " \"" + text + "\" lacks the closing ]";
             return false;
         }
         address = text.substr(1, close - 1);
         if (close + 1 < text.size()) {
             if (text[close + 1] != ':') {
-                error = "--host \"" + text + "\": only :PORT may follow the ]";
+                error = option + " \"" + text + "\": only :PORT may follow the ]";
                 return false;
             }
             port = text.substr(close + 2);
@@ -188,12 +212,12 @@ bool parseHost(const std::string& text, Target& target, std::string& error) {
         port = text.substr(colon + 1);
     }
     if (address.empty()) {
-        error = "--host needs an address";
+        error = option + " needs an address";
         return false;
     }
     for (unsigned char c : address) {
         if (c <= ' ' || c == 0x7F) {
-            error = "--host \"" + text + "\" holds a blank or a control character";
+            error = option + " \"" + text + "\" holds a blank or a control character";
             return false;
         }
     }
@@ -267,6 +291,14 @@ bool isSubnet(const std::string& text) {
     return at == slash + 1 && wholeNumber(text.substr(slash + 1), 0, 32).has_value();
 }
 
+// True when a target may be a PJLink projector: named so, or a stored
+// setting, which may be of the PJLink kind.
+bool mayReachPjLink(const Request& r) {
+    return r.allDevices || std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
+               return t.link == Link::PjLink || t.link == Link::Device;
+           });
+}
+
 bool looksLikeSeconds(const std::string& text) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -289,6 +321,8 @@ std::string Target::label() const {
             return address;
         case Link::Device:
             return device;
+        case Link::PjLink:
+            return "pjlink:" + address + ":" + std::to_string(port);
         case Link::ActiveSetting:
             break;
     }
@@ -386,11 +420,21 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             r.saveName = *v;
-        } else if (a == "--host") {
+        } else if (a == "--host" || a == "--pjlink") {
             auto v = value();
             Target t;
-            if (!v || !parseHost(*v, t, error)) return std::nullopt;
+            if (a == "--pjlink") t.port = kDefaultPjLinkPort;
+            if (!v || !parseHost(a, *v, t, error)) return std::nullopt;
+            if (a == "--pjlink") t.link = Link::PjLink;
             r.targets.push_back(t);
+        } else if (a == "--password-file") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--password-file needs a file";
+                return std::nullopt;
+            }
+            r.passwordFile = *v;
         } else if (a == "--serial") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -487,28 +531,39 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             break;
         }
         case Command::Input: {
-            if (!expect(1, "one input terminal number")) return std::nullopt;
-            const auto input = wholeNumber(rest[0], 1, kMaxInput);
-            if (!input) {
+            if (!expect(1, "one input terminal number, or a PJLink input code or name"))
+                return std::nullopt;
+            r.inputWord = rest[0];
+            r.input = wholeNumber(rest[0], 1, kMaxInput).value_or(0);
+            // A word other than a number is for PJLink projectors, which only
+            // a --pjlink target or a stored setting can be.
+            if (r.input == 0 && !mayReachPjLink(r)) {
                 error = "input must be a terminal number from 1 to 255, not \"" + rest[0] + "\"";
                 return std::nullopt;
             }
-            r.input = *input;
+            if (rest[0].empty()) {
+                error = "input needs a terminal number or a PJLink input";
+                return std::nullopt;
+            }
             break;
         }
         case Command::Mute: {
             if (!expect(2, "picture, sound, osd or all, then on or off")) return std::nullopt;
             const std::string& what = rest[0];
-            if (what == "picture")
+            // video, audio and both as PJLink calls them.
+            if (what == "picture" || what == "video")
                 r.mutes = {Mute::Picture};
-            else if (what == "sound")
+            else if (what == "sound" || what == "audio")
                 r.mutes = {Mute::Sound};
+            else if (what == "both")
+                r.mutes = {Mute::Picture, Mute::Sound};
             else if (what == "osd")
                 r.mutes = {Mute::Osd};
             else if (what == "all")
                 r.mutes = {Mute::Picture, Mute::Sound, Mute::Osd};
             else {
-                error = "mute takes picture, sound, osd or all, not \"" + what + "\"";
+                error = "mute takes picture (video), sound (audio), both, osd or all, not \"" +
+                        what + "\"";
                 return std::nullopt;
             }
             const auto on = onOff(rest[1]);
@@ -554,7 +609,9 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         !belongs(!r.subnets.empty(), "--subnet", search || r.foundProjectors,
                  "search and --found") ||
         !belongs(!r.saveName.empty(), "--save", search, "search") ||
-        !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch"))
+        !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch") ||
+        !belongs(!r.passwordFile.empty(), "--password-file", search || mayReachPjLink(r),
+                 "PJLink targets (--pjlink, --device, --all) and search"))
         return std::nullopt;
     return r;
 }

@@ -12,9 +12,10 @@ namespace lanterra::pjctl::tool {
 enum class Command { Overview, Search, Status, Power, Input, Mute, Send, Info, Health, Watch };
 
 // Where a projector is reached. Nothing given: the active device setting.
-enum class Link { ActiveSetting, Network, Serial, Device };
+enum class Link { ActiveSetting, Network, Serial, Device, PjLink };
 
 constexpr uint16_t kDefaultNetworkPort = 7142;
+constexpr uint16_t kDefaultPjLinkPort = 4352;
 constexpr uint32_t kDefaultSerialSpeed = 38400;
 constexpr int kDefaultIntervalMs = 2000;
 
@@ -25,10 +26,12 @@ struct Target {
     uint32_t speed = kDefaultSerialSpeed;
     std::string device;  // a device setting's name or number
 
-    // How the target is shown in front of its line ("127.0.0.1:7142", "COM2").
+    // How the target is shown in front of its line ("127.0.0.1:7142", "COM2",
+    // "pjlink:127.0.0.1:4352").
     std::string label() const;
 };
 
+// PJLink's video and audio mutes are the picture and sound mutes.
 enum class Mute { Picture, Sound, Osd };
 
 struct Request {
@@ -53,8 +56,13 @@ struct Request {
     std::optional<int> searchWaitMs;
     std::vector<std::string> subnets;
     std::string saveName;
-    bool on = false;          // power, mute
-    int input = 0;            // input
+    // The file holding the password of PJLink targets without a stored one.
+    std::string passwordFile;
+    bool on = false;  // power, mute
+    // input: the word as given (a PJLink code "31" or input name "HDMI1"),
+    // and the terminal number of our own projectors (0: the word is none).
+    std::string inputWord;
+    int input = 0;
     std::vector<Mute> mutes;  // mute
     std::string image;        // send
     int rotation = 0;         // send: quarter turns clockwise

@@ -35,10 +35,6 @@ namespace {
 
 using namespace lanterra::pjctl::tool;
 
-// How long the link may take to come up. A shorter --timeout ends the
-// command first.
-constexpr int kOpenWaitMs = 5000;
-
 // Ends the process when --timeout runs out or on Ctrl-C / SIGTERM, whatever
 // the library is waiting for: a silent projector or a search must not hold a
 // script. The signals are taken by this thread alone (every other thread,
@@ -167,13 +163,21 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         Job job{t.label(), std::nullopt, std::nullopt};
         Failure f;
         job.device = resolveTarget(t, f);
+        if (job.device && !addPassword(*job.device, request, f)) job.device.reset();
         if (!job.device) job.failure = f;
         jobs.push_back(job);
     }
     if (request.allDevices) {
         const auto all = allSettings(failure);
         if (!all) return std::nullopt;
-        for (const auto& d : *all) jobs.push_back({d.name, d.device, std::nullopt});
+        for (auto d : *all) {
+            Failure f;
+            if (!addPassword(d.device, request, f)) {
+                jobs.push_back({d.name, std::nullopt, f});
+                continue;
+            }
+            jobs.push_back({d.name, d.device, std::nullopt});
+        }
     }
     if (request.foundProjectors) {
         std::vector<FoundProjector> found;
@@ -187,9 +191,10 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         for (const auto& p : found) {
             if (!p.selectable) continue;
             ++selectable;
-            jobs.push_back({p.address + ":" + std::to_string(p.port),
-                            DeviceAddress{PJ_DEVICE_NETWORK, p.address, std::to_string(p.port)},
-                            std::nullopt});
+            jobs.push_back(
+                {p.address + ":" + std::to_string(p.port),
+                 DeviceAddress{PJ_DEVICE_NETWORK, p.address, std::to_string(p.port), std::nullopt},
+                 std::nullopt});
         }
         if (selectable == 0 && jobs.empty()) {
             failure = Failure{kExitSearchFailed, std::nullopt,
@@ -206,11 +211,7 @@ int runJob(const Job& job, const Request& request) {
         return watchProjector(*job.device, request);
     Report report(commandName(request.command), true, false);
     if (job.failure) return report.fail(*job.failure);
-    Failure failure;
-    const auto number = openDevice(*job.device, kOpenWaitMs, failure);
-    if (!number) return report.fail(failure);
-    const auto commandFailure = runOnProjector(*number, request, report);
-    PJCommDevClose(*number);
+    const auto commandFailure = runOnDevice(*job.device, request, report);
     return commandFailure ? report.fail(*commandFailure) : report.succeed();
 }
 
@@ -315,8 +316,14 @@ int runOnEach(const Request& request) {
 int run(const Request& request, Report& report) {
     if (request.command == Command::Search) {
         std::vector<FoundProjector> found;
-        if (auto failure = runSearch(searchRequest(request, request.timeoutMs), activeLan().name,
-                                     report, found))
+        SearchRequest search = searchRequest(request, request.timeoutMs);
+        if (!request.passwordFile.empty()) {
+            Failure failure;
+            const auto password = readPasswordFile(request.passwordFile, failure);
+            if (!password) return report.fail(failure);
+            search.pjlinkPassword = *password;
+        }
+        if (auto failure = runSearch(search, activeLan().name, report, found))
             return report.fail(*failure);
         if (!request.saveName.empty()) {
             if (auto failure = saveFound(request.saveName, found, report))
@@ -326,12 +333,9 @@ int run(const Request& request, Report& report) {
     }
     Failure failure;
     const Target target = request.targets.empty() ? Target{} : request.targets.front();
-    const auto device = resolveTarget(target, failure);
-    if (!device) return report.fail(failure);
-    const auto number = openDevice(*device, kOpenWaitMs, failure);
-    if (!number) return report.fail(failure);
-    const auto commandFailure = runOnProjector(*number, request, report);
-    PJCommDevClose(*number);
+    auto device = resolveTarget(target, failure);
+    if (!device || !addPassword(*device, request, failure)) return report.fail(failure);
+    const auto commandFailure = runOnDevice(*device, request, report);
     return commandFailure ? report.fail(*commandFailure) : report.succeed();
 }
 

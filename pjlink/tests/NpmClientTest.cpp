@@ -84,5 +84,29 @@ TEST_F(PjLinkNpmClient, AndThisLibraryAgreeAboutOneProjector) {
     EXPECT_EQ(read["mute"]["audio"], false);
 }
 
+// What pjctl sets, the npm client reads back: a user's tool and a client no
+// one here wrote agree about one projector.
+TEST_F(PjLinkNpmClient, ReadsBackWhatPjctlSet) {
+    PjsimProgram pjsim({"--pjlink-password", kPassword, "--off"});
+    ASSERT_GT(pjsim.port(), 0);
+    const auto passwordFile = root_ / "password";
+    std::FILE* file = std::fopen(passwordFile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "%s\n", kPassword);
+    std::fclose(file);
+    const std::string pjctl = std::string(LANTERRA_BINARY_DIR) +
+                              "/bin/pjctl --pjlink 127.0.0.1:" + std::to_string(pjsim.port()) +
+                              " --password-file " + passwordFile.string() + " ";
+    for (const char* command : {"power on --wait", "input 21", "mute audio on"})
+        ASSERT_EQ(std::system((pjctl + command + " >/dev/null").c_str()), 0) << command;
+
+    auto read = npmClient("read", pjsim.port());
+    ASSERT_TRUE(read.is_object()) << read.dump();
+    EXPECT_EQ(read["power"], PJLINK_POWER_ON);
+    EXPECT_EQ(read["input"]["code"], "21");
+    EXPECT_EQ(read["mute"]["video"], false);
+    EXPECT_EQ(read["mute"]["audio"], true);
+}
+
 }  // namespace
 }  // namespace lanterra::pjlink::testing

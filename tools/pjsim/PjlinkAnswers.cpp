@@ -56,10 +56,13 @@ std::string pjlinkErrorDigits(const ProjectorState& state) {
 }
 
 char pjlinkPowerDigit(const ProjectorState& state) {
-    return state.power ? '1' : state.lampCooling ? '2' : '0';
+    if (state.power) return state.lampWarming ? '3' : '1';
+    return state.lampCooling ? '2' : '0';
 }
 
-std::string PjlinkAnswers::answer(std::string_view line, ProjectorState& state) {
+std::string PjlinkAnswers::answer(std::string_view line, Projector& projector) {
+    projector.advanceClock();
+    const ProjectorState& state = projector.state();
     // "%<class><command> <parameter>"
     if (line.size() < 2 + kCommandSize + 1 || line[0] != '%') {
         std::string_view command = line.size() > 2 ? line.substr(2, kCommandSize) : "";
@@ -73,7 +76,7 @@ std::string PjlinkAnswers::answer(std::string_view line, ProjectorState& state) 
     std::string_view parameter = line.substr(2 + kCommandSize + 1);
     if (!parameter.empty() && parameter[0] == '?')
         return head + query(classDigit, command, parameter.substr(1), state);
-    return head + set(command, parameter, state);
+    return head + set(command, parameter, projector);
 }
 
 std::string PjlinkAnswers::query(char classDigit, std::string_view command,
@@ -133,12 +136,21 @@ std::string PjlinkAnswers::query(char classDigit, std::string_view command,
 }
 
 std::string PjlinkAnswers::set(std::string_view command, std::string_view parameter,
-                               ProjectorState& state) {
+                               Projector& projector) {
+    ProjectorState& state = projector.state();
     if (command == "POWR") {
         if (parameter != "0" && parameter != "1") return std::string(kOutOfParameter);
-        if (state.lampCooling) return std::string(kUnavailable);
-        state.power = parameter == "1";
-        if (!state.power) frozen_ = false;
+        // A lamp that is warming up or cooling down takes no power command.
+        if (state.lampCooling || state.lampWarming) return std::string(kUnavailable);
+        if (parameter == "1") {
+            projector.powerOn();
+        } else {
+            projector.powerOff();
+            // Without a cool-down time the other face cools until a test
+            // ends it; PJLink's callers get standby at once then.
+            if (state.coolDownMs <= 0) state.lampCooling = false;
+            frozen_ = false;
+        }
         return std::string(kOk);
     }
     if (command == "INPT") {

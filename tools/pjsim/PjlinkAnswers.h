@@ -22,7 +22,7 @@ std::vector<std::string> pjlinkInputCodes(const ProjectorState& state);
 // warning, 2 or more error.
 std::string pjlinkErrorDigits(const ProjectorState& state);
 
-// POWR's state: 0 standby, 1 on, 2 cooling.
+// POWR's state: 0 standby, 1 on, 2 cooling, 3 warming up.
 char pjlinkPowerDigit(const ProjectorState& state);
 
 class PjlinkAnswers {
@@ -31,8 +31,9 @@ class PjlinkAnswers {
     int projectorClass() const { return class_; }
 
     // The reply to one command line (without its CR, digest already taken
-    // off), without the CR.
-    std::string answer(std::string_view line, ProjectorState& state);
+    // off), without the CR. Power goes through the projector's own warm-up
+    // and cool-down.
+    std::string answer(std::string_view line, Projector& projector);
 
     bool frozen() const { return frozen_; }
     int speakerVolume() const { return speakerVolume_; }
@@ -41,7 +42,7 @@ class PjlinkAnswers {
   private:
     std::string query(char classDigit, std::string_view command, std::string_view parameter,
                       const ProjectorState& state);
-    std::string set(std::string_view command, std::string_view parameter, ProjectorState& state);
+    std::string set(std::string_view command, std::string_view parameter, Projector& projector);
 
     int class_;
     bool frozen_ = false;

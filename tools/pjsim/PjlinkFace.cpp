@@ -230,8 +230,7 @@ bool PjlinkFace::serve(Client& client) {
         std::string reply;
         {
             std::lock_guard lock(mutex_);
-            reply =
-                simulator_.with([&](Projector& p) { return answers_.answer(command, p.state()); });
+            reply = simulator_.with([&](Projector& p) { return answers_.answer(command, p); });
             if (settings_.notifyPort != 0 && notifyAddress_ == 0) {
                 notifyAddress_ = client.address;
                 notifyPort_ = settings_.notifyPort;

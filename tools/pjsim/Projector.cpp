@@ -94,6 +94,26 @@ void Projector::advanceClock() {
     state_.lampCooling = false;
 }
 
+void Projector::powerOn() {
+    if (!state_.power) {
+        state_.lampWarming = state_.warmUpMs > 0;
+        lampChangeEnds_ =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(state_.warmUpMs);
+    }
+    state_.power = true;
+    state_.lampCooling = false;
+}
+
+void Projector::powerOff() {
+    if (state_.power) {
+        state_.lampCooling = true;
+        lampChangeEnds_ =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(state_.coolDownMs);
+    }
+    state_.power = false;
+    state_.lampWarming = false;
+}
+
 namespace {
 
 // What a projector in standby still answers: power, status and information.
@@ -290,22 +310,10 @@ std::vector<uint8_t> Projector::answer(int code, const Bytes& data, bool& error,
     auto& s = state_;
     switch (code) {
         case commandCode(0x02, 0x00):
-            if (!s.power) {
-                s.lampWarming = s.warmUpMs > 0;
-                lampChangeEnds_ =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(s.warmUpMs);
-            }
-            s.power = true;
-            s.lampCooling = false;
+            powerOn();
             return {};
         case commandCode(0x02, 0x01):
-            if (s.power) {
-                s.lampCooling = true;
-                lampChangeEnds_ =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(s.coolDownMs);
-            }
-            s.power = false;
-            s.lampWarming = false;
+            powerOff();
             return {};
         case commandCode(0x02, 0x03): {
             uint8_t input = at(data, 1);

@@ -128,6 +128,10 @@ class Projector {
 
     // Ends warm-up and cool-down whose time has come.
     void advanceClock();
+    // Power on (warming up for warmUpMs) and off (cooling for coolDownMs), as
+    // the power commands of either protocol do.
+    void powerOn();
+    void powerOff();
 
     ProjectorState& state() { return state_; }
     const ProjectorState& state() const { return state_; }

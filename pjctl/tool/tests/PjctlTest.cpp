@@ -23,9 +23,12 @@
 #include "imaging/JpegCodec.h"
 #include "pjctl/tests/SimulatorFixture.h"
 #include "pjctl/tool/ExitCodes.h"
+#include "pjlink/include/lanterra_pjlink.h"
+#include "pjlink/tests/FakeProjector.h"
 #include "pjsearch/Datagram.h"
 #include "pjsearch/include/seekwire.h"
 #include "platform/testing/Poll.h"
+#include "tools/pjsim/PjlinkFace.h"
 #include "tools/pjsim/SearchResponder.h"
 
 namespace lanterra::pjctl::tool {
@@ -118,16 +121,32 @@ class Pjctl : public SimulatorTest {
         SimulatorTest::SetUp();
         ::setenv("LANG", "en_US.UTF-8", 1);
         ::unsetenv("LANTERRA_LANGID");
+        // Every search stays on this machine; the PJLink search asks a port
+        // this test holds and never answers, unless a test names another.
+        setEnv("LANTERRA_SEEKWIRE_SUBNETS", "127.0.0.1/8");
+        setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/32");
+        silentUdp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        ASSERT_EQ(::bind(silentUdp_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::getsockname(silentUdp_, reinterpret_cast<sockaddr*>(&at), &size), 0);
+        setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(ntohs(at.sin_port)));
     }
     void TearDown() override {
         for (const char* name : {"LANTERRA_SEEKWIRE", "FAKE_SEEKWIRE_MODE", "LANG"})
             ::unsetenv(name);
+        if (silentUdp_ >= 0) ::close(silentUdp_);
         SimulatorTest::TearDown();
     }
+    int silentUdp_ = -1;
 
-    Outcome pjctl(const std::string& arguments) const {
+    Outcome pjctl(const std::string& arguments) const { return run("pjctl", arguments); }
+    // One of the programs of the build, as a user runs it.
+    Outcome run(const std::string& program, const std::string& arguments) const {
         const fs::path err = root_ / "stderr";
-        const std::string line = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string() + " " +
+        const std::string line = (fs::path(LANTERRA_BINARY_DIR) / "bin" / program).string() + " " +
                                  arguments + " 2>'" + err.string() + "'";
         Outcome r;
         FILE* pipe = ::popen(line.c_str(), "r");
@@ -383,11 +402,13 @@ TEST_F(Pjctl, SearchListsWhatTheSearchLibraryFound) {
               "HALL  127.0.0.1:7142  on       selectable\n"
               "-     127.0.0.3:7142  unknown  not selectable\n");
     r = pjctl("search --json");
-    EXPECT_EQ(Json::parse(r.out)["projectors"],
-              Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
-                          R"("selectable":true,"answered":true,"conflict":false},)"
-                          R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
-                          R"("selectable":false,"answered":true,"conflict":false}])"));
+    EXPECT_EQ(
+        Json::parse(r.out)["projectors"],
+        Json::parse(R"([{"name":"HALL","address":"127.0.0.1","port":7142,"power":"on",)"
+                    R"("selectable":true,"answered":true,"conflict":false,"protocol":"quorvex"},)"
+                    R"({"name":"","address":"127.0.0.3","port":7142,"power":"unknown",)"
+                    R"("selectable":false,"answered":true,"conflict":false,)"
+                    R"("protocol":"quorvex"}])"));
     EXPECT_EQ(Json::parse(r.out)["cut_at_limit"], false);
 
     const struct {
@@ -660,8 +681,11 @@ TEST_F(Pjctl, MessagesSayWhatHappened) {
     EXPECT_EQ(r.exit, 11);
     EXPECT_NE(r.err.find("is a folder, not an image file"), std::string::npos) << r.err;
 
+    // The library's -2 exits with its own status: 2 is a bad command line.
     r = pjctl("--serial COM9 status");
-    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.exit, kExitNoConnection);
+    EXPECT_NE(kExitNoConnection, kExitUsage);
+    EXPECT_NE(r.err.find(": -2 "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("There is no serial port COM9"), std::string::npos) << r.err;
 
     // A projector in standby refuses what it cannot do then.
@@ -693,7 +717,10 @@ TEST_F(Pjctl, ConventionsOfTheCommandLine) {
     // Every exit status pjctl can give is in its help.
     const std::string help = pjctl("--help").out;
     for (int code : {kExitUsage, kExitTimeout, kExitLibraryMissing, kExitNoDevice, kExitStandby,
-                     kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitInterrupted})
+                     kExitSearchFailed, kExitFault, kExitOutput, kExitAbnormal, kExitNoConnection,
+                     kExitPjLinkUndefined, kExitPjLinkParameter, kExitPjLinkUnavailable,
+                     kExitPjLinkFailure, kExitPjLinkPassword, kExitPjLinkProtocol,
+                     kExitPjLinkClassLacks, kExitPjLinkLibrary, kExitInterrupted})
         EXPECT_NE(help.find("  " + std::to_string(code) + "  "), std::string::npos) << code;
 
     // A result that cannot be written is a failure.
@@ -872,6 +899,350 @@ TEST_F(Pjctl, SendShowsNoIndicatorAndWaitsForNone) {
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     for (const auto& e : uiEvents()) EXPECT_NE(e.value("kind", ""), "indicator") << e;
     EXPECT_EQ(sim_.viewerFiles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lanterra::pjctl::tool
+
+namespace lanterra::pjctl::tool {
+namespace {
+
+// PJLink projectors: the simulator's PJLink face, of class 1 or 2, beside its
+// own protocol.
+class PjctlPjLink : public Pjctl {
+  protected:
+    void TearDown() override {
+        faces_.clear();
+        Pjctl::TearDown();
+    }
+    // Starts a PJLink face on the simulator; its target.
+    std::string pjlink(int projectorClass, const std::string& password = "",
+                       Simulator* sim = nullptr) {
+        pjsim::PjlinkSettings settings;
+        settings.projectorClass = projectorClass;
+        settings.password = password;
+        faces_.push_back(std::make_unique<pjsim::PjlinkFace>(sim ? *sim : sim_, settings));
+        const int port = faces_.back()->start("127.0.0.1", 0);
+        EXPECT_GT(port, 0);
+        return "--pjlink 127.0.0.1:" + std::to_string(port);
+    }
+    fs::path passwordFile(const std::string& password) const {
+        const fs::path file = root_ / ("password-" + password);
+        std::ofstream(file) << password << "\n";
+        return file;
+    }
+    std::vector<std::unique_ptr<pjsim::PjlinkFace>> faces_;
+};
+
+TEST_F(PjctlPjLink, EachCommandOfBothClasses) {
+    for (int projectorClass : {1, 2}) {
+        SCOPED_TRACE(projectorClass);
+        sim_.setState(ProjectorState{});
+        const std::string target = pjlink(projectorClass);
+        const struct {
+            std::string command;
+            std::string printed;  // a line of the output
+            std::function<bool(const ProjectorState&)> done;
+        } cases[] = {
+            {"status", "power: on\ninput: 11", nullptr},
+            {"input 31", "input: 31", [](const ProjectorState& s) { return s.input == 5; }},
+            {"mute video on", "picture mute: on",
+             [](const ProjectorState& s) { return s.pictureMute && !s.soundMute; }},
+            {"mute both off", "sound mute: off",
+             [](const ProjectorState& s) { return !s.pictureMute && !s.soundMute; }},
+            {"mute audio on", "sound mute: on",
+             [](const ProjectorState& s) { return s.soundMute; }},
+            {"info", "manufacturer: Lanterra\nproduct: pjsim", nullptr},
+            {"health", "status: fine\nlamp: 1000.0 h used", nullptr},
+            {"power off", "power: switched to standby",
+             [](const ProjectorState& s) { return !s.power; }},
+            {"power on", "power: switched on", [](const ProjectorState& s) { return s.power; }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command);
+            const Outcome r = pjctl(target + " " + c.command);
+            EXPECT_EQ(r.exit, kExitOk) << r.err;
+            EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+            if (c.done) {
+                EXPECT_TRUE(c.done(sim_.state()));
+            }
+        }
+        // What only class 2 has: input names, serial number, resolution.
+        Outcome r = pjctl(target + " input hdmi");
+        const Json info = Json::parse(pjctl(target + " --json info").out);
+        EXPECT_EQ(info["class"], projectorClass);
+        EXPECT_EQ(info["viewer"], nullptr);
+        if (projectorClass == 2) {
+            EXPECT_EQ(r.exit, kExitOk) << r.err;
+            EXPECT_EQ(info["serial_number"], "PJSIM-0001");
+            EXPECT_EQ(info["software_version"], "3.0");
+            EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":"HDMI"})"));
+            EXPECT_EQ(info["resolution"]["recommended"], "1024x768");
+        } else {
+            EXPECT_EQ(r.exit, kExitPjLinkClassLacks);
+            EXPECT_NE(r.err.find("input codes only"), std::string::npos) << r.err;
+            EXPECT_EQ(info["serial_number"], nullptr);
+            EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":null})"));
+        }
+        faces_.clear();
+    }
+}
+
+TEST_F(PjctlPjLink, JsonHealthAndStatusHaveTheShapeOfOurOwn) {
+    const std::string target = pjlink(2);
+    ProjectorState s = sim_.state();
+    s.errorStatus[0] = 2;  // fan: error
+    s.errorStatus[4] = 1;  // filter: warning
+    sim_.setState(s);
+    const Outcome r = pjctl(target + " --json health");
+    EXPECT_EQ(r.exit, kExitFault) << r.err;
+    const Json health = Json::parse(r.out);
+    EXPECT_EQ(health["ok"], true);
+    EXPECT_EQ(health["protocol"], "pjlink");
+    EXPECT_EQ(health["status"], "fault");
+    EXPECT_EQ(health["lamp_hours"], 1000.0);
+    EXPECT_EQ(health["model"], "pjsim");
+    for (const char* key : {"name", "lamp_remaining_hours", "filter_hours", "items"})
+        EXPECT_TRUE(health.contains(key)) << key;
+    EXPECT_EQ(health["items"][0]["item"], "fan");
+    EXPECT_EQ(health["items"][0]["state"], "fault");
+    EXPECT_EQ(health["items"][4]["state"], "warning");
+
+    const Json status = Json::parse(pjctl(target + " --json status").out);
+    EXPECT_EQ(status["power"], "on");
+    EXPECT_EQ(status["input"], "11");
+    EXPECT_EQ(status["mute"], Json::parse(R"({"picture":false,"sound":false})"));
+}
+
+// The projector's error answers and the network's failures end with their
+// documented exit status and a message, never a success.
+TEST_F(PjctlPjLink, FailuresExitWithTheirDocumentedStatus) {
+    const std::string target = pjlink(1);
+    ProjectorState standby = sim_.state();
+    standby.power = false;
+    const struct {
+        const char* command;
+        bool inStandby;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"input 59", false, kExitPjLinkParameter, "has no input 59"},
+        {"input 21", true, kExitPjLinkUnavailable, "(ERR3)"},
+        {"mute osd on", false, kExitPjLinkClassLacks, "no on-screen display mute"},
+        {"send x.jpg", false, kExitPjLinkClassLacks, "no viewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        sim_.setState(c.inStandby ? standby : ProjectorState{});
+        const Outcome r = pjctl(target + " " + c.command);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // Nobody at the port: the same status as for our own projectors.
+    Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(deadPort()) + " --json status");
+    EXPECT_EQ(r.exit, 8) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["error"]["library"], "pjlink");
+    // Our own projectors take input numbers only.
+    r = pjctl(host() + " " + target + " input hdmi");
+    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+}
+
+TEST_F(PjctlPjLink, PasswordFromAFileNeverShown) {
+    const std::string target = pjlink(1, "s3cret");
+    const struct {
+        std::string options;
+        int exit;
+    } cases[] = {
+        {"--password-file " + passwordFile("s3cret").string(), kExitOk},
+        {"--password-file " + passwordFile("wrong").string(), kExitPjLinkPassword},
+        {"", kExitPjLinkPassword},
+        {"--password-file " + (root_ / "missing").string(), kExitUsage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome r = pjctl(target + " " + c.options + " --json status");
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+    }
+    // No password in clear on the command line.
+    EXPECT_EQ(pjctl(target + " --password s3cret status").exit, kExitUsage);
+}
+
+// A PJLink device setting: stored with its password apart from the list of
+// ours, reached by name and by --all, never showing the password.
+TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
+    const std::string target = pjlink(2, "hall-pw");
+    const std::string address = target.substr(std::string("--pjlink ").size());
+    Outcome r = run("pjdevices", "add --pjlink " + address + " --name Hall --password-file " +
+                                     passwordFile("hall-pw").string());
+    ASSERT_EQ(r.exit, 0) << r.err;
+    // One name for one setting, over both lists and in any case.
+    r = run("pjdevices", "add --pjlink " + address + " --name HALL");
+    EXPECT_EQ(r.exit, kExitUsage);
+    EXPECT_NE(r.err.find("named \"HALL\" already"), std::string::npos) << r.err;
+    r = run("pjdevices", "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name hall");
+    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+    ASSERT_EQ(
+        run("pjdevices", "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name Stage")
+            .exit,
+        0);
+
+    r = run("pjdevices", "list");
+    EXPECT_NE(r.out.find("Hall"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PJLink " + address + ", password stored"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
+
+    r = pjctl("--device hall --json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "pjlink");
+    r = pjctl("--all --json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "Stage");
+    EXPECT_EQ(lines[1]["target"], "Hall");
+    EXPECT_EQ(lines[1]["protocol"], "pjlink");
+    EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
+
+    EXPECT_EQ(run("pjdevices", "remove hall").exit, 0);
+    EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
+}
+
+// Answers that break the protocol end the command with a clear message and
+// its exit status within the time limit, never a hang or a success.
+TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
+    using pjlink::testing::FakeProjector;
+    using pjlink::testing::Script;
+    const std::string classOne = "%1CLSS=1\r";
+    const struct {
+        const char* name;
+        Script script;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"no percent", {"PJLINK 0\r", {classOne, "1POWR=1\r"}}, kExitPjLinkProtocol, "-21"},
+        {"no CR", {"PJLINK 0\r", {classOne, "%1POWR=1"}}, 3, "-12"},
+        {"1000 bytes without CR",
+         {"PJLINK 0\r", {classOne, "%1POWR=" + std::string(1000, '1')}},
+         kExitPjLinkProtocol,
+         "-22"},
+        {"wrong class digit", {"PJLINK 0\r", {classOne, "%2POWR=1\r"}}, kExitPjLinkProtocol, "-21"},
+        {"ERRA without a password",
+         {"PJLINK 0\r", {classOne, "PJLINK ERRA\r"}},
+         kExitPjLinkProtocol,
+         "-23"},
+        {"ERR4", {"PJLINK 0\r", {classOne, "%1POWR=ERR4\r"}}, kExitPjLinkFailure, "-44"},
+        {"closes after its greeting", {"PJLINK 0\r", {}, true}, 1, "-13"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProjector projector(c.script);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(projector.port()) +
+                                " --reply-timeout 1 --timeout 10 status");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// One command on both kinds at once, one line each, marked by protocol.
+TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
+    Simulator& second = addSimulator();
+    const std::string b = pjlink(2, "", &second);
+    const Outcome r = pjctl(host() + " " + b + " --json power off");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "127.0.0.1:" + std::to_string(port_));
+    EXPECT_FALSE(lines[0].contains("protocol"));
+    EXPECT_EQ(lines[1]["target"], b.substr(std::string("--pjlink ").size()).insert(0, "pjlink:"));
+    EXPECT_EQ(lines[1]["protocol"], "pjlink");
+    EXPECT_FALSE(sim_.state().power);
+    EXPECT_FALSE(second.state().power);
+    const Outcome text = pjctl(host() + " " + b + " status");
+    EXPECT_NE(text.out.find("protocol"), std::string::npos) << text.out;
+}
+
+TEST_F(PjctlPjLink, PowerWaitsForTheWarmUp) {
+    ProjectorState s = sim_.state();
+    s.power = false;
+    s.warmUpMs = 600;
+    sim_.setState(s);
+    const std::string target = pjlink(2);
+    const Outcome r = pjctl(target + " power on --wait");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "power: on, warm-up done\n");
+    EXPECT_FALSE(sim_.state().lampWarming);
+}
+
+// A class 2 projector's notices reach the watch at once, long before its
+// next question is due.
+TEST_F(PjctlPjLink, WatchIsToldOfChangesByNotices) {
+    const std::string target = pjlink(2);
+    const int noticePort = deadPort();
+    setEnv("LANTERRA_PJLINK_NOTICE_PORT", std::to_string(noticePort));
+    faces_.back()->notifyTo("127.0.0.1", uint16_t(noticePort));
+    std::thread change([&] {
+        // Once the watch has asked the first time, and long before its next
+        // question (30 s), the input changes.
+        if (!sandbox::pollUntil(std::chrono::seconds(20),
+                                [&] { return faces_.back()->connectionsAccepted() > 0; }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ProjectorState s = sim_.state();
+        s.input = 5;
+        sim_.setState(s);
+    });
+    const Outcome r = pjctl(target + " --json --timeout 6 watch --interval 30");
+    change.join();
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["input"], "11");
+    EXPECT_EQ(lines[1]["input"], "31");
+    EXPECT_EQ(lines[1]["via"], "notice");
+}
+
+// The class 2 search lists PJLink projectors beside ours, never selectable.
+TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
+    ::setenv("LANTERRA_SEEKWIRE", fakeSeekwire().c_str(), 1);
+    // At PJLink's port, as a projector on the network is; the search is
+    // broadcast on the loopback network.
+    const std::string address = "127.0.0.1";
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    settings.password = "room-pw";
+    pjsim::PjlinkFace face(sim_, settings);
+    if (face.start(address, PJLINK_PORT, 0) < 0)
+        GTEST_SKIP() << "PJLink's port on " << address << " is taken";
+    setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/8");
+    setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(face.udpPort()));
+    // Without its password it is listed, its name unknown, the reason said.
+    Outcome r = pjctl("search --json");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], nullptr);
+    EXPECT_NE(list[2].value("problem", "").find("password"), std::string::npos) << r.out;
+
+    const std::string withPassword = " --password-file " + passwordFile("room-pw").string();
+    r = pjctl("search --json" + withPassword);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["protocol"], "pjlink");
+    EXPECT_EQ(list[2]["address"], address);
+    EXPECT_EQ(list[2]["name"], "PJSIM");
+    EXPECT_EQ(list[2]["class"], 2);
+    EXPECT_EQ(list[2]["power"], "on");
+    EXPECT_EQ(list[2]["selectable"], false);
+    const Outcome text = pjctl("search" + withPassword);
+    EXPECT_NE(text.out.find("PJSIM  " + address + ":4352  on       PJLink class 2"),
+              std::string::npos)
+        << text.out;
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ TEST(ToolArgs, RefusesWrongCommandLinesWithTheReason) {
         {"status --subnet 10.0.0.0/8", "--subnet belongs to search"},
         {"status --save Hall", "--save belongs to search"},
         {"health extra", "health takes no arguments"},
+        {"--pjlink :4352 status", "--pjlink needs an address"},
+        {"--pjlink 10.0.0.1:0 status", "from 1 to 65535"},
+        {"--host a input hdmi", "from 1 to 255"},
+        {"--host a --password-file pw status", "--password-file belongs to PJLink targets"},
+        {"--pjlink a --password-file= status", "--password-file needs a file"},
+        {"--pjlink a --password secret status", "unknown option \"--password\""},
+        {"--pjlink a mute loud on", "picture (video), sound (audio), both"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -186,6 +193,43 @@ TEST(ToolArgs, OptionsWithJoinedValuesTheEndOfOptionsAndAliases) {
 
     EXPECT_EQ(commandWord(words("--json power sideways")), "power");
     EXPECT_EQ(commandWord(words("--json --bogus")), "");
+}
+
+// PJLink targets mix with ours; input words and PJLink's mute names are read
+// for them.
+TEST(ToolArgs, PjLinkTargetsInputWordsAndMuteNames) {
+    std::string error;
+    auto r = parseRequest(words("--host 10.0.0.2 --pjlink 10.0.0.5 --pjlink 10.0.0.6:4400 "
+                                "--password-file pw input HDMI"),
+                          error);
+    ASSERT_TRUE(r) << error;
+    ASSERT_EQ(r->targets.size(), 3u);
+    EXPECT_EQ(r->targets[0].label(), "10.0.0.2:7142");
+    EXPECT_EQ(r->targets[1].link, Link::PjLink);
+    EXPECT_EQ(r->targets[1].label(), "pjlink:10.0.0.5:4352");
+    EXPECT_EQ(r->targets[2].port, 4400);
+    EXPECT_EQ(r->passwordFile, "pw");
+    EXPECT_EQ(r->inputWord, "HDMI");
+    EXPECT_EQ(r->input, 0);
+    // A stored setting may be a PJLink one.
+    r = parseRequest(words("--device Hall input 31"), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->input, 31);
+    EXPECT_EQ(r->inputWord, "31");
+    const struct {
+        const char* what;
+        std::vector<Mute> mutes;
+    } mutes[] = {
+        {"video", {Mute::Picture}},
+        {"audio", {Mute::Sound}},
+        {"both", {Mute::Picture, Mute::Sound}},
+        {"all", {Mute::Picture, Mute::Sound, Mute::Osd}},
+    };
+    for (const auto& m : mutes) {
+        r = parseRequest(words(std::string("--pjlink a mute ") + m.what + " on"), error);
+        ASSERT_TRUE(r) << m.what << ": " << error;
+        EXPECT_EQ(r->mutes, m.mutes) << m.what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/testing/Poll.h"
 #include "tools/pjsim/PjlinkAnswers.h"
 
 namespace lanterra::pjsim {
@@ -43,10 +44,34 @@ TEST(PjlinkAnswers, AnswerEachLineAsAClassOrTwoProjector) {
     };
     for (const auto& c : cases) {
         PjlinkAnswers answers(c.projectorClass);
-        ProjectorState state;
-        if (*c.before) answers.answer(c.before, state);
-        EXPECT_EQ(answers.answer(c.line, state), c.reply) << c.line;
+        Projector projector;
+        if (*c.before) answers.answer(c.before, projector);
+        EXPECT_EQ(answers.answer(c.line, projector), c.reply) << c.line;
     }
+}
+
+// Power goes through the projector's own warm-up and cool-down, so both faces
+// tell the same state: 3 while warming up, 2 while cooling, and no power
+// command in between.
+TEST(PjlinkAnswers, PowerWarmsUpAndCoolsDownAsTheProjectorDoes) {
+    PjlinkAnswers answers(1);
+    Projector projector;
+    projector.state().power = false;
+    projector.state().warmUpMs = 200;
+    projector.state().coolDownMs = 200;
+    EXPECT_EQ(answers.answer("%1POWR 1", projector), "%1POWR=OK");
+    EXPECT_TRUE(projector.state().lampWarming);
+    EXPECT_EQ(answers.answer("%1POWR ?", projector), "%1POWR=3");
+    EXPECT_EQ(answers.answer("%1POWR 0", projector), "%1POWR=ERR3");
+    EXPECT_TRUE(sandbox::pollUntil(std::chrono::seconds(5), [&] {
+        return answers.answer("%1POWR ?", projector) == "%1POWR=1";
+    }));
+    EXPECT_EQ(answers.answer("%1POWR 0", projector), "%1POWR=OK");
+    EXPECT_EQ(answers.answer("%1POWR ?", projector), "%1POWR=2");
+    EXPECT_EQ(answers.answer("%1POWR 1", projector), "%1POWR=ERR3");
+    EXPECT_TRUE(sandbox::pollUntil(std::chrono::seconds(5), [&] {
+        return answers.answer("%1POWR ?", projector) == "%1POWR=0";
+    }));
 }
 
 }  // namespace
