@@ -33,6 +33,8 @@ class AddInGate : public std::enable_shared_from_this<AddInGate> {
     bool onMainThread() const;
     // Calls of the add-in on the stack of the main thread.
     int depth() const { return depth_; }
+    // Actions waiting for the outermost call to return.
+    bool deferring() const { return !deferred_.empty(); }
 
     // Main thread: runs call as an entry into the add-in.
     void enter(const std::function<void()>& call);
