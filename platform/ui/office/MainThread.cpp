@@ -3,7 +3,7 @@
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
-#include <com/sun/star/awt/XReschedule.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <condition_variable>
 #include <cppuhelper/implbase1.hxx>
 #include <mutex>
@@ -48,18 +48,9 @@ bool postToMainThread(const uno::Reference<uno::XComponentContext>& context,
 
 void pumpImpressEvents(const uno::Reference<uno::XComponentContext>& context) {
     try {
-        // One round of the events waiting now, not a run until Impress is
-        // idle: what those events post in turn (a tick, a removal of the
-        // extension) waits for the next round, and a busy loop cannot hold
-        // the wait that pumps it.
-        uno::Reference<css::awt::XReschedule> toolkit(css::awt::Toolkit::create(context),
-                                                      uno::UNO_QUERY);
-        // Marked deprecated, yet the office's toolkit implements it as part
-        // of XToolkit2, and it is the only bounded pump UNO offers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        if (toolkit.is()) toolkit->reschedule();
-#pragma GCC diagnostic pop
+        uno::Reference<css::awt::XToolkitExperimental> toolkit(css::awt::Toolkit::create(context),
+                                                               uno::UNO_QUERY);
+        if (toolkit.is()) toolkit->processEventsToIdle();
     } catch (const uno::Exception&) {
     }
 }

@@ -17,8 +17,8 @@ namespace lanterra::ui::office {
 bool postToMainThread(const css::uno::Reference<css::uno::XComponentContext>& context,
                       std::function<void()> task);
 
-// Lets Impress handle the events pending now (input, painting, its timers)
-// from inside a wait of the add-in, in one bounded round. Main thread only.
+// Lets Impress handle its pending events (input, painting, its timers) from
+// inside a wait of the add-in. Main thread only.
 void pumpImpressEvents(const css::uno::Reference<css::uno::XComponentContext>& context);
 
 // A repeating tick on the main thread: every interval, tick runs from
