@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "addin/OpePowerPoint.h"
@@ -156,6 +157,10 @@ struct PumpActionCase {
     bool connectedAfter;
     int32_t slide;  // where the show is at the end, and what the projector shows
 };
+
+void PrintTo(const PumpActionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PumpActionTest : public ShowFollowingTest,
                        public ::testing::WithParamInterface<PumpActionCase> {};
