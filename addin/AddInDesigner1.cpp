@@ -1,13 +1,13 @@
 #include "addin/AddInDesigner1.h"
 
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/Resource.h"
+#include "addin/SharedRoutines.h"
 #include "addin/SlideExec.h"
-#include "addin/StdLib.h"
 #include "addin/frmPVSet.h"
 #include "addin/host/HostProcessStarter.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::vistrel {

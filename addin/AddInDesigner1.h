@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "addin/HostPort.h"
-#include "addin/OpePowerPoint.h"
+#include "addin/SlideShowTransfer.h"
 
 namespace lanterra::vistrel {
 

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <thread>
 
-#include "addin/OpePowerPoint.h"
 #include "addin/SlideExec.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {

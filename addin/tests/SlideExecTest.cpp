@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "addin/OpePowerPoint.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/SlideExec.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/clsRegEdit.h"
 #include "addin/tests/VistrelFixture.h"
 #include "office/BmpFile.h"
