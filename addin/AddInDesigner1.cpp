@@ -1,13 +1,13 @@
 #include "addin/AddInDesigner1.h"
 
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/Resource.h"
+#include "addin/SharedRoutines.h"
 #include "addin/SlideExec.h"
-#include "addin/StdLib.h"
 #include "addin/frmPVSet.h"
 #include "addin/host/HostProcessStarter.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::vistrel {
@@ -71,11 +71,16 @@ AddInDesigner1::AddInDesigner1(std::shared_ptr<ProcessStarter> starter)
     : starter_(starter ? std::move(starter) : MakeHostProcessStarter()) {}
 
 AddInDesigner1::~AddInDesigner1() {
+    ConnectionState& c = connection();
+    if (c.owner != nullptr && c.owner != this) return;
+    c.owner = nullptr;
     UnloadSettingsForm();
 }
 
 void AddInDesigner1::onConnection(std::shared_ptr<Application> application, ConnectMode) {
     ConnectionState& c = connection();
+    if (c.owner != nullptr && c.owner != this) return;
+    c.owner = application ? this : nullptr;
     c.asianLocale = IsAsianLanguage(ui::userDefaultLangId());
     SelectLanguage();
     SetCommDefaults();
@@ -97,6 +102,8 @@ void AddInDesigner1::onConnection(std::shared_ptr<Application> application, Conn
 
 void AddInDesigner1::onDisconnection(RemoveMode mode) {
     ConnectionState& c = connection();
+    if (c.owner != nullptr && c.owner != this) return;
+    c.owner = nullptr;
     if (mode == kRemoveUserClosed && c.application) RemoveCommands(*c.application);
     c.events.setApplication(nullptr);
     c.application.reset();

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "addin/HostPort.h"
-#include "addin/OpePowerPoint.h"
+#include "addin/SlideShowTransfer.h"
 
 namespace lanterra::vistrel {
 
@@ -20,6 +20,9 @@ struct ConnectionState {
     OpePowerPoint events;  // pptApp is set while connected
     bool asianLocale = false;
     std::shared_ptr<ProcessStarter> starter;
+    // The add-in object the state belongs to while it is connected: another
+    // object neither takes it over nor tears it down.
+    const AddIn* owner = nullptr;
 };
 ConnectionState& connection();
 

@@ -4,14 +4,14 @@
 #include <deque>
 #include <mutex>
 
-#include "addin/OpePowerPoint.h"
+#include "addin/CommandBarSetup.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/Resource.h"
+#include "addin/SharedRoutines.h"
 #include "addin/SlideExec.h"
-#include "addin/StdLib.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/frmPjSearchCallDlg.h"
 #include "addin/host/HostAdapters.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::vistrel {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
-#include "addin/StdLib.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
+#include "addin/SharedRoutines.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::vistrel {

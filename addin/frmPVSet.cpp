@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdio>
 
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
-#include "addin/StdLib.h"
+#include "addin/SharedRoutines.h"
 #include "addin/modSetup.h"
-#include "addin/modVistrel.h"
 #include "platform/ui/QtEntry.h"
 
 namespace lanterra::vistrel {

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/SlideExec.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "addin/testing/ScriptedHost.h"
 #include "bench/Stats.h"
 #include "platform/fs/FileSystem.h"

@@ -1,5 +1,6 @@
 #include "addin/impress/Extension.h"
 
+#include <chrono>
 #include <com/sun/star/deployment/XExtensionManager.hpp>
 #include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
 #include <com/sun/star/document/XDocumentEventListener.hpp>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "addin/host/AddInGate.h"
 #include "addin/impress/AddInLibrary.h"
 #include "addin/impress/ConverterChannel.h"
 #include "addin/impress/ImpressHost.h"
@@ -35,6 +37,9 @@ namespace {
 constexpr const char* kExtensionId = "org.lanterra.vistrel";
 // How often the add-in's timers and the show tracking get their turn.
 constexpr int kTickMs = 20;
+// How long Impress's ending, asked for on another thread, waits for the
+// add-in's disconnection on the main thread.
+constexpr auto kEndingWait = std::chrono::seconds(10);
 
 // $VISTREL_TRACE set: what reaches the extension, on soffice's standard error.
 void trace(const std::string& text) {
@@ -91,6 +96,7 @@ struct StatusEntry {
 
 struct Extension::State {
     mutable std::recursive_mutex mutex;
+    std::shared_ptr<AddInGate> gate;
     uno::Reference<uno::XComponentContext> context;
     std::unique_ptr<AddInLibrary> library;
     std::shared_ptr<ImpressApplication> app;
@@ -126,6 +132,18 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     std::lock_guard lock(state_->mutex);
     auto& s = *state_;
     if (s.app) return;
+    // Made on the first connection, which runs on the main thread, and kept:
+    // a call posted to a gate outlives the connection it was meant for.
+    if (!s.gate)
+        s.gate = std::make_shared<AddInGate>([context](std::function<void()> task) {
+            return postToMainThread(context, std::move(task));
+        });
+    s.gate->enter([&] { connectNow(context, mode); });
+}
+
+void Extension::connectNow(const uno::Reference<uno::XComponentContext>& context,
+                           ConnectMode mode) {
+    auto& s = *state_;
     s.context = context;
     if (auto error = setUpOfficeWindows(context); !error.empty())
         std::cerr << "vistrel: the add-in's windows are not shown: " << error << "\n";
@@ -138,7 +156,11 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     }
     s.library = std::move(library);
     s.library->setHostPump(&pumpTrampoline, context.get());
-    s.app = std::make_shared<ImpressApplication>(context);
+    std::weak_ptr<State> weak = state_;
+    s.app =
+        std::make_shared<ImpressApplication>(context, [weak, context](std::function<void()> call) {
+            postToMainThread(context, [weak, call] { enterAddIn(weak, call); });
+        });
     {
         std::lock_guard side(s.sideMutex);
         s.appForEvents = s.app;
@@ -147,7 +169,6 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     s.library->addIn()->onConnection(s.app, mode);
     s.app->bars().commit();
 
-    std::weak_ptr<State> weak = state_;
     try {
         s.documentEvents = new DocumentEvents([weak](const css::document::DocumentEvent& event) {
             auto st = weak.lock();
@@ -167,12 +188,10 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
                 name != "OnUnload")
                 return;
             postToMainThread(st->context, [weak, name, document] {
-                auto st2 = weak.lock();
-                if (!st2) return;
-                std::lock_guard guard(st2->mutex);
-                if (!st2->app) return;
-                st2->app->documentEvent(name, document);
-                st2->app->bars().commit();
+                enterAddIn(weak, [weak, name, document] {
+                    if (auto st2 = weak.lock(); st2 && st2->app)
+                        st2->app->documentEvent(name, document);
+                });
             });
         });
         uno::Reference<css::document::XDocumentEventBroadcaster> broadcaster(
@@ -181,7 +200,18 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     } catch (const uno::Exception&) {
     }
     try {
-        s.termination = new Termination([this] { disconnect(kRemoveHostShutdown); });
+        // Impress ends on whatever thread asked it to (a remote client's
+        // bridge thread): the add-in is disconnected on the main thread, once
+        // no call of it is on the stack, and the ending waits for that.
+        s.termination = new Termination([gate = s.gate, weak] {
+            const auto outcome = gate->callFromAnyThread(
+                [weak] {
+                    if (weak.lock()) instance().disconnectNow(kRemoveHostShutdown);
+                },
+                kEndingWait, true);
+            if (outcome != AddInGate::Outcome::Done)
+                std::cerr << "vistrel: the add-in was not disconnected before Impress ended\n";
+        });
         css::frame::Desktop::create(context)->addTerminateListener(s.termination);
     } catch (const uno::Exception&) {
     }
@@ -215,20 +245,41 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
         if (!st) return;
         std::lock_guard guard(st->mutex);
         if (!st->app) return;
-        tickOfficeWindows();
-        st->library->pumpAddInMessages();
-        if (!st->app) return;
-        st->app->tick();
-        st->app->bars().commit();
+        st->gate->tick([&] {
+            tickOfficeWindows();
+            st->library->pumpAddInMessages();
+            if (!st->app) return;
+            st->app->tick();
+            st->app->bars().commit();
+        });
     });
     s.channel = std::make_unique<ConverterChannel>(context);
     broadcastStates();
 }
 
+void Extension::enterAddIn(const std::weak_ptr<State>& weak, const std::function<void()>& call) {
+    auto st = weak.lock();
+    if (!st) return;
+    std::lock_guard guard(st->mutex);
+    if (!st->app) return;
+    st->gate->enter(call);
+    if (st->app) st->app->bars().commit();
+}
+
 void Extension::disconnect(RemoveMode mode) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->app) return;
+    // Never under the add-in's own frames: a removal that arrives while the
+    // add-in waits is carried out once its outermost call has returned.
+    state_->gate->whenOutermost([this, mode] { disconnectNow(mode); });
+}
+
+void Extension::disconnectNow(RemoveMode mode) {
     std::lock_guard lock(state_->mutex);
     auto& s = *state_;
     if (!s.app) return;
+    trace(s.gate->onMainThread() ? "disconnection on the main thread"
+                                 : "disconnection off the main thread");
     s.ticker.reset();
     s.channel.reset();
     try {
@@ -278,9 +329,11 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
     if (!state_->app || !state_->app->bars().commandEnabled(url)) return;
     const std::string tag = tagOfCommandUrl(url, true);
     if (tag.empty()) return;
-    bool cancelDefault = false;
-    state_->library->addIn()->controlClicked(tag, cancelDefault);
-    if (state_->app) state_->app->bars().commit();
+    state_->gate->enter([&] {
+        bool cancelDefault = false;
+        state_->library->addIn()->controlClicked(tag, cancelDefault);
+        if (state_->app) state_->app->bars().commit();
+    });
 }
 
 bool Extension::commandEnabled(const std::string& url) const {

@@ -7,6 +7,7 @@
 
 #include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ class Extension {
   public:
     static Extension& instance();
 
-    // On Impress's main thread. connect does nothing when connected already.
+    // On Impress's main thread. connect does nothing when connected already;
+    // a disconnection asked for while a call of the add-in runs (its waits
+    // let Impress run) is carried out once the outermost call returns.
     void connect(const css::uno::Reference<css::uno::XComponentContext>& context, ConnectMode mode);
     void disconnect(RemoveMode mode);
     bool connected() const;
@@ -39,6 +42,12 @@ class Extension {
 
   private:
     Extension();
+    void connectNow(const css::uno::Reference<css::uno::XComponentContext>& context,
+                    ConnectMode mode);
+    void disconnectNow(RemoveMode mode);
+    // A call posted from a listener of Impress, on the main thread: into the
+    // add-in through its gate while the add-in is connected.
+    static void enterAddIn(const std::weak_ptr<State>& weak, const std::function<void()>& call);
     void broadcastStates();
     std::shared_ptr<State> state_;
 };

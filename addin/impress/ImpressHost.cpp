@@ -334,9 +334,8 @@ enum class ShowEvent { Transition, Build };
 
 class ShowListener : public cppu::WeakImplHelper1<css::presentation::XSlideShowListener> {
   public:
-    ShowListener(uno::Reference<uno::XComponentContext> context,
-                 std::function<void(ShowEvent)> onEvent)
-        : context_(std::move(context)), onEvent_(std::move(onEvent)) {}
+    ShowListener(ImpressApplication::EntryPoster postEntry, std::function<void(ShowEvent)> onEvent)
+        : postEntry_(std::move(postEntry)), onEvent_(std::move(onEvent)) {}
 
     void SAL_CALL slideTransitionStarted() override { post(ShowEvent::Transition); }
     // A click's effect starting is a build step; the effects that follow it
@@ -363,12 +362,13 @@ class ShowListener : public cppu::WeakImplHelper1<css::presentation::XSlideShowL
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
   private:
+    // Out of the show's own call stack, and into the add-in through its gate.
     void post(ShowEvent event) {
         auto onEvent = onEvent_;
-        postToMainThread(context_, [onEvent, event] { onEvent(event); });
+        postEntry_([onEvent, event] { onEvent(event); });
     }
 
-    uno::Reference<uno::XComponentContext> context_;
+    ImpressApplication::EntryPoster postEntry_;
     std::function<void(ShowEvent)> onEvent_;
 };
 
@@ -426,8 +426,14 @@ class WindowObject : public SlideShowWindow {
 
 }  // namespace
 
-ImpressApplication::ImpressApplication(uno::Reference<uno::XComponentContext> context)
-    : context_(std::move(context)), bars_(context_) {
+ImpressApplication::ImpressApplication(uno::Reference<uno::XComponentContext> context,
+                                       EntryPoster postEntry)
+    : context_(std::move(context)), bars_(context_), postEntry_(std::move(postEntry)) {
+    if (!postEntry_) {
+        postEntry_ = [context = context_](std::function<void()> task) {
+            postToMainThread(context, std::move(task));
+        };
+    }
     bars_.load();
 }
 
@@ -605,7 +611,7 @@ void ImpressApplication::startTracking(const Model&) {
     std::weak_ptr<Show> weakShow = show;
     std::weak_ptr<ImpressApplication> weakApp = weak_from_this();
     auto context = context_;
-    show->listener = new ShowListener(context_, [weakShow, weakApp, context](ShowEvent event) {
+    show->listener = new ShowListener(postEntry_, [weakShow, weakApp, context](ShowEvent event) {
         auto s = weakShow.lock();
         auto app = weakApp.lock();
         if (!s || !app || s->ended || app->show_ != s || !app->sink_) return;

@@ -38,7 +38,13 @@ class ImpressApplication : public Application,
                            public ShowStarter,
                            public std::enable_shared_from_this<ImpressApplication> {
   public:
-    explicit ImpressApplication(css::uno::Reference<css::uno::XComponentContext> context);
+    // Posts a call into the add-in from a listener of Impress to the main
+    // thread, where it enters the add-in the way the extension does.
+    using EntryPoster = std::function<void(std::function<void()>)>;
+
+    // postEntry: nullptr posts the call as it stands.
+    explicit ImpressApplication(css::uno::Reference<css::uno::XComponentContext> context,
+                                EntryPoster postEntry = nullptr);
     ~ImpressApplication() override;
 
     void setEventSink(HostEvents* sink) override;
@@ -73,6 +79,7 @@ class ImpressApplication : public Application,
 
     css::uno::Reference<css::uno::XComponentContext> context_;
     CommandBarStore bars_;
+    EntryPoster postEntry_;
     HostEvents* sink_ = nullptr;
     std::mutex closingMutex_;
     std::vector<css::uno::Reference<css::uno::XInterface>> closing_;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <sstream>
 
+#include "addin/host/AddInGate.h"
 #include "office/BmpFile.h"
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ui/ForwardingUi.h"
 
 namespace lanterra::vistrel::testing {
 
@@ -102,6 +106,36 @@ struct ScriptedHost::State : std::enable_shared_from_this<ScriptedHost::State> {
     bool failStart = false;
     HostEvents* sink = nullptr;
     AddIn* addIn = nullptr;
+    // Calls into the add-in; its main thread is the one that made the host.
+    std::shared_ptr<AddInGate> gate;
+    std::mutex postedMutex;
+    std::deque<std::function<void()>> posted;  // from other threads, for the loop
+    std::function<void()> pumpHook;
+    bool inHook = false;
+    // The add-in's UI with the program's pump added, while connected.
+    std::shared_ptr<lanterra::ui::Ui> pumpingUi;
+    std::shared_ptr<lanterra::ui::Ui> uiBefore;
+
+    void enter(const std::function<void()>& call) { gate->enter(call); }
+    // The program's loop: what other threads posted, then the test's hook.
+    void pump() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(postedMutex);
+                if (posted.empty()) break;
+                task = std::move(posted.front());
+                posted.pop_front();
+            }
+            task();
+        }
+        if (pumpHook && !inHook) {
+            inHook = true;
+            auto hook = pumpHook;
+            hook();
+            inHook = false;
+        }
+    }
     std::function<void(const std::string&)> observer;
     std::function<void(int32_t)> exportObserver;
     // Not owned: the application object holds the state, not the other way.
@@ -448,10 +482,10 @@ void startShow(State& state, const std::shared_ptr<PresData>& pres) {
     ++show.generation;
     auto window = std::make_shared<ScriptedWindow>(state.shared_from_this(), show.generation);
     state.tell("SlideShowBegin " + pres->name());
-    if (state.sink) state.sink->slideShowBegin(window);
+    if (state.sink) state.enter([&] { state.sink->slideShowBegin(window); });
     if (state.show.running && state.show.generation == show.generation) {
         state.tell("SlideShowNextSlide 1");
-        if (state.sink) state.sink->slideShowNextSlide(window);
+        if (state.sink) state.enter([&] { state.sink->slideShowNextSlide(window); });
     }
 }
 
@@ -579,6 +613,14 @@ class RecordingStarter : public ProcessStarter {
 
 ScriptedHost::ScriptedHost(ScreenInfo screen) : state_(std::make_shared<State>()) {
     state_->screen = screen;
+    std::weak_ptr<State> weak = state_;
+    state_->gate = std::make_shared<AddInGate>([weak](std::function<void()> task) {
+        auto state = weak.lock();
+        if (!state) return false;
+        std::lock_guard lock(state->postedMutex);
+        state->posted.push_back(std::move(task));
+        return true;
+    });
     for (const char* name : {"Standard", "Tools"}) {
         auto bar = std::make_shared<BarData>();
         bar->name = name;
@@ -593,6 +635,46 @@ ScriptedHost::ScriptedHost(ScreenInfo screen) : state_(std::make_shared<State>()
 ScriptedHost::~ScriptedHost() {
     state_->sink = nullptr;
     state_->addIn = nullptr;
+    restoreUi();
+}
+
+namespace {
+
+// The add-in's waits pump the UI: the program's loop runs there too, and the
+// add-in's own timers and windows the inner UI runs are calls into it.
+class HostPumpUi : public lanterra::ui::ForwardingUi {
+  public:
+    HostPumpUi(std::shared_ptr<lanterra::ui::Ui> inner, std::weak_ptr<ScriptedHost::State> state)
+        : ForwardingUi(std::move(inner)), state_(std::move(state)) {}
+    void pumpMessages() override {
+        auto state = state_.lock();
+        if (!state) return inner().pumpMessages();
+        state->pump();
+        state->enter([&] { inner().pumpMessages(); });
+    }
+
+  private:
+    std::weak_ptr<ScriptedHost::State> state_;
+};
+
+}  // namespace
+
+void ScriptedHost::installUi() {
+    if (state_->pumpingUi) return;
+    auto current = lanterra::ui::setUi(nullptr);
+    if (!current) current = lanterra::ui::makeUiFromEnvironment();
+    state_->uiBefore = current;
+    state_->pumpingUi = std::make_shared<HostPumpUi>(current, state_);
+    lanterra::ui::setUi(state_->pumpingUi);
+}
+
+void ScriptedHost::restoreUi() {
+    if (!state_->pumpingUi) return;
+    // Put back only while it is still ours: a test may have set its own.
+    auto current = lanterra::ui::setUi(state_->uiBefore);
+    if (current != state_->pumpingUi) lanterra::ui::setUi(current);
+    state_->pumpingUi.reset();
+    state_->uiBefore.reset();
 }
 
 std::shared_ptr<Application> ScriptedHost::application() {
@@ -605,15 +687,49 @@ ScreenInfo& ScriptedHost::screen() {
 void ScriptedHost::connect(AddIn& addIn, ConnectMode mode) {
     state_->tell("OnConnection " + std::to_string(mode));
     state_->addIn = &addIn;
-    addIn.onConnection(app_, mode);
+    installUi();
+    state_->enter([&] { addIn.onConnection(app_, mode); });
 }
 
 void ScriptedHost::disconnect(RemoveMode mode) {
+    if (!state_->addIn) return;
+    state_->gate->whenOutermost([this, mode] { disconnectNow(mode); });
+}
+
+void ScriptedHost::disconnectNow(RemoveMode mode) {
     if (!state_->addIn) return;
     AddIn* addIn = state_->addIn;
     state_->addIn = nullptr;
     state_->tell("OnDisconnection " + std::to_string(mode));
     addIn->onDisconnection(mode);
+    restoreUi();
+}
+
+bool ScriptedHost::endFromAnotherThread(std::chrono::milliseconds limit) {
+    if (state_->gate->onMainThread()) return false;
+    std::weak_ptr<State> weak = state_;
+    const auto outcome = state_->gate->callFromAnyThread(
+        [this, weak] {
+            if (weak.lock()) disconnectNow(kRemoveHostShutdown);
+        },
+        limit, true);
+    return outcome == AddInGate::Outcome::Done;
+}
+
+void ScriptedHost::pump() {
+    state_->pump();
+}
+
+void ScriptedHost::onPump(std::function<void()> hook) {
+    state_->pumpHook = std::move(hook);
+}
+
+int ScriptedHost::callDepth() const {
+    return state_->gate->depth();
+}
+
+bool ScriptedHost::disconnectionAsked() const {
+    return state_->gate->deferring();
 }
 
 bool ScriptedHost::connected() const {
@@ -626,7 +742,7 @@ std::shared_ptr<Presentation> ScriptedHost::newPresentation(const PresentationSe
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("NewPresentation " + p->name());
-    if (state_->sink) state_->sink->newPresentation(object);
+    if (state_->sink) state_->enter([&] { state_->sink->newPresentation(object); });
     return object;
 }
 
@@ -636,7 +752,7 @@ std::shared_ptr<Presentation> ScriptedHost::open(const PresentationSetup& setup)
     state_->presentations.push_back(p);
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("PresentationOpen " + p->name());
-    if (state_->sink) state_->sink->presentationOpen(object);
+    if (state_->sink) state_->enter([&] { state_->sink->presentationOpen(object); });
     return object;
 }
 
@@ -646,7 +762,7 @@ bool ScriptedHost::closeActive() {
     if (state_->show.running && state_->show.presentation == p) endShow();
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("PresentationClose " + p->name());
-    if (state_->sink) state_->sink->presentationClose(object);
+    if (state_->sink) state_->enter([&] { state_->sink->presentationClose(object); });
     p->closed = true;
     return true;
 }
@@ -688,7 +804,7 @@ bool ScriptedHost::nextSlide() {
     show.slide = next;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
     state_->tell("SlideShowNextSlide " + std::to_string(show.slide));
-    if (state_->sink) state_->sink->slideShowNextSlide(window);
+    if (state_->sink) state_->enter([&] { state_->sink->slideShowNextSlide(window); });
     return true;
 }
 
@@ -697,7 +813,7 @@ bool ScriptedHost::nextBuild() {
     if (!show.running || !show.withAnimations) return false;
     auto window = std::make_shared<ScriptedWindow>(state_, show.generation);
     state_->tell("SlideShowNextBuild " + std::to_string(show.slide));
-    if (state_->sink) state_->sink->slideShowNextBuild(window);
+    if (state_->sink) state_->enter([&] { state_->sink->slideShowNextBuild(window); });
     return true;
 }
 
@@ -709,7 +825,7 @@ bool ScriptedHost::endShow() {
     show.slide = 0;
     auto object = std::make_shared<ScriptedPresentation>(state_, p);
     state_->tell("SlideShowEnd " + p->name());
-    if (state_->sink) state_->sink->slideShowEnd(object);
+    if (state_->sink) state_->enter([&] { state_->sink->slideShowEnd(object); });
     return true;
 }
 
@@ -724,7 +840,7 @@ bool ScriptedHost::press(std::string_view tag) {
     if (!clickable) return false;
     bool cancelDefault = false;
     state_->tell("Click " + std::string(tag));
-    state_->addIn->controlClicked(tag, cancelDefault);
+    state_->enter([&] { state_->addIn->controlClicked(tag, cancelDefault); });
     return true;
 }
 

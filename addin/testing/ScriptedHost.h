@@ -21,6 +21,7 @@
 //   ShowWithAnimation= Run Window.Presentation View.Slide.SlideNumber
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,9 +72,29 @@ class ScriptedHost {
     ScreenInfo& screen();
 
     // The add-in connection. connect() keeps the add-in until disconnect().
+    // Every call into the add-in passes one gate (addin/host/AddInGate.h) on
+    // the thread that made the host: a disconnection asked for while a call
+    // of the add-in runs (from the pump hook) is carried out once the
+    // outermost call has returned.
     void connect(AddIn& addIn, ConnectMode mode = kConnectStartup);
     void disconnect(RemoveMode mode);
     bool connected() const;
+    // Calls of the add-in on the stack right now.
+    int callDepth() const;
+    // A disconnection waits for the outermost call of the add-in to return.
+    bool disconnectionAsked() const;
+
+    // The program's loop. While connected, the add-in's waits pump it (as
+    // they pump Impress inside the office): what other threads posted runs,
+    // then the hook, from which a test acts while the add-in waits (a slide
+    // change during a transfer, a disconnection, ...). The hook does not
+    // run inside itself. pump() is the loop's turn outside the add-in.
+    void onPump(std::function<void()> hook);
+    void pump();
+    // On another thread: the program is asked to end (a remote client). The
+    // disconnection is posted to the loop and awaited up to limit; false
+    // when it did not happen within it (or when called on the main thread).
+    bool endFromAnotherThread(std::chrono::milliseconds limit);
 
     // Presentations. New and open fire their events; close fires
     // PresentationClose while the presentation is still counted.
@@ -150,6 +171,10 @@ class ScriptedHost {
     struct State;
 
   private:
+    void disconnectNow(RemoveMode mode);
+    void installUi();
+    void restoreUi();
+
     std::shared_ptr<State> state_;
     std::shared_ptr<Application> app_;
 };

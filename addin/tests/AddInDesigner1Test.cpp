@@ -151,5 +151,21 @@ TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
     EXPECT_EQ(host_->count("Presentations.Count"), 1);
 }
 
+TEST_F(ConnectionTest, ASecondAddInObjectNeitherTakesOverNorTearsDownTheConnectedOne) {
+    connect();
+    {
+        testing::ScriptedHost other;
+        AddInDesigner1 second(other.processStarter());
+        other.connect(second);
+        EXPECT_EQ(other.countControls(kTagMenuSlideExec), 0) << "the second object connected";
+        other.disconnect(kRemoveUserClosed);
+    }
+    EXPECT_EQ(connection().application, host_->application());
+    // The first one still follows a show.
+    selectSimulator();
+    openAndRun(2);
+    EXPECT_FALSE(sim_.viewerFiles().empty());
+}
+
 }  // namespace
 }  // namespace lanterra::vistrel

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "addin/NetsetraLibrary.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
 #include "addin/TickTimer.h"
-#include "addin/modVistrel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace lanterra::vistrel::testing {

@@ -425,5 +425,42 @@ TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
     EXPECT_EQ(received().front(), "PVtalk(2-3-0).bmp shown");
 }
 
+TEST_F(FirstSlideTest, RemovalWhileTheChosenProjectorGetsItsFirstSlideWaitsForTheStep) {
+    openAndRun(3);
+    bool removed = false;
+    host_->onPump([&] {
+        // The choice's timer runs the show and sends slide 1; the extension
+        // is removed while that step waits for the projector.
+        if (removed || host_->exports().empty()) return;
+        removed = true;
+        host_->disconnect(kRemoveUserClosed);
+        EXPECT_TRUE(host_->connected()) << "disconnected under the add-in's own frames";
+    });
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    ASSERT_TRUE(pumpUntil([&] { return !host_->connected(); }));
+    EXPECT_EQ(host_->currentSlide(), 1);
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
+    EXPECT_FALSE(searchCallDlg().loaded());
+    EXPECT_EQ(workFiles(), 0u);
+}
+
+TEST_F(FirstSlideTest, RemovalWhileTheWindowIsOpenEndsItAndALateChoiceSendsNothing) {
+    openAndRun(3);
+    host_->onPump([&] { host_->disconnect(kRemoveUserClosed); });
+    host_->pump();
+    EXPECT_FALSE(host_->connected());
+    EXPECT_FALSE(searchCallDlg().loaded());
+    EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
+    FakeSeekwire::report(kSearchChosen, simulatorChosen());
+    // Long enough for the choice's 1 ms timer, had it been armed.
+    for (int i = 0; i < 50; ++i) {
+        lanterra::ui::ui().pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(sim_.viewerFiles().empty());
+    EXPECT_TRUE(host_->exports().empty());
+}
+
 }  // namespace
 }  // namespace lanterra::vistrel

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "addin/NetsetraLibrary.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/clsRegEdit.h"
-#include "addin/modVistrel.h"
 #include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"

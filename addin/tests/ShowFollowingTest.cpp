@@ -3,14 +3,21 @@
 // the slide sent ahead is the one the show goes to next, hidden slides passed by.
 #include <gtest/gtest.h>
 
-#include "addin/OpePowerPoint.h"
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <thread>
+
 #include "addin/SlideExec.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {
 
 using testing::PresentationSetup;
+using testing::ScriptedHost;
 using testing::VistrelTest;
 
 class ShowFollowingTest : public VistrelTest {
@@ -127,6 +134,109 @@ TEST_F(ShowFollowingTest, ASlideThatCannotTellWhetherItIsHiddenIsSentAhead) {
     openAndRun(3);
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
+}
+
+// ---- the program acting while the add-in waits (from its pump) ----
+
+// The slide of the last picture the projector was told to show.
+int32_t lastShownSlide(const std::vector<std::string>& received) {
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+        if (!it->ends_with(" shown")) continue;
+        const auto open = it->find('(');
+        return open == std::string::npos ? 0 : std::atoi(it->c_str() + open + 1);
+    }
+    return 0;
+}
+
+struct PumpActionCase {
+    const char* name;
+    // Checked at each turn of the program's loop inside the add-in's waits;
+    // the program acts once, the first time it holds.
+    std::function<bool(ScriptedHost&)> when;
+    std::function<void(ScriptedHost&)> act;
+    bool connectedAfter;
+    int32_t slide;  // where the show is at the end, and what the projector shows
+};
+
+void PrintTo(const PumpActionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PumpActionTest : public ShowFollowingTest,
+                       public ::testing::WithParamInterface<PumpActionCase> {};
+
+TEST_P(PumpActionTest, EndsWithTheProjectorOnTheSlideOnTheScreen) {
+    const PumpActionCase& c = GetParam();
+    bool acted = false;
+    host_->onPump([&] {
+        if (acted || !c.when(*host_)) return;
+        acted = true;
+        EXPECT_GT(host_->callDepth(), 0) << "the program acts inside a wait of the add-in";
+        c.act(*host_);
+    });
+    openAndRun(5);
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(host_->connected(), c.connectedAfter);
+    EXPECT_EQ(host_->currentSlide(), c.slide);
+    EXPECT_EQ(lastShownSlide(received()), c.slide);
+    EXPECT_EQ(transfer().busy, 0);
+    if (c.connectedAfter) return;
+    EXPECT_FALSE(transfer().transferActive);
+    EXPECT_EQ(workFiles(), 0u);
+    const size_t exported = host_->exports().size();
+    host_->nextSlide();
+    EXPECT_EQ(host_->exports().size(), exported) << "an event reached the disconnected add-in";
+}
+
+bool exporting(ScriptedHost& host) {
+    return !host.exports().empty();
+}
+void nextSlide(ScriptedHost& host) {
+    host.nextSlide();
+}
+void removal(ScriptedHost& host) {
+    host.disconnect(kRemoveUserClosed);
+    EXPECT_TRUE(host.connected()) << "disconnected under the add-in's own frames";
+}
+void slideChangeThenRemoval(ScriptedHost& host) {
+    host.nextSlide();
+    removal(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PumpActionTest,
+    ::testing::Values(PumpActionCase{"SlideChangeDuringATransfer", exporting, nextSlide, true, 2},
+                      PumpActionCase{"RemovalDuringATransfer", exporting, removal, false, 1},
+                      PumpActionCase{"SlideChangeThenRemovalDuringATransfer", exporting,
+                                     slideChangeThenRemoval, false, 2}),
+    [](const ::testing::TestParamInfo<PumpActionCase>& info) { return info.param.name; });
+
+TEST_F(ShowFollowingTest, AnEndAskedForOnAnotherThreadDuringAShowDisconnectsOnTheMainThread) {
+    using namespace std::chrono_literals;
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id disconnectedOn;
+    host_->onEvent([&](const std::string& event) {
+        if (event.starts_with("OnDisconnection")) disconnectedOn = std::this_thread::get_id();
+    });
+    std::future<bool> ended;
+    host_->onPump([&] {
+        if (ended.valid() || !exporting(*host_)) return;
+        // A remote client ends the program while a slide step waits.
+        ended = std::async(std::launch::async, [&] { return host_->endFromAnotherThread(10s); });
+        for (int i = 0; i < 5000 && !host_->disconnectionAsked(); ++i) {
+            host_->pump();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(host_->disconnectionAsked());
+        EXPECT_TRUE(host_->connected()) << "disconnected under the add-in's own frames";
+    });
+    openAndRun(5);
+    ASSERT_TRUE(ended.valid());
+    EXPECT_TRUE(ended.get()) << "the ending gave up waiting";
+    EXPECT_EQ(disconnectedOn, mainThread);
+    EXPECT_FALSE(host_->connected());
+    EXPECT_EQ(lastShownSlide(received()), 1);
+    EXPECT_EQ(workFiles(), 0u);
 }
 
 }  // namespace

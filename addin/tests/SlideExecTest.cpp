@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "addin/OpePowerPoint.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/SlideExec.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/clsRegEdit.h"
 #include "addin/tests/VistrelFixture.h"
 #include "office/BmpFile.h"
@@ -414,22 +414,25 @@ class WatchedQuorvexTest : public SlideShowTest {
     }
 };
 
-TEST_F(WatchedQuorvexTest, DisconnectedDuringTheLanCheckTheHandleIsClosedAndNothingIsLeft) {
+TEST_F(WatchedQuorvexTest, DisconnectedDuringTheLanCheckTheStepEndsThenNothingIsLeft) {
     QuorvexSpy::duringCheck = [this] {
         QuorvexSpy::duringCheck = nullptr;
         host_->disconnect(kRemoveHostShutdown);
+        EXPECT_TRUE(host_->connected()) << "disconnected under the add-in's own frames";
     };
     openAndRun(3);
     EXPECT_FALSE(host_->connected());
     EXPECT_FALSE(transfer().transferActive);
     EXPECT_FALSE(transfer().lanCheckRunning);
-    EXPECT_TRUE(sim_.viewerFiles().empty());
-    EXPECT_TRUE(host_->exports().empty());
+    // The step that ran ended first: the projector is on the slide on the screen.
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
     EXPECT_EQ(workFiles(), 0u);
     // Later events no longer reach the add-in.
+    const size_t exported = host_->exports().size();
     host_->nextSlide();
-    EXPECT_TRUE(host_->exports().empty());
+    EXPECT_EQ(host_->exports().size(), exported);
 }
 
 TEST_F(WatchedQuorvexTest, TheSerialProbeWalksTheSpeedsAndGivesMessage1001) {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/SearchLibrary.h"
 #include "addin/SlideExec.h"
-#include "addin/modSharedCode.h"
 #include "addin/testing/ScriptedHost.h"
 #include "addin/tests/AddinSandbox.h"
 #include "imaging/Image.h"

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/SlideExec.h"
 #include "addin/frmPjSearchCallDlg.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "addin/testing/ScriptedHost.h"
 #include "addin/views/frmPVSetView.h"
 #include "platform/ui/ForwardingUi.h"

@@ -347,6 +347,57 @@ class ImpressKilledTest(ShowFixture):
         self.assertEqual(glob.glob(os.path.join(temp, "pjc*.tmp")), [])
 
 
+class ImpressEndingTest(ShowFixture):
+    """Impress ended by a remote client, that is on a bridge thread of
+    soffice, while the add-in follows a show."""
+
+    def addCleanup(self, function, *args, **kwargs):
+        """The test ends the office itself: what was left to clean went with it."""
+        def while_running():
+            if type(self).office is not None:
+                function(*args, **kwargs)
+        super().addCleanup(while_running)
+
+    @staticmethod
+    def ask_to_end(office):
+        try:
+            return office.desktop.terminate()
+        except Exception:  # the bridge goes while Impress ends
+            return True
+
+    def test_a_terminate_during_a_show_disconnects_the_add_in_on_the_main_thread(self):
+        doc = self.open_deck()
+        controller = self.run_and_choose(doc)
+        self.wait_for_shown(1)
+        controller.gotoNextSlide()
+        # Impress itself refuses to end while a slide step runs (its loop is
+        # nested in the step's waits): the client asks once the step is over.
+        self.wait_for_shown(2)
+        self.assertTrue(doc.Presentation.isRunning())
+        self.soffice_log.flush()
+        log_path = self.soffice_log.name
+        seen = os.path.getsize(log_path)
+        office, type(self).office = self.office, None
+        # Impress refuses to end while its loop is nested (the step's last
+        # waits, the show's transition): the client asks again, as one would.
+        h.wait_for(lambda: self.ask_to_end(office), timeout=30, step=0.25,
+                   what="Impress taking the request to end")
+        try:
+            office.process.wait(60)
+        except subprocess.TimeoutExpired:
+            office.process.kill()
+            office.process.wait()
+        self.assertGreaterEqual(office.process.returncode, 0, "soffice was killed or crashed")
+        with open(log_path, errors="replace") as f:
+            f.seek(seen)
+            ending = f.read()
+        self.assertIn("vistrel: disconnection on the main thread", ending)
+        self.assertNotIn("disconnection off the main thread", ending)
+        self.assertNotIn("not disconnected before Impress ended", ending)
+        # The disconnection let go of the work folder.
+        work = os.path.dirname(self.work_image(1))
+        self.assertEqual(os.listdir(work) if os.path.isdir(work) else [], [])
+
 def main():
     if BUILD is None:
         print("usage: impress_show_test.py BUILD_DIR [unittest arguments]")

@@ -1,9 +1,9 @@
-#include "addin/modSharedCode.h"
+#include "addin/CommandBarSetup.h"
 
 #include "addin/ButtonFaces.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/Resource.h"
 #include "addin/clsRegEdit.h"
-#include "addin/modVistrel.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::vistrel {

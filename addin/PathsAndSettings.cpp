@@ -1,4 +1,4 @@
-#include "addin/modVistrel.h"
+#include "addin/PathsAndSettings.h"
 
 #include <charconv>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "addin/NetsetraLibrary.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
-#include "addin/StdLib.h"
+#include "addin/SharedRoutines.h"
 #include "addin/clsRegEdit.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"

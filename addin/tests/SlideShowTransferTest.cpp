@@ -1,8 +1,8 @@
 // Image names and export sizes of the slides a show sends.
 #include <gtest/gtest.h>
 
-#include "addin/OpePowerPoint.h"
-#include "addin/modVistrel.h"
+#include "addin/PathsAndSettings.h"
+#include "addin/SlideShowTransfer.h"
 #include "addin/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {

@@ -1,4 +1,4 @@
-#include "addin/StdLib.h"
+#include "addin/SharedRoutines.h"
 
 #include <algorithm>
 #include <cmath>

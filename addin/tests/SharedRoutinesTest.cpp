@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "addin/Resource.h"
-#include "addin/StdLib.h"
+#include "addin/SharedRoutines.h"
 #include "addin/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {

@@ -1,17 +1,17 @@
-#include "addin/OpePowerPoint.h"
+#include "addin/SlideShowTransfer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
+#include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
 #include "addin/Resource.h"
 #include "addin/SlideExec.h"
 #include "addin/TickTimer.h"
 #include "addin/frmPVSet.h"
-#include "addin/modSharedCode.h"
-#include "addin/modVistrel.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::vistrel {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "addin/PathsAndSettings.h"
 #include "addin/clsRegEdit.h"
-#include "addin/modVistrel.h"
 #include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "addin/ButtonFaces.h"
+#include "addin/CommandBarSetup.h"
 #include "addin/clsRegEdit.h"
-#include "addin/modSharedCode.h"
 #include "addin/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
