@@ -117,8 +117,11 @@ struct Extension::State {
 };
 
 Extension& Extension::instance() {
-    static Extension extension;
-    return extension;
+    // Never destroyed: the office may end through exit() on any thread (its
+    // window plugin does so when the display goes), and tearing the add-in
+    // down from the exit handlers then called into a half-ended office.
+    static Extension* const extension = new Extension;
+    return *extension;
 }
 
 Extension::Extension() : state_(std::make_shared<State>()) {}
