@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "converter/AppState.h"
+#include "converter/DeferredSyncs.h"
 #include "converter/IniFile.h"
 #include "converter/MainMod.h"
 #include "converter/Resource.h"
@@ -468,6 +469,10 @@ void frmConvDialog::ImageToFileContinue() {
     savedCount_ = 0;
     list_.clear();
     refresh();
+    // The slides' pictures are scratch files of this run (the index takes
+    // copies of them to the card, which it syncs): a sync of each of them,
+    // and of the exports they are made from, only made the run wait.
+    const DeferredSyncs deferred;
     while (currentSlide_ <= slideCount_ && savedCount_ < kMaxSlides) {
         if (RenderSlide(currentSlide_) != kRenderOk) {
             showStop(msg::kSlideDisplayFailed);
