@@ -11,6 +11,7 @@
 #include "converter/DeferredSyncs.h"
 #include "converter/IniFile.h"
 #include "converter/MainMod.h"
+#include "converter/OrderedWork.h"
 #include "converter/Resource.h"
 #include "converter/frmSplash.h"
 #include "platform/fs/FileSystem.h"
@@ -461,6 +462,53 @@ void frmConvDialog::ImageToFileSingle() {
     refresh();
 }
 
+unsigned frmConvDialog::defaultEncodingWorkers() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The pictures of the save-all action being encoded, oldest first; each is
+// written to its file by the dialog's thread in turn.
+class frmConvDialog::PendingSaves {
+  public:
+    PendingSaves(unsigned workers, SaveTarget target)
+        : target_(std::move(target)), work_(workers, workers + 2) {}
+
+    bool hasRoom() const { return work_.hasRoom(); }
+    bool empty() const { return work_.empty(); }
+    int count() const { return count_; }
+    void add(const lanterra::imaging::Image& picture) {
+        work_.submit([picture = std::make_shared<const lanterra::imaging::Image>(picture), this] {
+            return EncodeImage(*picture, target_);
+        });
+        ++count_;
+    }
+    // The oldest picture's encoding; there must be one.
+    EncodedImage next() {
+        --count_;
+        return work_.next();
+    }
+    const SaveTarget& target() const { return target_; }
+
+  private:
+    const SaveTarget target_;  // before the work: its jobs read it
+    OrderedWork<EncodedImage> work_;
+    int count_ = 0;
+};
+
+// Writes the oldest picture in hand to its file; false when it could not be
+// saved.
+bool frmConvDialog::saveOldestPending(PendingSaves& pending) {
+    if (StoreImage(pending.next(), pending.target(), currentName_, list_) != kSaved) return false;
+    ++savedCount_;
+    return true;
+}
+
+bool frmConvDialog::saveAllPending(PendingSaves& pending) {
+    while (!pending.empty())
+        if (!saveOldestPending(pending)) return false;
+    return true;
+}
+
 void frmConvDialog::ImageToFileContinue() {
     std::fill(std::begin(enabled_), std::end(enabled_), false);
     running_ = true;
@@ -473,30 +521,35 @@ void frmConvDialog::ImageToFileContinue() {
     // copies of them to the card, which it syncs): a sync of each of them,
     // and of the exports they are made from, only made the run wait.
     const DeferredSyncs deferred;
-    while (currentSlide_ <= slideCount_ && savedCount_ < kMaxSlides) {
+    // Pictures in hand when a save fails are dropped with it.
+    PendingSaves pending(encodingWorkers_, {folder_, formatCode_, bitsPerPixel_, qualityFactor_});
+    auto fail = [&](int messageId) {
+        showStop(messageId);
+        running_ = false;
+        closeDialog();
+    };
+    while (currentSlide_ <= slideCount_ && savedCount_ + pending.count() < kMaxSlides) {
         if (RenderSlide(currentSlide_) != kRenderOk) {
-            showStop(msg::kSlideDisplayFailed);
-            running_ = false;
-            closeDialog();
-            return;
+            // The slides before it are saved first, as one at a time would
+            // have; a failure among them is the one told.
+            return fail(saveAllPending(pending) ? msg::kSlideDisplayFailed : msg::kImageNotSaved);
         }
         refresh();
         ui::ui().pumpMessages();
         if (stop_) {
+            if (!saveAllPending(pending)) return fail(msg::kImageNotSaved);
             running_ = false;
             applyEnabling();
             focusAfter(Button::Command1, Button::None);
             refresh();
             return;
         }
-        if (saveCurrent() != kSaved) {
-            showStop(msg::kImageNotSaved);
-            running_ = false;
-            closeDialog();
-            return;
-        }
+        while (!pending.hasRoom())
+            if (!saveOldestPending(pending)) return fail(msg::kImageNotSaved);
+        pending.add(picture_);
         ++currentSlide_;
     }
+    if (!saveAllPending(pending)) return fail(msg::kImageNotSaved);
     running_ = false;
     discardList_ = false;
     closeDialog();
