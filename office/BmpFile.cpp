@@ -22,6 +22,24 @@ bool toBitmap(const BgrImage& image, imaging::Bitmap& out) {
     return true;
 }
 
+bool toBitmap(BgrImage&& image, imaging::Bitmap& out) {
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != rowBytes * static_cast<size_t>(image.height) ||
+        rowBytes != imaging::Bitmap::strideFor(image.width) ||
+        imaging::checkSize(image.width, image.height, {}) != imaging::kOk) {
+        return toBitmap(static_cast<const BgrImage&>(image), out);
+    }
+    imaging::Bitmap bitmap;
+    bitmap.width = image.width;
+    bitmap.height = image.height;
+    bitmap.bits = 24;
+    bitmap.stride = rowBytes;
+    bitmap.pixels = std::move(image.pixels);
+    out = std::move(bitmap);
+    return true;
+}
+
 bool writeBmp24(const std::string& file, const BgrImage& image) {
     imaging::Bitmap bitmap;
     if (!toBitmap(image, bitmap)) return false;

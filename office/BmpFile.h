@@ -34,6 +34,9 @@ struct BgrImage {
 // The pixels as a 24-bit bitmap of the imaging module; false when the image
 // is inconsistent or the memory is not there.
 bool toBitmap(const BgrImage& image, lanterra::imaging::Bitmap& out);
+// The same, taking the pixels over without a copy where the rows need no
+// padding (a width of a multiple of four).
+bool toBitmap(BgrImage&& image, lanterra::imaging::Bitmap& out);
 
 // Files go through the file-system port; `file` is a drive path or a host path.
 

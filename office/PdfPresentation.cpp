@@ -75,7 +75,7 @@ Status PdfPresentation::renderSlide(int32_t slide, int32_t width, int32_t height
             return checked;
         auto image = draw(slide, width, height);
         if (!image) return Status::Failed;
-        return toBitmap(*image, into) ? Status::Ok : Status::Failed;
+        return toBitmap(std::move(*image), into) ? Status::Ok : Status::Failed;
     } catch (...) {
         return Status::Failed;
     }
