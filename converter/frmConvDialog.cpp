@@ -462,7 +462,19 @@ void frmConvDialog::ImageToFileSingle() {
     refresh();
 }
 
+namespace {
+std::optional<unsigned>& encodingWorkersSet() {
+    static std::optional<unsigned> workers;
+    return workers;
+}
+}  // namespace
+
+void frmConvDialog::setDefaultEncodingWorkers(std::optional<unsigned> workers) {
+    encodingWorkersSet() = workers;
+}
+
 unsigned frmConvDialog::defaultEncodingWorkers() {
+    if (encodingWorkersSet()) return *encodingWorkersSet();
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -471,7 +483,7 @@ unsigned frmConvDialog::defaultEncodingWorkers() {
 class frmConvDialog::PendingSaves {
   public:
     PendingSaves(unsigned workers, SaveTarget target)
-        : target_(std::move(target)), work_(workers, workers + 2) {}
+        : target_(std::move(target)), work_(workers, workers == 0 ? 1 : workers + 2) {}
 
     bool hasRoom() const { return work_.hasRoom(); }
     bool empty() const { return work_.empty(); }
@@ -544,10 +556,12 @@ void frmConvDialog::ImageToFileContinue() {
             refresh();
             return;
         }
-        while (!pending.hasRoom())
-            if (!saveOldestPending(pending)) return fail(msg::kImageNotSaved);
         pending.add(picture_);
         ++currentSlide_;
+        // Without encoders the slide's file is written before the next slide
+        // is drawn, as one slide at a time always did.
+        while (!pending.hasRoom())
+            if (!saveOldestPending(pending)) return fail(msg::kImageNotSaved);
     }
     if (!saveAllPending(pending)) return fail(msg::kImageNotSaved);
     running_ = false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,10 +70,13 @@ class frmConvDialog {
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
     // Threads that encode the slides' pictures while the next slides are
     // drawn (save-all); the files are written in slide order either way. 0
-    // encodes each picture on the dialog's thread. Default: one per core
-    // beside the dialog's own, at least one.
+    // encodes each picture on the dialog's thread. Default: one per core.
     void setEncodingWorkers(unsigned workers) { encodingWorkers_ = workers; }
     static unsigned defaultEncodingWorkers();
+    // The number every dialog made from now on in this process starts with
+    // (nullopt: one per core); 0 makes each save-all write a slide's file
+    // before it draws the next one, as a process's tests may need.
+    static void setDefaultEncodingWorkers(std::optional<unsigned> workers);
 
     // The conversion: returns the image list (empty when nothing was saved).
     std::string GetImageFileList(const ConvertParams& params);
