@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "converter/AppState.h"
@@ -482,14 +483,19 @@ unsigned frmConvDialog::defaultEncodingWorkers() {
 // written to its file by the dialog's thread in turn.
 class frmConvDialog::PendingSaves {
   public:
-    PendingSaves(unsigned workers, SaveTarget target)
-        : target_(std::move(target)), work_(workers, workers == 0 ? 1 : workers + 2) {}
+    PendingSaves(unsigned workers, SaveTarget target) : target_(std::move(target)) {
+        try {
+            work_ = std::make_unique<Work>(workers, workers == 0 ? 1 : workers + 2);
+        } catch (const std::system_error&) {
+            work_ = std::make_unique<Work>(0, 1);  // no thread to spare: one at a time
+        }
+    }
 
-    bool hasRoom() const { return work_.hasRoom(); }
-    bool empty() const { return work_.empty(); }
+    bool hasRoom() const { return work_->hasRoom(); }
+    bool empty() const { return work_->empty(); }
     int count() const { return count_; }
     void add(const lanterra::imaging::Image& picture) {
-        work_.submit([picture = std::make_shared<const lanterra::imaging::Image>(picture), this] {
+        work_->submit([picture = std::make_shared<const lanterra::imaging::Image>(picture), this] {
             return EncodeImage(*picture, target_);
         });
         ++count_;
@@ -497,13 +503,14 @@ class frmConvDialog::PendingSaves {
     // The oldest picture's encoding; there must be one.
     EncodedImage next() {
         --count_;
-        return work_.next();
+        return work_->next();
     }
     const SaveTarget& target() const { return target_; }
 
   private:
     const SaveTarget target_;  // before the work: its jobs read it
-    OrderedWork<EncodedImage> work_;
+    using Work = OrderedWork<EncodedImage>;
+    std::unique_ptr<Work> work_;
     int count_ = 0;
 };
 
