@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "converter/IniFile.h"
@@ -188,8 +189,25 @@ bool askRetryAfterFailedCopy() {
 
 }  // namespace
 
-int16_t SaveImage(const img::Image& picture, const SaveTarget& target, std::string& currentName,
-                  std::string& list) {
+EncodedImage EncodeImage(const img::Image& picture, const SaveTarget& target) {
+    EncodedImage encoded;
+    const bool stamp = TakesStamp(target.formatCode, picture.Width(), picture.Height());
+    // The stamp takes the picture's own depth, so a grey JPEG gets a grey stamp.
+    const int result =
+        stamp ? picture.SaveWithStampMemory(encoded.bytes, target.formatCode, target.bitsPerPixel,
+                                            target.qualityFactor, target.bitsPerPixel, 160, 120)
+              : picture.SaveMemory(encoded.bytes, target.formatCode, target.bitsPerPixel,
+                                   target.qualityFactor);
+    if (result != img::kOk) encoded = {kSaveRefused, {}};
+    return encoded;
+}
+
+namespace {
+
+// The file part of saving, with the encoding asked for once the name is
+// known to be free (as it was done before there was a name).
+int16_t storeUnderNextName(const SaveTarget& target, std::string& currentName, std::string& list,
+                           const std::function<EncodedImage()>& encode) {
     WaitPointer wait;
     ui::ui().pumpMessages();
     auto& fs = fsys::fileSystem();
@@ -198,22 +216,15 @@ int16_t SaveImage(const img::Image& picture, const SaveTarget& target, std::stri
     if (!name) return kSaveNoName;
     currentName = *name;
     const std::string destination = target.folder + currentName;
-
-    std::string encoded;
-    const bool stamp = TakesStamp(target.formatCode, picture.Width(), picture.Height());
-    // The stamp takes the picture's own depth, so a grey JPEG gets a grey stamp.
-    const int result =
-        stamp ? picture.SaveWithStampMemory(encoded, target.formatCode, target.bitsPerPixel,
-                                            target.qualityFactor, target.bitsPerPixel, 160, 120)
-              : picture.SaveMemory(encoded, target.formatCode, target.bitsPerPixel,
-                                   target.qualityFactor);
-    if (result != img::kOk) return kSaveRefused;
+    const EncodedImage encoded = encode();
+    if (encoded.result != kSaved) return encoded.result;
+    const std::string& bytes = encoded.bytes;
 
     for (;;) {
         std::string temporary;
         if (fs.tempFileName(fs.tempPath(), "IMG", 0, temporary) == 0 || temporary.empty())
             return kSaveRefused;
-        if (!fs.writeFile(temporary, encoded)) {
+        if (!fs.writeFile(temporary, bytes)) {
             fs.deleteFile(temporary);
             return kSaveRefused;
         }
@@ -228,6 +239,19 @@ int16_t SaveImage(const img::Image& picture, const SaveTarget& target, std::stri
 
     AppendToImageList(list, currentName);
     return kSaved;
+}
+
+}  // namespace
+
+int16_t SaveImage(const img::Image& picture, const SaveTarget& target, std::string& currentName,
+                  std::string& list) {
+    return storeUnderNextName(target, currentName, list,
+                              [&] { return EncodeImage(picture, target); });
+}
+
+int16_t StoreImage(const EncodedImage& encoded, const SaveTarget& target, std::string& currentName,
+                   std::string& list) {
+    return storeUnderNextName(target, currentName, list, [&] { return encoded; });
 }
 
 }  // namespace lanterra::pictavo

@@ -88,6 +88,18 @@ enum SaveResult : int16_t {
 int16_t SaveImage(const lanterra::imaging::Image& picture, const SaveTarget& target,
                   std::string& currentName, std::string& list);
 
+// SaveImage in two halves, so that pictures can be encoded on other threads
+// while the files are written one by one in their order: EncodeImage touches
+// nothing but the picture; StoreImage does all the rest and gives what
+// SaveImage gives for the picture encoded.
+struct EncodedImage {
+    int16_t result = kSaved;  // kSaveRefused when the picture could not be encoded
+    std::string bytes;
+};
+EncodedImage EncodeImage(const lanterra::imaging::Image& picture, const SaveTarget& target);
+int16_t StoreImage(const EncodedImage& encoded, const SaveTarget& target, std::string& currentName,
+                   std::string& list);
+
 // True when a JPEG of this size gets the 160 x 120 stamp: exactly 4:3 and at
 // least 160 wide.
 bool TakesStamp(int formatCode, int width, int height);

@@ -4,6 +4,7 @@
 
 #include "converter/AppState.h"
 #include "converter/CardChanges.h"
+#include "converter/DeferredSyncs.h"
 #include "converter/IndexBase.h"
 #include "converter/IndexCheck.h"
 #include "converter/IniFile.h"
@@ -33,16 +34,6 @@ bool tableMultiOn() {
 int percentOf(int done, int total) {
     return total <= 0 ? 100 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
 }
-
-// Changes reach the card without a sync each (two per file) for the length
-// of a run; the run syncs the card once before it says it is done.
-class DeferredSyncs {
-  public:
-    DeferredSyncs() { fsys::fileSystem().deferSyncs(true); }
-    ~DeferredSyncs() { fsys::fileSystem().deferSyncs(false); }
-    DeferredSyncs(const DeferredSyncs&) = delete;
-    DeferredSyncs& operator=(const DeferredSyncs&) = delete;
-};
 
 // The wait pointer for the length of one step.
 class WaitCursor {
@@ -366,6 +357,7 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
         // half index, no images it moved there, the lists as they were.
         cardChanges().begin();
         {
+            // The run syncs the card once before it says it is done.
             const DeferredSyncs deferred;
             created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
                       MakeTablePages(indexPath) && MakeMultiFile(indexPath);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "converter/AppState.h"
@@ -165,6 +166,16 @@ int16_t PptLink::RenderSlide(int slide, int width, int height, img::Image& into)
 }
 
 int16_t PptLink::renderByExport(int slide, int width, int height, img::Image& into) {
+    // A program that hands the picture over in memory spares the file.
+    img::Bitmap picture;
+    switch (presentation_->renderSlide(slide, width, height, picture)) {
+        case office::Status::NotSupported:
+            break;
+        case office::Status::Ok:
+            return into.Adopt(std::move(picture)) == img::kOk ? kRenderOk : kRenderFailed;
+        default:
+            return kRenderFailed;
+    }
     auto& fs = fsys::fileSystem();
     const std::string file = temporaryFile("PVP");
     if (file.empty()) return kRenderNoTempName;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "converter/AppState.h"
+#include "converter/DeferredSyncs.h"
 #include "converter/IniFile.h"
 #include "converter/MainMod.h"
+#include "converter/OrderedWork.h"
 #include "converter/Resource.h"
 #include "converter/frmSplash.h"
 #include "platform/fs/FileSystem.h"
@@ -460,6 +463,71 @@ void frmConvDialog::ImageToFileSingle() {
     refresh();
 }
 
+namespace {
+std::optional<unsigned>& encodingWorkersSet() {
+    static std::optional<unsigned> workers;
+    return workers;
+}
+}  // namespace
+
+void frmConvDialog::setDefaultEncodingWorkers(std::optional<unsigned> workers) {
+    encodingWorkersSet() = workers;
+}
+
+unsigned frmConvDialog::defaultEncodingWorkers() {
+    if (encodingWorkersSet()) return *encodingWorkersSet();
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The pictures of the save-all action being encoded, oldest first; each is
+// written to its file by the dialog's thread in turn.
+class frmConvDialog::PendingSaves {
+  public:
+    PendingSaves(unsigned workers, SaveTarget target) : target_(std::move(target)) {
+        try {
+            work_ = std::make_unique<Work>(workers, workers == 0 ? 1 : workers + 2);
+        } catch (const std::system_error&) {
+            work_ = std::make_unique<Work>(0, 1);  // no thread to spare: one at a time
+        }
+    }
+
+    bool hasRoom() const { return work_->hasRoom(); }
+    bool empty() const { return work_->empty(); }
+    int count() const { return count_; }
+    void add(const lanterra::imaging::Image& picture) {
+        work_->submit([picture = std::make_shared<const lanterra::imaging::Image>(picture), this] {
+            return EncodeImage(*picture, target_);
+        });
+        ++count_;
+    }
+    // The oldest picture's encoding; there must be one.
+    EncodedImage next() {
+        --count_;
+        return work_->next();
+    }
+    const SaveTarget& target() const { return target_; }
+
+  private:
+    const SaveTarget target_;  // before the work: its jobs read it
+    using Work = OrderedWork<EncodedImage>;
+    std::unique_ptr<Work> work_;
+    int count_ = 0;
+};
+
+// Writes the oldest picture in hand to its file; false when it could not be
+// saved.
+bool frmConvDialog::saveOldestPending(PendingSaves& pending) {
+    if (StoreImage(pending.next(), pending.target(), currentName_, list_) != kSaved) return false;
+    ++savedCount_;
+    return true;
+}
+
+bool frmConvDialog::saveAllPending(PendingSaves& pending) {
+    while (!pending.empty())
+        if (!saveOldestPending(pending)) return false;
+    return true;
+}
+
 void frmConvDialog::ImageToFileContinue() {
     std::fill(std::begin(enabled_), std::end(enabled_), false);
     running_ = true;
@@ -468,30 +536,41 @@ void frmConvDialog::ImageToFileContinue() {
     savedCount_ = 0;
     list_.clear();
     refresh();
-    while (currentSlide_ <= slideCount_ && savedCount_ < kMaxSlides) {
+    // The slides' pictures are scratch files of this run (the index takes
+    // copies of them to the card, which it syncs): a sync of each of them,
+    // and of the exports they are made from, only made the run wait.
+    const DeferredSyncs deferred;
+    // Pictures in hand when a save fails are dropped with it.
+    PendingSaves pending(encodingWorkers_, {folder_, formatCode_, bitsPerPixel_, qualityFactor_});
+    auto fail = [&](int messageId) {
+        showStop(messageId);
+        running_ = false;
+        closeDialog();
+    };
+    while (currentSlide_ <= slideCount_ && savedCount_ + pending.count() < kMaxSlides) {
         if (RenderSlide(currentSlide_) != kRenderOk) {
-            showStop(msg::kSlideDisplayFailed);
-            running_ = false;
-            closeDialog();
-            return;
+            // The slides before it are saved first, as one at a time would
+            // have; a failure among them is the one told.
+            return fail(saveAllPending(pending) ? msg::kSlideDisplayFailed : msg::kImageNotSaved);
         }
         refresh();
         ui::ui().pumpMessages();
         if (stop_) {
+            if (!saveAllPending(pending)) return fail(msg::kImageNotSaved);
             running_ = false;
             applyEnabling();
             focusAfter(Button::Command1, Button::None);
             refresh();
             return;
         }
-        if (saveCurrent() != kSaved) {
-            showStop(msg::kImageNotSaved);
-            running_ = false;
-            closeDialog();
-            return;
-        }
+        pending.add(picture_);
         ++currentSlide_;
+        // Without encoders the slide's file is written before the next slide
+        // is drawn, as one slide at a time always did.
+        while (!pending.hasRoom())
+            if (!saveOldestPending(pending)) return fail(msg::kImageNotSaved);
     }
+    if (!saveAllPending(pending)) return fail(msg::kImageNotSaved);
     running_ = false;
     discardList_ = false;
     closeDialog();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,15 @@ class frmConvDialog {
     frmConvDialog& operator=(const frmConvDialog&) = delete;
 
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    // Threads that encode the slides' pictures while the next slides are
+    // drawn (save-all); the files are written in slide order either way. 0
+    // encodes each picture on the dialog's thread. Default: one per core.
+    void setEncodingWorkers(unsigned workers) { encodingWorkers_ = workers; }
+    static unsigned defaultEncodingWorkers();
+    // The number every dialog made from now on in this process starts with
+    // (nullopt: one per core); 0 makes each save-all write a slide's file
+    // before it draws the next one, as a process's tests may need.
+    static void setDefaultEncodingWorkers(std::optional<unsigned> workers);
 
     // The conversion: returns the image list (empty when nothing was saved).
     std::string GetImageFileList(const ConvertParams& params);
@@ -128,6 +138,9 @@ class frmConvDialog {
     void focusAfter(Button pressed, Button fallback);
     void step(int delta, Button pressed);
     int16_t saveCurrent();
+    class PendingSaves;
+    bool saveOldestPending(PendingSaves& pending);
+    bool saveAllPending(PendingSaves& pending);
     void showStop(int messageId);
     bool answerTooManySlides();
 
@@ -148,6 +161,7 @@ class frmConvDialog {
     bool closed_ = false;
     bool timerPending_ = false;
     int timerId_ = 0;
+    unsigned encodingWorkers_ = defaultEncodingWorkers();
     Button focus_ = Button::None;
     bool enabled_[7] = {};
 

@@ -138,6 +138,17 @@ int Image::LoadMemory(std::string_view data, int bits, int page, int pages,
     });
 }
 
+int Image::Adopt(Bitmap bitmap) {
+    if (bitmap.empty() || bitmap.bits != 24 || bitmap.stride < Bitmap::strideFor(bitmap.width) ||
+        bitmap.pixels.size() < bitmap.stride * static_cast<size_t>(bitmap.height)) {
+        return kErrNoBitmap;
+    }
+    originalWidth_ = bitmap.width;
+    originalHeight_ = bitmap.height;
+    bitmap_ = std::move(bitmap);
+    return kOk;
+}
+
 int Image::CreateBitmap(int width, int height, int bits, Bgr fill) {
     return guarded([&]() -> int {
         if (bits != 24) return kErrBadArgument;

@@ -54,6 +54,10 @@ class Image {
     int LoadMemory(std::string_view data, int bits = 0, int page = 0, int pages = 1,
                    const DecodeOptions& hint = {});
 
+    // Takes over a 24-bit picture as it stands, as loading a file of it would
+    // give it; kErrNoBitmap for an empty one or another depth.
+    int Adopt(Bitmap bitmap);
+
     // A new picture of width × height at 24 bits per pixel, filled with fill.
     int CreateBitmap(int width, int height, int bits = 24, Bgr fill = {});
 

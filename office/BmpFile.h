@@ -10,6 +10,10 @@
 
 #include "office/OfficePort.h"
 
+namespace lanterra::imaging {
+struct Bitmap;
+}
+
 namespace lanterra::office {
 
 // Pixels as rows from the top, 3 bytes per pixel in the order blue, green, red,
@@ -26,6 +30,13 @@ struct BgrImage {
         return pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
     }
 };
+
+// The pixels as a 24-bit bitmap of the imaging module; false when the image
+// is inconsistent or the memory is not there.
+bool toBitmap(const BgrImage& image, lanterra::imaging::Bitmap& out);
+// The same, taking the pixels over without a copy where the rows need no
+// padding (a width of a multiple of four).
+bool toBitmap(BgrImage&& image, lanterra::imaging::Bitmap& out);
 
 // Files go through the file-system port; `file` is a drive path or a host path.
 

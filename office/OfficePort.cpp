@@ -28,6 +28,10 @@ const char* statusText(Status s) {
     return "unknown status";
 }
 
+Status Presentation::renderSlide(int32_t, int32_t, int32_t, lanterra::imaging::Bitmap&) {
+    return Status::NotSupported;
+}
+
 namespace {
 
 class MemoryClipboard : public Clipboard {

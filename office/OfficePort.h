@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace lanterra::imaging {
+struct Bitmap;
+}
+
 namespace lanterra::office {
 
 enum class Status : int32_t {
@@ -70,6 +74,11 @@ class Presentation {
     // file of exactly width x height pixels.
     virtual Status exportSlide(int32_t slide, std::string_view file, std::string_view filter,
                                int32_t width, int32_t height) = 0;
+    // The picture exportSlide writes with the "BMP" filter, handed over in
+    // memory (24-bit) instead of through a file. NotSupported where the
+    // program only writes files: the caller then exports to one.
+    virtual Status renderSlide(int32_t slide, int32_t width, int32_t height,
+                               lanterra::imaging::Bitmap& into);
     virtual Status copySlide(int32_t slide) = 0;  // Slides(slide).Copy, onto clipboard()
     virtual Result<double> slideWidth() = 0;      // PageSetup.SlideWidth, points
     virtual Result<double> slideHeight() = 0;     // PageSetup.SlideHeight, points

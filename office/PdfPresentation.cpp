@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "imaging/Bitmap.h"
 #include "office/BmpFile.h"
 #include "office/PdfDocument.h"
 #include "office/RenderAhead.h"
@@ -36,22 +37,45 @@ Result<int32_t> PdfPresentation::slideCount() {
     return Result<int32_t>::success(pdf_->pageCount());
 }
 
+Status PdfPresentation::checkSlideAndSize(int32_t slide, int32_t width, int32_t height) const {
+    if (!pdf_) return Status::ObjectGone;
+    if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
+    if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
+        int64_t{width} * height > kMaxExportPixels) {
+        return Status::InvalidArgument;
+    }
+    return Status::Ok;
+}
+
+std::optional<BgrImage> PdfPresentation::draw(int32_t slide, int32_t width, int32_t height) {
+    return renderer_ ? renderer_->render(slide - 1, width, height)
+                     : pdf_->render(slide - 1, width, height);
+}
+
 Status PdfPresentation::exportSlide(int32_t slide, std::string_view file, std::string_view filter,
                                     int32_t width, int32_t height) {
     try {
-        if (!pdf_) return Status::ObjectGone;
-        if (slide < 1 || slide > pdf_->pageCount()) return Status::InvalidArgument;
+        if (const Status checked = checkSlideAndSize(slide, width, height); checked != Status::Ok)
+            return checked;
         if (!fs::equalsNoCase(filter, "BMP")) return Status::NotSupported;
-        if (width < 1 || height < 1 || width > kMaxExportSide || height > kMaxExportSide ||
-            int64_t{width} * height > kMaxExportPixels) {
-            return Status::InvalidArgument;
-        }
         // A path that names no drive is answered before the slide is drawn.
         if (!fs::fileSystem().toHost(fs::windowsFormOf(file))) return Status::FileNotFound;
-        auto image = renderer_ ? renderer_->render(slide - 1, width, height)
-                               : pdf_->render(slide - 1, width, height);
+        auto image = draw(slide, width, height);
         if (!image) return Status::Failed;
         return exportBmp24(file, *image);
+    } catch (...) {
+        return Status::Failed;
+    }
+}
+
+Status PdfPresentation::renderSlide(int32_t slide, int32_t width, int32_t height,
+                                    imaging::Bitmap& into) {
+    try {
+        if (const Status checked = checkSlideAndSize(slide, width, height); checked != Status::Ok)
+            return checked;
+        auto image = draw(slide, width, height);
+        if (!image) return Status::Failed;
+        return toBitmap(std::move(*image), into) ? Status::Ok : Status::Failed;
     } catch (...) {
         return Status::Failed;
     }

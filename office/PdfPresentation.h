@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "office/BmpFile.h"
 #include "office/OfficePort.h"
 
 namespace lanterra::office {
@@ -23,6 +25,8 @@ class PdfPresentation : public Presentation {
     Result<int32_t> slideCount() override;
     Status exportSlide(int32_t slide, std::string_view file, std::string_view filter, int32_t width,
                        int32_t height) override;
+    Status renderSlide(int32_t slide, int32_t width, int32_t height,
+                       lanterra::imaging::Bitmap& into) override;
     Status copySlide(int32_t) override;
     Result<double> slideWidth() override;
     Result<double> slideHeight() override;
@@ -35,6 +39,9 @@ class PdfPresentation : public Presentation {
 
   private:
     Result<double> pageSide(bool width);
+    // The checks of Export that do not concern the file.
+    Status checkSlideAndSize(int32_t slide, int32_t width, int32_t height) const;
+    std::optional<BgrImage> draw(int32_t slide, int32_t width, int32_t height);
 
     std::shared_ptr<PdfDocument> pdf_;
     std::unique_ptr<RenderAhead> renderer_;

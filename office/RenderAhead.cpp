@@ -15,6 +15,7 @@ RenderAhead::RenderAhead(std::unique_ptr<PdfDocument> document, int depth) {
         documents_.push_back(std::move(copy));
     }
     for (auto& d : documents_) idle_.push_back(d.get());
+    behind_ = documents_.front()->clone();
 }
 
 RenderAhead::~RenderAhead() {
@@ -38,6 +39,7 @@ std::optional<BgrImage> RenderAhead::render(int index, int width, int height) {
     if (documents_.empty()) return std::nullopt;
     const Request wanted{index, width, height};
     std::optional<BgrImage> image;
+    if (behind_ && drawingAheadOf(wanted)) return behind_->render(index, width, height);
     if (!inFlight_.empty() && inFlight_.front().request == wanted) {
         InFlight f = std::move(inFlight_.front());
         inFlight_.pop_front();
@@ -50,6 +52,12 @@ std::optional<BgrImage> RenderAhead::render(int index, int width, int height) {
     if (!image) image = idle_.back()->render(index, width, height);
     topUp(inFlight_.empty() ? wanted : inFlight_.back().request);
     return image;
+}
+
+bool RenderAhead::drawingAheadOf(const Request& wanted) const {
+    if (inFlight_.empty()) return false;
+    const Request& next = inFlight_.front().request;
+    return next.index > wanted.index && next.width == wanted.width && next.height == wanted.height;
 }
 
 void RenderAhead::topUp(Request after) {

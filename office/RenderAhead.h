@@ -43,8 +43,13 @@ class RenderAhead {
     };
     void drain();
     void topUp(Request after);
+    // Whether the pages being drawn all come after the one wanted, at its size.
+    bool drawingAheadOf(const Request& wanted) const;
 
     std::vector<std::unique_ptr<PdfDocument>> documents_;
+    // Draws a page asked for before the ones being drawn (the first slide
+    // again, a step back) on the caller's thread, and leaves those alone.
+    std::unique_ptr<PdfDocument> behind_;
     std::vector<PdfDocument*> idle_;
     std::deque<InFlight> inFlight_;
 };

@@ -10,6 +10,7 @@
 
 #include "converter/IndexBase.h"
 #include "converter/RunFolder.h"
+#include "converter/frmConvDialog.h"
 #include "converter/tests/ConversionSandbox.h"
 
 namespace lanterra::pictavo::testing {
@@ -191,6 +192,8 @@ class ConvertSideBySide : public ConvertCommandTest {
             ::close(reached[0]);
             ::close(go[1]);
             script().slideCount = slides;
+            // Slide 1's file is written before slide 2 is drawn.
+            frmConvDialog::setDefaultEncodingWorkers(0);
             script().onExport = [&](int32_t slide) {
                 if (slide != 2) return;
                 char byte = 'r';

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "converter/AppState.h"
 #include "converter/IniFile.h"
@@ -278,22 +280,64 @@ TEST_F(ConvDialogTest, FailuresDuringSaveAllCloseWithAnEmptyList) {
              answers("Cancel\n");
          },
          "Image cannot be saved."},
+        {"slide 3 cannot be saved, slide 4 not rendered: the first fault is told",
+         [this] {
+             auto faulty = std::make_shared<lanterra::fs::FaultyFileSystem>(
+                 lanterra::fs::makeHostFileSystem());
+             lanterra::fs::setFileSystem(faulty);
+             faulty->failCopiesMatching("~PVT0002.PIC");
+             office_->failOn("Slides.Export", 5);
+             answers("Cancel\n");
+         },
+         "Image cannot be saved."},
     };
-    for (const auto& c : cases) {
-        office_->clearFailures();
-        lanterra::fs::setFileSystem(nullptr);
-        std::filesystem::remove(root_ / "ui.log");
+    script().slideCount = 6;
+    // Pictures encoded on other threads are still saved, and fail, in slide order.
+    for (unsigned workers : {0u, 3u}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + ", encoders " + std::to_string(workers);
+            office_->clearFailures();
+            lanterra::fs::setFileSystem(nullptr);
+            std::filesystem::remove(root_ / "ui.log");
+            for (const auto& name : savedImages()) std::filesystem::remove(runFolder() / name);
+            c.arrange();
+            frmConvDialog dialog;
+            dialog.setEncodingWorkers(workers);
+            dialog.link().setSleep(recordSleeps());
+            EXPECT_EQ(dialog.GetImageFileList(params()), "") << what;
+            EXPECT_TRUE(dialog.closed()) << what;
+            const Strings texts = messageTexts();
+            ASSERT_FALSE(texts.empty()) << what;
+            EXPECT_EQ(texts.back(), c.message) << what;
+            EXPECT_EQ(office_->count("Quit"), office_->count("CreateObject"));
+            EXPECT_TRUE(temporaryFiles().empty()) << what;
+        }
+    }
+}
+
+TEST_F(ConvDialogTest, SaveAllWritesTheSameFilesInTheSameOrderWhateverTheEncoders) {
+    script().slideCount = 9;
+    auto filesOf = [&](unsigned workers) {
         for (const auto& name : savedImages()) std::filesystem::remove(runFolder() / name);
-        c.arrange();
         frmConvDialog dialog;
+        dialog.setEncodingWorkers(workers);
         dialog.link().setSleep(recordSleeps());
-        EXPECT_EQ(dialog.GetImageFileList(params()), "") << c.what;
-        EXPECT_TRUE(dialog.closed()) << c.what;
-        const Strings texts = messageTexts();
-        ASSERT_FALSE(texts.empty()) << c.what;
-        EXPECT_EQ(texts.back(), c.message) << c.what;
-        EXPECT_EQ(office_->count("Quit"), office_->count("CreateObject"));
-        EXPECT_TRUE(temporaryFiles().empty()) << c.what;
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& path : SplitImageList(dialog.GetImageFileList(params()))) {
+            std::ifstream in(*lanterra::fs::fileSystem().toHost(path), std::ios::binary);
+            files.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        return files;
+    };
+    const auto alone = filesOf(0);
+    ASSERT_EQ(alone.size(), 9u);
+    for (unsigned workers : {1u, 4u}) {
+        const auto together = filesOf(workers);
+        ASSERT_EQ(together.size(), alone.size()) << workers;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            EXPECT_EQ(together[i].first, alone[i].first) << workers;
+            EXPECT_TRUE(together[i].second == alone[i].second) << workers << " " << i;
+        }
     }
 }
 

@@ -176,6 +176,31 @@ TEST(ImageControl, CreateBitmapReleaseAndRawAccess) {
     EXPECT_EQ(img.SaveWithStampMemory(bytes, kFormatJpeg, 24, 2, 24, 160, 120), kErrNoBitmap);
 }
 
+// A picture taken over saves as the same picture decoded from its BMP would.
+TEST(ImageControl, AdoptTakesA24BitPictureAsLoadingItWould) {
+    const Image source = gradientImage(37, 11);
+    std::string bmp;
+    ASSERT_EQ(source.SaveMemory(bmp, kFormatBmp, 24, 2), kOk);
+    Image loaded, adopted;
+    ASSERT_EQ(loaded.LoadMemory(bmp), kOk);
+    ASSERT_EQ(adopted.Adopt(source.bitmap()), kOk);
+    EXPECT_EQ(adopted.OriginalWidth(), 37);
+    EXPECT_EQ(adopted.OriginalHeight(), 11);
+    std::string fromLoaded, fromAdopted;
+    ASSERT_EQ(loaded.SaveWithStampMemory(fromLoaded, kFormatJpeg, 24, 10, 24, 16, 12), kOk);
+    ASSERT_EQ(adopted.SaveWithStampMemory(fromAdopted, kFormatJpeg, 24, 10, 24, 16, 12), kOk);
+    EXPECT_TRUE(fromLoaded == fromAdopted);
+
+    Bitmap grey = source.bitmap();
+    grey.bits = 8;
+    Bitmap cut = source.bitmap();
+    cut.pixels.resize(cut.pixels.size() / 2);
+    for (const Bitmap& refused : {Bitmap{}, grey, cut}) {
+        EXPECT_EQ(adopted.Adopt(refused), kErrNoBitmap);
+        EXPECT_EQ(adopted.Width(), 37);  // the picture it had stays
+    }
+}
+
 TEST(ImageControl, BitsZeroSavesTheOwnDepth) {
     Image img = flatColourImage(9, 9, 2);
     std::string bytes;

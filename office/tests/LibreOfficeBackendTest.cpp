@@ -8,9 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 
+#include "imaging/Bitmap.h"
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
 #include "office/ProcessTable.h"
@@ -135,6 +139,30 @@ TEST_F(LibreOfficeBackendTest, ExportsInAnyOrderGiveThePageAskedFor) {
     EXPECT_EQ(p.value->close(), Status::Ok);
 }
 
+// The picture handed over in memory is the one the export writes, pixel for
+// pixel, and the two ways share the pages drawn ahead.
+TEST_F(LibreOfficeBackendTest, SlideInMemoryIsTheExportedFile) {
+    put(root_ / "three.pdf",
+        makePdf({{720, 540, 1, 0, 0}, {960.009, 540, 0, 1, 0}, {720, 540, 0.2, 0.4, 0.6}}));
+    auto p = app_->open((root_ / "three.pdf").string());
+    ASSERT_TRUE(p.ok()) << app_->lastError();
+    for (int slide : {1, 2, 3, 3, 1}) {
+        for (auto [w, h] : {std::pair{333, 97}, std::pair{64, 48}}) {
+            SCOPED_TRACE(std::to_string(slide) + " " + std::to_string(w) + "x" + std::to_string(h));
+            imaging::Bitmap inMemory;
+            ASSERT_EQ(p.value->renderSlide(slide, w, h, inMemory), Status::Ok);
+            ASSERT_EQ(p.value->exportSlide(slide, "E:\\PVP.TMP", "BMP", w, h), Status::Ok);
+            auto file = readBmp24(driveE() / "PVP.TMP");
+            ASSERT_TRUE(file);
+            ASSERT_EQ(inMemory.width, w);
+            ASSERT_EQ(inMemory.height, h);
+            EXPECT_EQ(inMemory.bits, 24);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(inMemory.row(y), file->at(0, y), size_t(w) * 3), 0) << y;
+        }
+    }
+}
+
 TEST_F(LibreOfficeBackendTest, ExportIsExactlyTheSizeAskedForWhateverTheShape) {
     put(root_ / "odd.pdf", makePdf({{960.009, 540, 0, 1, 0}}));
     auto p = app_->open((root_ / "odd.pdf").string());
@@ -197,6 +225,12 @@ TEST_F(LibreOfficeBackendTest, ExportRefusesBadArguments) {
     for (const auto& c : cases) {
         EXPECT_EQ(p->exportSlide(c.slide, (root_ / "x.bmp").string(), c.filter, c.w, c.h), c.status)
             << c.slide << " " << c.filter << " " << c.w << "x" << c.h;
+        // In memory the filter is always BMP; the rest is checked alike.
+        imaging::Bitmap picture;
+        if (std::string_view(c.filter) == "BMP") {
+            EXPECT_EQ(p->renderSlide(c.slide, c.w, c.h, picture), c.status)
+                << c.slide << " " << c.w << "x" << c.h;
+        }
     }
     EXPECT_EQ(p->exportSlide(1, (root_ / "missing-folder" / "x.bmp").string(), "BMP", 8, 8),
               Status::Failed);
@@ -211,6 +245,8 @@ TEST_F(LibreOfficeBackendTest, ClosedAndQuitObjectsAnswerNoMore) {
     EXPECT_EQ(app_->activePresentation().value, second);
     ASSERT_EQ(second->close(), Status::Ok);
     EXPECT_EQ(second->slideCount().status, Status::ObjectGone);
+    imaging::Bitmap picture;
+    EXPECT_EQ(second->renderSlide(1, 8, 8, picture), Status::ObjectGone);
     EXPECT_EQ(app_->activePresentation().value, first);
     ASSERT_EQ(app_->quit(), Status::Ok);
     EXPECT_EQ(first->slideCount().status, Status::ObjectGone);
