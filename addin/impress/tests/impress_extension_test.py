@@ -67,6 +67,23 @@ class ImpressFixture(unittest.TestCase):
     # How the add-in shows its windows: "headless" (answers from a file), or
     # None for windows as a user gets them.
     ui_mode = "headless"
+    # A UNO call into an office that hangs never returns: past this limit a
+    # test's office is killed, so the call fails and the run goes on.
+    TEST_LIMIT_S = 300
+
+    def setUp(self):
+        watchdog = threading.Timer(self.TEST_LIMIT_S, self._office_hung)
+        watchdog.daemon = True
+        watchdog.start()
+        # Cleanups run last first: the limit also covers the test's cleanups.
+        self.addCleanup(watchdog.cancel)
+
+    def _office_hung(self):
+        office = type(self).office
+        print("%s: the office did not answer within %d s; it is killed" %
+              (self.id(), self.TEST_LIMIT_S), file=sys.stderr, flush=True)
+        if office:
+            office.kill()
 
     @classmethod
     def setUpClass(cls):
@@ -114,16 +131,20 @@ class ImpressFixture(unittest.TestCase):
             cls.install_addin()
             # Impress connects the add-in when it starts: the first start with it.
             cls.office = cls.start_office()
-            cls.deck = cls.make_deck()
         except BaseException:
             cls.tearDownClass()
             raise
 
     @classmethod
     def install_addin(cls):
-        """Adds the extension package to the fresh profile, in an Impress of its own."""
-        cls.office = cls.start_office(with_addin=False)
+        """Adds the extension package to the fresh profile and makes the tests'
+        deck, in an office of its own without windows (SAL_USE_VCLPLUGIN=svp):
+        this setup is not what the tests are about, and the window plugins
+        now and then crash in the office's own code when a hidden document
+        made over UNO is closed (gtk3)."""
+        cls.office = cls.start_office(with_addin=False, plugin="svp")
         h.install_extension(cls.office, cls.extension_package())
+        cls.deck = cls.make_deck()
         cls.office.terminate()
         cls.office = None
 
@@ -153,8 +174,9 @@ class ImpressFixture(unittest.TestCase):
             shutil.rmtree(cls.base, ignore_errors=True)
 
     @classmethod
-    def start_office(cls, with_addin=True):
-        office = h.Office(cls.profile, cls.env, cls.pipe, cls.soffice_log)
+    def start_office(cls, with_addin=True, plugin=None):
+        env = dict(cls.env, SAL_USE_VCLPLUGIN=plugin) if plugin else cls.env
+        office = h.Office(cls.profile, env, cls.pipe, cls.soffice_log)
         if not with_addin:
             return office
         # The start job connects the add-in from Impress's loop; its menu entry
