@@ -218,8 +218,7 @@ class ImpressFixture(unittest.TestCase):
 
     def open_deck(self):
         import uno
-        doc = self.office.desktop.loadComponentFromURL(
-            uno.systemPathToFileUrl(self.deck), "_blank", 0, ())
+        doc = self.office.load(uno.systemPathToFileUrl(self.deck))
         self.addCleanup(self.close_document, doc)
         return doc
 
@@ -231,7 +230,7 @@ class ImpressFixture(unittest.TestCase):
             if show is not None and show.isRunning():
                 show.end()
             doc.setModified(False)
-            doc.close(True)
+            self.office.on_main_thread(lambda: doc.close(True))
         except Exception:
             pass
 
@@ -791,7 +790,7 @@ class ImpressWindowsTest(ImpressFixture):
         # presentation and a text document open in windows of their own.
         import uno  # noqa: F401
         deck = self.open_deck()
-        text = self.office.desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, ())
+        text = self.office.load("private:factory/swriter")
         self.addCleanup(self.close_document, text)
         text.Text.setString("Writer runs beside the add-in.")
         window = self.window(".* - LibreOffice Writer")

@@ -96,8 +96,24 @@ class Xvfb:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        self.window_manager = None
+        # A desktop has a window manager: Qt's full-screen show window gets
+        # the keyboard through it. $LANTERRA_TEST_WM names one to run
+        # (openbox), or none when unset.
+        manager = os.environ.get("LANTERRA_TEST_WM")
+        if manager:
+            if shutil.which(manager) is None:
+                self.stop()
+                raise RuntimeError("the window manager %s is not installed" % manager)
+            self.window_manager = subprocess.Popen(
+                [manager], env=dict(os.environ, DISPLAY=self.display),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
 
     def stop(self):
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait(10)
         self.process.terminate()
         self.process.wait(10)
 
@@ -141,6 +157,38 @@ class Office:
 
     def singleton(self, name):
         return self.context.getValueByName("/singletons/" + name)
+
+    def on_main_thread(self, call, timeout=120):
+        """call() with the office's main thread as the one that serves it, as
+        a user's File > Open is: the office calls back from its loop, and a
+        call made while it waits is served by the thread that waits. (A
+        document loaded from a bridge thread now and then stalls in the
+        office's clipboard code under gtk3.)"""
+        import unohelper
+        from com.sun.star.awt import XCallback
+        done = threading.Event()
+        outcome = {}
+
+        class Callback(unohelper.Base, XCallback):
+            def notify(self, _data):
+                try:
+                    outcome["value"] = call()
+                except Exception as e:  # handed to the waiting test
+                    outcome["error"] = e
+                finally:
+                    done.set()
+
+        self.create("com.sun.star.awt.AsyncCallback").addCallback(Callback(), None)
+        if not done.wait(timeout):
+            raise TimeoutError("the office's loop did not run the call within %d s" % timeout)
+        if "error" in outcome:
+            raise outcome["error"]
+        return outcome.get("value")
+
+    def load(self, url, *properties):
+        """Opens a document in a window of its own, from the office's loop."""
+        return self.on_main_thread(
+            lambda: self.desktop.loadComponentFromURL(url, "_blank", 0, tuple(properties)))
 
     def quit(self):
         """Asks the office to end as File > Exit does: the end runs on its main

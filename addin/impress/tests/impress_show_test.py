@@ -211,8 +211,7 @@ class ImpressTalkTest(ShowFixture):
         import uno
         path = os.path.join(self.base, "hidden.odp")
         shutil.copy(self.deck, path)
-        doc = self.office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank",
-                                                       0, ())
+        doc = self.office.load(uno.systemPathToFileUrl(path))
         self.addCleanup(self.close_document, doc)
         doc.DrawPages.getByIndex(1).Visible = False
         doc.store()
