@@ -37,7 +37,7 @@ class IndicatorForm : public IndicatorView {
         form_.setText("remaining", m.remaining);
         form_.setText("cancel", m.cancelText);
         form_.setValue("progress", m.progress);
-        if (!form_.visible()) form_.toFront();
+        if (!form_.visible()) form_.showKeepingFocus();
     }
 
     int pathWidth() const override { return form_.widthOf("path"); }
@@ -67,7 +67,7 @@ class ConnectForm : public ConnectView {
         form_.setText("portLabel", m.portLabel);
         form_.setText("port", m.port);
         form_.setText("cancel", m.cancelText);
-        if (!form_.visible()) form_.toFront();
+        if (!form_.visible()) form_.showKeepingFocus();
     }
 
   private:

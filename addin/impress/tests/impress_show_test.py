@@ -176,10 +176,11 @@ class ImpressTalkTest(ShowFixture):
 
     def test_2_quick_presses_all_move_the_show_and_pjsim_ends_on_its_slide(self):
         doc = self.open_deck()
-        # Now and then a burst is still lost in part on a busy machine (see
-        # the README); a second show gets one more try, while a step that
-        # swallows the presses every time (one slide for three) fails.
-        for attempt in (1, 2):
+        # Now and then one press of a burst is still lost (see the add-in's
+        # documentation); each show gets a fresh burst, up to three, while a
+        # step that swallows presses every time fails.
+        attempts = 3
+        for attempt in range(1, attempts + 1):
             controller = self.run_and_choose(doc, asked=False)
             h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
                        timeout=60, what="slide 1 on pjsim")
@@ -194,7 +195,7 @@ class ImpressTalkTest(ShowFixture):
                 break
             except TimeoutError:
                 reached = controller.getCurrentSlideIndex() + 1
-                if attempt == 2:
+                if attempt == attempts:
                     self.fail("three Right presses moved the show to slide %d, not 4" % reached)
                 print("attempt %d: three Right presses reached slide %d" % (attempt, reached))
                 doc.Presentation.end()

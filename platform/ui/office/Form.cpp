@@ -8,6 +8,7 @@
 #include <com/sun/star/awt/XControl.hpp>
 #include <com/sun/star/awt/XControlContainer.hpp>
 #include <com/sun/star/awt/XControlModel.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
 #include <com/sun/star/awt/XLayoutConstrains.hpp>
 #include <com/sun/star/awt/XListBox.hpp>
@@ -422,6 +423,28 @@ void Form::hide() {
     } catch (const uno::Exception&) {
     }
     state_->shown = false;
+}
+
+void Form::showKeepingFocus() {
+    uno::Reference<awt::XWindow> focused;
+    try {
+        uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(state_->context),
+                                                      uno::UNO_QUERY);
+// The one call that tells the window with the keyboard (a slide show's is not
+// a frame the desktop lists); marked as deprecated, it is still served.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (toolkit.is()) focused.set(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
+#pragma GCC diagnostic pop
+    } catch (const uno::Exception&) {
+    }
+    toFront();
+    try {
+        uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
+        // Giving the focus back moves only the keyboard: the form stays on top.
+        if (focused.is() && focused != own) focused->setFocus();
+    } catch (const uno::Exception&) {
+    }
 }
 
 void Form::toFront() {

@@ -56,6 +56,9 @@ class Form {
     void show();
     void hide();
     void toFront();
+    // Shows it on top, while the keyboard stays with the window that had it
+    // (a running slide show: the presenter's key presses must reach it).
+    void showKeepingFocus();
     bool visible() const;
 
     // Pixels: a control's width, and a text's width in the dialog's font.
