@@ -128,7 +128,7 @@ class ImpressFixture(unittest.TestCase):
             cls.prepare_sandbox()
             cls.soffice_log = open(os.path.join(cls.base, "soffice.log"), "w")
             cls.pipe = "vistrel-test-%d" % os.getpid()
-            cls.install_addin()
+            cls.prepare_profile()
             # Impress connects the add-in when it starts: the first start with it.
             cls.office = cls.start_office()
         except BaseException:
@@ -136,17 +136,22 @@ class ImpressFixture(unittest.TestCase):
             raise
 
     @classmethod
-    def install_addin(cls):
-        """Adds the extension package to the fresh profile and makes the tests'
-        deck, in an office of its own without windows (SAL_USE_VCLPLUGIN=svp):
-        this setup is not what the tests are about, and the window plugins
-        now and then crash in the office's own code when a hidden document
-        made over UNO is closed (gtk3)."""
+    def prepare_profile(cls):
+        """Adds the extension to the fresh profile and makes the tests' deck, in
+        an office of its own without windows (SAL_USE_VCLPLUGIN=svp): this
+        setup is not what the tests are about, and the window plugins now and
+        then crash in the office's own code when a hidden document made over
+        UNO is closed (gtk3)."""
         cls.office = cls.start_office(with_addin=False, plugin="svp")
-        h.install_extension(cls.office, cls.extension_package())
+        cls.install_addin()
         cls.deck = cls.make_deck()
         cls.office.terminate()
         cls.office = None
+
+    @classmethod
+    def install_addin(cls):
+        """Adds the extension package to the profile, in the running office."""
+        h.install_extension(cls.office, cls.extension_package())
 
     @classmethod
     def extension_package(cls):
