@@ -106,7 +106,9 @@ TEST_F(FolderWatchTest, CountsChangesUntilStopped) {
     touch(root_ / "watched" / "c");
     ASSERT_TRUE(countReaches(before + 1));
     stopWatching();
-    EXPECT_LE(counted(), before + 3 * 2) << "a write and its creation may count apart";
+    // Each file's creation, write and close may count apart, all three
+    // arriving late on a slow run.
+    EXPECT_LE(counted(), before + 3 * 3) << "more counts than the three files' changes";
 
     // The watcher's thread is gone: nothing is left to count a later change.
     ASSERT_TRUE(threadsDropTo(threads_));
