@@ -176,43 +176,31 @@ class ImpressTalkTest(ShowFixture):
 
     def test_2_quick_presses_all_move_the_show_and_pjsim_ends_on_its_slide(self):
         doc = self.open_deck()
-        # Still open: one tap of such a burst is now and then lost while the
-        # first tap's step runs (see the add-in's documentation). Each show
-        # gets a fresh burst, up to three. Whatever slide the burst reached,
-        # pjsim must end on it (latest wins); a burst that loses two taps
-        # fails, and one that loses a single tap in every show is reported
-        # as the open fault (skipped), not passed.
-        attempts = 3
-        reached = 0
-        for attempt in range(1, attempts + 1):
+        for show in (1, 2):
+            # The presenter starts the show once the deck is on the screen.
+            # Impress itself drops key presses in a show started within a
+            # moment of its document window appearing or of the last show's
+            # end (it does so without the add-in too: with no pause, none of
+            # three taps moved such a show).
+            time.sleep(1)
             controller = self.run_and_choose(doc, asked=False)
             h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
                        timeout=60, what="slide 1 on pjsim")
             self.wait_for_show_window()
             # A presenter looks at the first slide before tapping on.
             time.sleep(1)
-            # Three taps 40 ms apart while the first one's step runs.
+            # Three taps 40 ms apart: the first one's slide step runs while
+            # the others arrive.
             self.xdotool("key", "--delay", "40", "Right", "Right", "Right")
-            try:
-                h.wait_for(lambda: controller.getCurrentSlideIndex() == 3, timeout=10,
-                           what="three Right presses moving the show three slides")
-                reached = 4
-            except TimeoutError:
-                reached = controller.getCurrentSlideIndex() + 1
-            h.wait_for(lambda: self.last_shown_slide() == reached and not self.indicator_open(),
-                       timeout=60, what="pjsim on slide %d" % reached)
+            h.wait_for(lambda: controller.getCurrentSlideIndex() == 3, timeout=10,
+                       what="three Right presses moving the show three slides (show %d)" % show)
+            h.wait_for(lambda: self.last_shown_slide() == 4 and not self.indicator_open(),
+                       timeout=60, what="pjsim on slide 4 (show %d)" % show)
             time.sleep(1)
-            self.assertEqual(self.last_shown_slide(), reached,
-                             "pjsim stays on the slide on the screen")
-            self.assertGreaterEqual(reached, 3, "two of three taps were lost")
+            self.assertEqual(self.last_shown_slide(), 4, "pjsim stays on the slide on the screen")
             doc.Presentation.end()
             h.wait_for(lambda: not doc.Presentation.isRunning(), timeout=20,
                        what="the show ended")
-            if reached == 4:
-                return
-            print("attempt %d: three Right presses reached slide %d" % (attempt, reached))
-        self.skipTest("open fault: one of three taps 40 ms apart was lost in each of %d shows"
-                      % attempts)
 
     def test_3_hidden_slide_is_not_sent_ahead(self):
         # A deck of its own: pjsim holds nothing of it yet.
