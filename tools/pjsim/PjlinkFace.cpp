@@ -15,6 +15,7 @@
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
+#include "pjsearch/Adapters.h"
 
 namespace lanterra::pjsim {
 
@@ -140,7 +141,7 @@ void PjlinkFace::sendNotice(const std::string& line) {
     if (address == 0 || port == 0) return;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    sockaddr_in to = pjlink::socketAddress(address, port);
+    sockaddr_in to = pjsearch::socketAddress(address, port);
     std::string bytes = line + "\r";
     if (::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
                  sizeof to) >= 0)
