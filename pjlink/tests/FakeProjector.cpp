@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/fs/WakeEvent.h"
 #include "platform/testing/LoopbackSocket.h"
 
 namespace lanterra::pjlink::testing {
@@ -17,8 +18,7 @@ FakeProjector::FakeProjector(Script script) : script_(std::move(script)) {
 }
 
 FakeProjector::~FakeProjector() {
-    uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+    fs::signalWakeEvent(wakeFd_);
     thread_.join();
     ::close(listenFd_);
     ::close(wakeFd_);

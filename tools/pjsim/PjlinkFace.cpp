@@ -16,6 +16,7 @@
 #include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
 #include "pjsearch/Adapters.h"
+#include "platform/fs/WakeEvent.h"
 
 namespace lanterra::pjsim {
 
@@ -105,8 +106,7 @@ int PjlinkFace::start(const std::string& address, uint16_t port, int udpPort,
 
 void PjlinkFace::stop() {
     if (thread_.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        fs::signalWakeEvent(wakeFd_);
         thread_.join();
     }
     clients_.clear();
