@@ -50,12 +50,7 @@ class SendPhoto : public lanterra::sandbox::SandboxTest {
             .write(jpeg.data(), std::streamsize(jpeg.size()));
         return root_ / name;
     }
-    std::string uiLog() const {
-        std::ifstream in(root_ / "ui.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string uiLog() const { return get(root_ / "ui.log"); }
     // Runs the example; its output line and exit status.
     std::pair<std::string, int> run(const fs::path& file, int port) {
         const std::string command =

@@ -152,10 +152,7 @@ class Pjctl : public SimulatorTest {
         for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
         const int status = ::pclose(pipe);
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(err);
-        std::stringstream s;
-        s << in.rdbuf();
-        r.err = s.str();
+        r.err = get(err);
         return r;
     }
     std::string host() const { return "--host 127.0.0.1:" + std::to_string(port_); }
