@@ -16,6 +16,7 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
+#include "platform/testing/HeadlessFiles.h"
 #include "platform/testing/SandboxTest.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -90,8 +91,7 @@ class SendPhoto : public lanterra::sandbox::SandboxTest {
     }
     void headless(const std::vector<std::string>& answers = {}) {
         setEnv("LANTERRA_UI", "headless");
-        std::ofstream out(root_ / "answers");
-        for (const auto& a : answers) out << a << "\n";
+        lanterra::sandbox::writeAnswers(root_ / "answers", answers);
         setEnv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str());
     }
 
