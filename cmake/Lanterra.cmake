@@ -44,7 +44,9 @@ function(lanterra_test name)
     endif()
     add_dependencies(threaded_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
+  # A case is listed under its own name: the printed parameter CTest would
+  # otherwise add is, for a struct, its bytes, which change from run to run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
     ENVIRONMENT "LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8" LABELS "${labels}")
 endfunction()
 

@@ -50,6 +50,20 @@ int32_t findSetting(const reg::Hive& hive, int16_t index, const reg::Key** key) 
     return NETSETRA_OK;
 }
 
+// A getter of one stored setting: read gets the setting's key when the index
+// holds one and the caller gave somewhere to put what is read.
+template <typename Read>
+int32_t readStoredSetting(int32_t index, bool hasOut, Read read) {
+    reg::Hive hive;
+    if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
+    const reg::Key* key = nullptr;
+    const int32_t checked = findSetting(hive, lowIndex(index), &key);
+    if (checked != NETSETRA_OK || !hasOut) return checked;
+    if (!key) return NETSETRA_CANNOT_OPEN;
+    read(*key);
+    return NETSETRA_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -65,14 +79,8 @@ int32_t PJGetDeviceCount(void) {
 
 int32_t PJGetDeviceSetting(int32_t index, DeviceSetting* out) {
     return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
-        reg::Hive hive;
-        if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
-        const reg::Key* key = nullptr;
-        const int32_t checked = findSetting(hive, lowIndex(index), &key);
-        if (checked != NETSETRA_OK || !out) return checked;
-        if (!key) return NETSETRA_CANNOT_OPEN;
-        readSetting(*key, *out);
-        return NETSETRA_OK;
+        return readStoredSetting(index, out != nullptr,
+                                 [&](const reg::Key& key) { readSetting(key, *out); });
     });
 }
 
@@ -153,17 +161,12 @@ int32_t PJSetDeviceSetting(int32_t index, const DeviceSetting* setting) {
 
 int32_t PJGetDeviceSettingName(int32_t index, char* out) {
     return guarded(NETSETRA_CANNOT_OPEN, [&]() -> int32_t {
-        reg::Hive hive;
-        if (!readHive(hive)) return NETSETRA_CANNOT_OPEN;
-        const reg::Key* key = nullptr;
-        const int32_t checked = findSetting(hive, lowIndex(index), &key);
-        if (checked != NETSETRA_OK || !out) return checked;
-        if (!key) return NETSETRA_CANNOT_OPEN;
-        const std::string name =
-            lanterra::devset::textValue(*key, "DevSettingName", NETSETRA_NAME_SIZE)
-                .value_or("Setting");
-        std::memcpy(out, name.c_str(), name.size() + 1);
-        return NETSETRA_OK;
+        return readStoredSetting(index, out != nullptr, [&](const reg::Key& key) {
+            const std::string name =
+                lanterra::devset::textValue(key, "DevSettingName", NETSETRA_NAME_SIZE)
+                    .value_or("Setting");
+            std::memcpy(out, name.c_str(), name.size() + 1);
+        });
     });
 }
 

@@ -71,7 +71,7 @@ int search(uint16_t port, uint16_t answerPort, int waitMs, std::vector<Found>& f
     if (fd < 0) return PJLINK_ERR_SOCKET;
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (uint32_t target : pjsearch::broadcastTargets(searchSubnets())) {
-        sockaddr_in to = socketAddress(target, port);
+        sockaddr_in to = pjsearch::socketAddress(target, port);
         ::sendto(fd, kSearchQuery.data(), kSearchQuery.size(), MSG_NOSIGNAL,
                  reinterpret_cast<sockaddr*>(&to), sizeof to);
     }

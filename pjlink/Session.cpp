@@ -14,6 +14,7 @@
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
 #include "pjlink/include/lanterra_pjlink.h"
+#include "pjsearch/Adapters.h"
 #include "pjsearch/NameLookup.h"
 
 namespace lanterra::pjlink {
@@ -102,7 +103,7 @@ int Session::connect(Deadline deadline) {
     if (fd_ < 0) return PJLINK_ERR_SOCKET;
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in to = socketAddress(address_, port_);
+    sockaddr_in to = pjsearch::socketAddress(address_, port_);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) {
             close();

@@ -4,22 +4,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace lanterra::pjlink {
+#include "pjsearch/Adapters.h"
 
-sockaddr_in socketAddress(uint32_t address, uint16_t port) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(address);
-    return at;
-}
+namespace lanterra::pjlink {
 
 int boundSocket(int type, uint32_t address, uint16_t port, uint16_t& bound) {
     int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in at = socketAddress(address, port);
+    sockaddr_in at = pjsearch::socketAddress(address, port);
     socklen_t size = sizeof at;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {

@@ -8,9 +8,6 @@
 
 namespace lanterra::pjlink {
 
-// An IPv4 socket address; address and port in host byte order.
-sockaddr_in socketAddress(uint32_t address, uint16_t port);
-
 // type: SOCK_STREAM or SOCK_DGRAM; address in host byte order. Returns the
 // socket with bound set to its port, or -1.
 int boundSocket(int type, uint32_t address, uint16_t port, uint16_t& bound);

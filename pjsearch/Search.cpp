@@ -17,6 +17,7 @@
 #include "pjsearch/Datagram.h"
 #include "pjsearch/NameLookup.h"
 #include "pjsearch/StatusProbe.h"
+#include "platform/fs/WakeEvent.h"
 
 namespace lanterra::pjsearch {
 
@@ -75,9 +76,7 @@ Search::~Search() {
 }
 
 void Search::stop() {
-    uint64_t one = 1;
-    if (wakeFd_ >= 0) [[maybe_unused]]
-        auto n = ::write(wakeFd_, &one, sizeof one);
+    fs::signalWakeEvent(wakeFd_);
 }
 
 void Search::reset() {

@@ -68,15 +68,17 @@ Session::Session(int32_t kind, int32_t owner, uint32_t flags, std::vector<Subnet
     h.lastSelected = 0;
 }
 
+// The driver may be the calling thread itself (a callback destroyed the
+// handle); it is let go on its own then, as it cannot wait for itself.
+void Session::endDriver() {
+    if (driver_.get_id() == std::this_thread::get_id())
+        driver_.detach();
+    else
+        driver_.join();
+}
+
 Session::~Session() {
-    // The last owner may be the driver thread itself (a callback destroyed
-    // the handle); it has been detached then.
-    if (driver_.joinable()) {
-        if (driver_.get_id() == std::this_thread::get_id())
-            driver_.detach();
-        else
-            driver_.join();
-    }
+    if (driver_.joinable()) endDriver();
     releaseBlock(block_, SW_BLOCK_SIZE);
 }
 
@@ -128,10 +130,7 @@ void Session::destroy() {
     mailbox_.wake();
     if (driver_.joinable()) {
         // The driver stops its own searches on the way out.
-        if (driver_.get_id() == std::this_thread::get_id())
-            driver_.detach();
-        else
-            driver_.join();
+        endDriver();
         return;
     }
     view_.reset();

@@ -78,6 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void probeAddress(const std::string& text);
     void apply(std::vector<SearchMessage> messages);
     void runHeadless();
+    void endDriver();  // joins the driver thread, or detaches it when it is the caller
     void waitWhileBusy();
     void answer(const std::string& text, bool defaulted);
     SearchPlan plan() const;

@@ -4,6 +4,7 @@
 #include "addin/PathsAndSettings.h"
 #include "addin/SlideShowTransfer.h"
 #include "addin/tests/VistrelFixture.h"
+#include "platform/testing/CaseName.h"
 
 namespace lanterra::vistrel {
 namespace {
@@ -41,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"w*h?\"<>|.odp", 1, 2, 0, "\\PVw_h_____(1-2-0).bmp"},
                       NameCase{"tab\tline\n\x7f.odp", 1, 2, 0, "\\PVtab_line__(1-2-0).bmp"},
                       NameCase{"...odp", 1, 2, 0, "\\PV__(1-2-0).bmp"},
-                      NameCase{"..", 1, 2, 0, "\\PV_(1-2-0).bmp"}));
+                      NameCase{"..", 1, 2, 0, "\\PV_(1-2-0).bmp"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        return sandbox::caseName(info.index, info.param.name);
+    });
 
 TEST(SlideImageFileNameLimitTest, LongerThan256CharactersGivesNoName) {
     workFolder().folder = "C:\\w";

@@ -5,6 +5,7 @@
 #include "converter/AppState.h"
 #include "converter/tests/ConverterSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
+#include "platform/testing/CaseName.h"
 
 namespace lanterra::pictavo {
 namespace {
@@ -131,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"SaveImageFormat=12", &Settings::qualityFactor, 10},
                       NumberCase{"SaveImageFormat=6", &Settings::qualityFactor, 45},
                       NumberCase{"SaveImageFormat=0", &Settings::bitsPerPixel, 1},
-                      NumberCase{"SaveImageFormat=9", &Settings::formatCode, 2}));
+                      NumberCase{"SaveImageFormat=9", &Settings::formatCode, 2}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) {
+        return sandbox::caseName(info.index, info.param.record);
+    });
 
 TEST_F(IniFileTest, LaterRecordOfAKeyWins) {
     writeIni("AutoTimer=10\r\nAutoTimer=20\r\n");

@@ -89,7 +89,10 @@ TEST_P(ConversionFormats, WritesABaselineJpegOfThePicturesOwnSizeAndTellsItsFact
     EXPECT_TRUE(near(back.at(58, 42), {255, 255, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ConversionFormats, Values("bmp", "jpeg", "png", "gif"));
+INSTANTIATE_TEST_SUITE_P(Formats, ConversionFormats, Values("bmp", "jpeg", "png", "gif"),
+                         [](const TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 struct RotationCase {
     int rotation;
@@ -98,6 +101,11 @@ struct RotationCase {
 };
 
 class ConversionRotation : public ConversionTest, public WithParamInterface<RotationCase> {};
+
+std::string rotationName(const TestParamInfo<RotationCase>& info) {
+    const char* names[] = {"None", "Clockwise", "Half", "Counterclockwise"};
+    return names[info.param.rotation];
+}
 
 TEST_P(ConversionRotation, TurnsThePictureByTheCode) {
     const RotationCase& c = GetParam();
@@ -117,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, ConversionRotation,
                          Values(RotationCase{PJCONV_ROTATE_NONE, 80, 40, {0, 0, 255}},
                                 RotationCase{PJCONV_ROTATE_CLOCKWISE, 40, 80, {255, 0, 0}},
                                 RotationCase{PJCONV_ROTATE_HALF, 80, 40, {255, 255, 255}},
-                                RotationCase{PJCONV_ROTATE_COUNTERCLOCKWISE, 40, 80, {0, 255, 0}}));
+                                RotationCase{PJCONV_ROTATE_COUNTERCLOCKWISE, 40, 80, {0, 255, 0}}),
+                         rotationName);
 
 TEST_F(ConversionTest, AJpegMuchLargerThanTheScreenIsDecodedReducedButStillCoversIt) {
     const std::string large = savePhoto("large.jpg", quadrants(2048, 1536), "jpeg");

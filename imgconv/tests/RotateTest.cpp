@@ -41,10 +41,13 @@ TEST_P(RotateTest, CornersLandWhereTheTurnPutsThem) {
 // Source:  0  1  2
 //         10 11 12
 INSTANTIATE_TEST_SUITE_P(Turns, RotateTest,
-                         ::testing::Values(Turn{0, 3, 2, 0, 2, 10},    //
-                                           Turn{1, 2, 3, 10, 0, 12},   // clockwise
-                                           Turn{2, 3, 2, 12, 10, 2},   //
-                                           Turn{3, 2, 3, 2, 12, 0}));  // counter-clockwise
+                         ::testing::Values(Turn{0, 3, 2, 0, 2, 10},   //
+                                           Turn{1, 2, 3, 10, 0, 12},  // clockwise
+                                           Turn{2, 3, 2, 12, 10, 2},  //
+                                           Turn{3, 2, 3, 2, 12, 0}),  // counter-clockwise
+                         [](const ::testing::TestParamInfo<Turn>& info) {
+                             return "QuarterTurns" + std::to_string(info.param.quarterTurns);
+                         });
 
 TEST(Rotate, RefusesOtherCountsAndEmptyPictures) {
     Bitmap out;

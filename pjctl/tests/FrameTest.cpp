@@ -71,6 +71,10 @@ struct ErrorCase {
 
 class ErrorReplies : public testing::TestWithParam<ErrorCase> {};
 
+std::string errorCaseName(const testing::TestParamInfo<ErrorCase>& info) {
+    return "Error" + std::to_string(info.param.e1) + "_" + std::to_string(info.param.e2);
+}
+
 TEST_P(ErrorReplies, DecodeToTheirBand) {
     const ErrorCase& c = GetParam();
     auto r = reply(0xA0, 0xC0, {c.e1, c.e2});
@@ -89,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{3, 9, -149}, ErrorCase{4, 0, -150}, ErrorCase{4, 9, -159},
                     ErrorCase{5, 1, -161}, ErrorCase{5, 9, -169}, ErrorCase{6, 0, -179},
                     ErrorCase{6, 200, -179}, ErrorCase{7, 3, -189}, ErrorCase{8, 0, -190},
-                    ErrorCase{255, 255, -190}));
+                    ErrorCase{255, 255, -190}),
+    errorCaseName);
 
 TEST(CheckReply, MatchingReplyIsSuccess) {
     auto r = reply(0x22, 0x00, {});

@@ -16,6 +16,7 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
+#include "platform/testing/HeadlessFiles.h"
 #include "platform/testing/SandboxTest.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -50,12 +51,7 @@ class SendPhoto : public lanterra::sandbox::SandboxTest {
             .write(jpeg.data(), std::streamsize(jpeg.size()));
         return root_ / name;
     }
-    std::string uiLog() const {
-        std::ifstream in(root_ / "ui.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string uiLog() const { return get(root_ / "ui.log"); }
     // Runs the example; its output line and exit status.
     std::pair<std::string, int> run(const fs::path& file, int port) {
         const std::string command =
@@ -95,8 +91,7 @@ class SendPhoto : public lanterra::sandbox::SandboxTest {
     }
     void headless(const std::vector<std::string>& answers = {}) {
         setEnv("LANTERRA_UI", "headless");
-        std::ofstream out(root_ / "answers");
-        for (const auto& a : answers) out << a << "\n";
+        lanterra::sandbox::writeAnswers(root_ / "answers", answers);
         setEnv("LANTERRA_UI_ANSWERS", (root_ / "answers").c_str());
     }
 

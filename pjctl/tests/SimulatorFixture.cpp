@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pjctl/Library.h"
+#include "platform/testing/HeadlessFiles.h"
 
 namespace lanterra::pjctl::testing {
 
@@ -65,11 +66,7 @@ void SimulatorTest::setKind(int number, int kind) {
 }
 
 std::vector<nlohmann::json> SimulatorTest::uiEvents() const {
-    std::vector<nlohmann::json> events;
-    std::ifstream in(root_ / "ui.log");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) events.push_back(nlohmann::json::parse(line));
-    return events;
+    return sandbox::readJsonLines(root_ / "ui.log");
 }
 
 std::vector<nlohmann::json> SimulatorTest::messageBoxes() const {
@@ -81,8 +78,7 @@ std::vector<nlohmann::json> SimulatorTest::messageBoxes() const {
 }
 
 void SimulatorTest::scriptAnswers(const std::vector<std::string>& answers) const {
-    std::ofstream out(root_ / "answers", std::ios::trunc);
-    for (const auto& a : answers) out << a << "\n";
+    sandbox::writeAnswers(root_ / "answers", answers);
 }
 
 FaultRule SimulatorTest::fault(FaultRule::Action action, int command, int count) {

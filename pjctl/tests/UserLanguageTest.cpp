@@ -1,21 +1,14 @@
 // The examples' and pjctl's choice of the library language agrees with the
 // platform's user language for every way the user can tell it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
 #include "pjctl/examples/user_language.h"
+#include "platform/testing/LanguageVariables.h"
 #include "platform/ui/Ui.h"
 
 namespace {
-
-void setOrUnset(const char* name, const char* value) {
-    if (value != nullptr)
-        ::setenv(name, value, 1);
-    else
-        ::unsetenv(name);
-}
 
 TEST(UserLanguage, JapaneseExactlyWhenThePlatformSaysSo) {
     const struct {
@@ -35,16 +28,12 @@ TEST(UserLanguage, JapaneseExactlyWhenThePlatformSaysSo) {
         {"2052", nullptr, nullptr, "ja_JP"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.langId ? c.langId : "-") + " " + (c.lcAll ? c.lcAll : "-") +
-                     " " + (c.lcMessages ? c.lcMessages : "-") + " " + (c.lang ? c.lang : "-"));
-        setOrUnset("LANTERRA_LANGID", c.langId);
-        setOrUnset("LC_ALL", c.lcAll);
-        setOrUnset("LC_MESSAGES", c.lcMessages);
-        setOrUnset("LANG", c.lang);
+        SCOPED_TRACE(
+            lanterra::sandbox::setLanguageVariables(c.langId, c.lcAll, c.lcMessages, c.lang));
         const bool japanese = lanterra::ui::userDefaultLangId() == USER_LANGID_JAPANESE;
         EXPECT_EQ(user_dll_language(), japanese ? PJ_LANGUAGE_JAPANESE : PJ_LANGUAGE_ENGLISH);
     }
-    for (const char* name : {"LANTERRA_LANGID", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    lanterra::sandbox::clearLanguageVariables();
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ namespace stdfs = std::filesystem;
 constexpr int kViewerHeader = pjsim::commandCode(0x01, 0xA2);
 constexpr int kViewerBlock = pjsim::commandCode(0x01, 0xA3);
 
-std::string readBytes(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ViewerTest : public SimulatorTest {
   protected:
     // A photo-like picture as PNG; returns its drive path.
@@ -58,7 +51,7 @@ class ViewerTest : public SimulatorTest {
         PjConvFileInformation info{};
         std::string bytes;
         if (converter::getInformation(&info) == 0) {
-            if (auto host = fs::fileSystem().toHost(info.convertedPath)) bytes = readBytes(*host);
+            if (auto host = fs::fileSystem().toHost(info.convertedPath)) bytes = get(*host);
         }
         converter::closeFile();
         return bytes;
@@ -501,7 +494,7 @@ TEST_F(ViewerTest, TheNetworkImageFileGoesUnconvertedOverAKeptConnection) {
     EXPECT_EQ(sim_.acceptedConnections(), 1) << "one connection for the three calls";
     const auto files = sim_.viewerFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(received(files[0]), readBytes(root_ / "lan.png"));
+    EXPECT_EQ(received(files[0]), get(root_ / "lan.png"));
     EXPECT_TRUE(files[0].shown);
     EXPECT_EQ(files[0].width, 0) << "not converted";
 

@@ -1,31 +1,16 @@
 // The library's pauses while a network link is being made.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "pjctl/Waits.h"
 #include "pjctl/tests/ManualClock.h"
 #include "pjctl/tests/SimulatorFixture.h"
+#include "platform/testing/LoopbackSocket.h"
 #include "transport/include/linqwire.h"
 
 namespace lanterra::pjctl::testing {
 namespace {
-
-// A loopback port nothing listens on: connects to it are refused at once.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 using PauseWhileConnectingTest = SimulatorTest;
 
@@ -39,7 +24,8 @@ TEST_F(PauseWhileConnectingTest, EndsOnceTheLinkIsUpButNotWhenTheConnectFailed) 
     pauseWhileConnecting(open, 5000);
     EXPECT_EQ(clock.nowMs() - start, 0);
 
-    const int refused = LqCreateDevice(1, "127.0.0.1", std::to_string(closedPort()).c_str());
+    const int refused = LqCreateDevice(
+        1, "127.0.0.1", std::to_string(sandbox::unusedLoopbackPort(SOCK_STREAM)).c_str());
     ASSERT_GE(refused, 0);
     LqConnect(refused, 0);
     start = clock.nowMs();

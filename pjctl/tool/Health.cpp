@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pjctl/tool/ExitCodes.h"
+#include "pjctl/tool/Report.h"
+
 namespace lanterra::pjctl::tool {
 
 namespace {
@@ -142,6 +145,25 @@ Severity worst(const std::vector<HealthItem>& items) {
     Severity w = Severity::Fine;
     for (const auto& i : items) w = std::max(w, i.severity);
     return w;
+}
+
+void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, Report& report) {
+    using Json = nlohmann::ordered_json;
+    Json& v = report.values();
+    v["filter_hours"] =
+        hours.filterSeconds ? Json(roundedHours(hoursOf(*hours.filterSeconds))) : Json();
+    report.line("filter: " + (hours.filterSeconds
+                                  ? hoursText(hoursOf(*hours.filterSeconds)) + " used"
+                                  : std::string("unknown")));
+    Json list = Json::array();
+    for (const auto& item : items) {
+        list.push_back(
+            {{"item", item.name}, {"state", severityName(item.severity)}, {"detail", item.detail}});
+        report.line("  " + item.name + ": " + severityName(item.severity) +
+                    (item.detail.empty() ? "" : " (" + item.detail + ")"));
+    }
+    v["items"] = list;
+    if (worst(items) == Severity::Fault) report.setExitStatus(kExitFault);
 }
 
 }  // namespace lanterra::pjctl::tool

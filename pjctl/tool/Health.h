@@ -10,6 +10,8 @@
 
 namespace lanterra::pjctl::tool {
 
+class Report;
+
 enum class Severity { Fine, Warning, Fault };
 
 const char* severityName(Severity severity);
@@ -49,5 +51,10 @@ double hoursOf(uint32_t seconds);
 // Hours to a tenth, as they are reported ("1000.5 h").
 double roundedHours(double hours);
 std::string hoursText(double hours);
+
+// The end of the health report, the same on every protocol: the filter's
+// hours, each item as JSON and as a line, and the fault exit status when an
+// item is a fault.
+void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, Report& report);
 
 }  // namespace lanterra::pjctl::tool

@@ -9,6 +9,7 @@
 
 #include "devset/PjLinkSettings.h"
 #include "pjctl/tool/Children.h"
+#include "pjctl/tool/CommandReport.h"
 #include "pjctl/tool/ExitCodes.h"
 #include "pjctl/tool/Health.h"
 #include "pjctl/tool/NameText.h"
@@ -22,8 +23,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr auto kPowerPoll = std::chrono::milliseconds(250);
-// power --wait without --timeout: a lamp takes minutes at most.
-constexpr int kPowerWaitLimitMs = 10 * 60 * 1000;
 // The quorvex results a PJLink network failure exits with, so that scripts
 // see one number for one failure whatever the projector's protocol.
 constexpr int kQuorvexLinkClosed = -1, kQuorvexNoReply = -3, kQuorvexSend = -4,
@@ -51,10 +50,6 @@ constexpr ExitFor kExits[] = {
     {PJLINK_ERR_PROJECTOR_FAILURE, kExitPjLinkFailure},
     {PJLINK_ERR_NEEDS_CLASS_2, kExitPjLinkClassLacks},
 };
-
-const char* onOff(bool on) {
-    return on ? "on" : "off";
-}
 
 Failure lacks(const std::string& message) {
     Failure f{kExitPjLinkClassLacks, std::nullopt, message};
@@ -131,18 +126,12 @@ std::optional<Failure> power(int session, const Request& request, Report& report
             if (r < 0) return pjlinkFailure(r);
             if (state == (on ? PJLINK_POWER_ON : PJLINK_POWER_STANDBY)) break;
             if (std::chrono::steady_clock::now() >= until || stopRequested())
-                return Failure{kExitTimeout, std::nullopt,
-                               std::string("the projector did not finish ") +
-                                   (on ? "warming up" : "cooling down") + " within " +
-                                   std::to_string(limitMs / 1000) + " s"};
+                return powerWaitTimedOut(on, limitMs);
             std::this_thread::sleep_for(kPowerPoll);
         }
     }
     report.values()["protocol"] = "pjlink";
-    report.values()["power"] = request.wait ? (on ? "on" : "standby") : onOff(on);
-    report.line(std::string("power: ") +
-                (on ? (request.wait ? "on, warm-up done" : "switched on")
-                    : (request.wait ? "standby, cool-down done" : "switched to standby")));
+    reportPower(request, report);
     return std::nullopt;
 }
 
@@ -169,8 +158,7 @@ std::optional<std::string> inputCode(int session, const std::string& word, Failu
         if (fs::equalsNoCase(inputName(session, code), word)) return code;
     failure = pjlinkFailure(PJLINK_ERR_OUT_OF_PARAMETER);
     failure.code.reset();
-    failure.message =
-        "The projector has no input named \"" + word + "\" (pjctl info lists its inputs).";
+    failure.message = noSuchInputMessage("named \"" + word + "\"");
     return std::nullopt;
 }
 
@@ -181,7 +169,7 @@ std::optional<Failure> input(int session, const std::string& word, Report& repor
     const int r = PjLinkSetInput(session, code->c_str());
     if (r == PJLINK_ERR_OUT_OF_PARAMETER) {
         Failure f = pjlinkFailure(r);
-        f.message = "The projector has no input " + *code + " (pjctl info lists its inputs).";
+        f.message = noSuchInputMessage(*code);
         return f;
     }
     if (r < 0) return pjlinkFailure(r);
@@ -205,9 +193,7 @@ std::optional<Failure> mute(int session, const std::vector<Mute>& mutes, bool on
     if (r < 0) return pjlinkFailure(r);
     report.values()["protocol"] = "pjlink";
     for (const auto& [given, name] : {std::pair{picture, "picture"}, std::pair{sound, "sound"}}) {
-        if (!given) continue;
-        report.values()["mute"][name] = on;
-        report.line(std::string(name) + " mute: " + onOff(on));
+        if (given) reportMute(name, on, report);
     }
     return std::nullopt;
 }
@@ -242,15 +228,21 @@ std::optional<Failure> lamps(int session, std::vector<PjLinkLamp>& out) {
     return std::nullopt;
 }
 
-std::optional<Failure> info(int session, Report& report) {
-    Json& v = report.values();
-    const bool class2 = PjLinkGetClass(session) >= 2;
+// The protocol and the projector's name into the report.
+std::optional<Failure> reportName(int session, Report& report) {
     char name[PJLINK_TEXT_SIZE] = "";
     const int r = PjLinkGetText(session, PJLINK_TEXT_NAME, name, sizeof name);
     if (r < 0) return pjlinkFailure(r);
-    v["protocol"] = "pjlink";
-    putName(v, name);
+    report.values()["protocol"] = "pjlink";
+    putName(report.values(), name);
     report.line("name: " + nameForText(name));
+    return std::nullopt;
+}
+
+std::optional<Failure> info(int session, Report& report) {
+    Json& v = report.values();
+    const bool class2 = PjLinkGetClass(session) >= 2;
+    if (auto failure = reportName(session, report)) return failure;
     const struct {
         const char* key;
         const char* label;
@@ -294,17 +286,12 @@ std::optional<Failure> info(int session, Report& report) {
 std::optional<Failure> health(int session, Report& report) {
     Json& v = report.values();
     const bool class2 = PjLinkGetClass(session) >= 2;
-    char name[PJLINK_TEXT_SIZE] = "";
-    int r = PjLinkGetText(session, PJLINK_TEXT_NAME, name, sizeof name);
-    if (r < 0) return pjlinkFailure(r);
-    v["protocol"] = "pjlink";
-    putName(v, name);
-    report.line("name: " + nameForText(name));
+    if (auto failure = reportName(session, report)) return failure;
     const Json product = optionalText(session, PJLINK_TEXT_PRODUCT, true);
     v["model"] = product;
 
     int parts[PJLINK_PARTS] = {};
-    r = PjLinkGetErrors(session, parts);
+    const int r = PjLinkGetErrors(session, parts);
     if (r < 0) return pjlinkFailure(r);
     std::vector<HealthItem> items = readPjLinkErrors(parts);
 
@@ -323,23 +310,10 @@ std::optional<Failure> health(int session, Report& report) {
     v["status"] = severityName(overall);
     v["lamp_hours"] = all.empty() ? Json() : Json(roundedHours(hoursOf(hours.lampSeconds)));
     v["lamp_remaining_hours"] = Json();
-    v["filter_hours"] =
-        hours.filterSeconds ? Json(roundedHours(hoursOf(*hours.filterSeconds))) : Json();
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + (all.empty() ? std::string("none")
                                         : hoursText(hoursOf(hours.lampSeconds)) + " used"));
-    report.line("filter: " + (hours.filterSeconds
-                                  ? hoursText(hoursOf(*hours.filterSeconds)) + " used"
-                                  : std::string("unknown")));
-    Json list = Json::array();
-    for (const auto& item : items) {
-        list.push_back(
-            {{"item", item.name}, {"state", severityName(item.severity)}, {"detail", item.detail}});
-        report.line("  " + item.name + ": " + severityName(item.severity) +
-                    (item.detail.empty() ? "" : " (" + item.detail + ")"));
-    }
-    v["items"] = list;
-    if (overall == Severity::Fault) report.setExitStatus(kExitFault);
+    reportHealthItems(hours, items, report);
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include "pjctl/include/quorvex.h"
 #include "pjctl/tool/Children.h"
+#include "pjctl/tool/CommandReport.h"
 #include "pjctl/tool/ExitCodes.h"
 #include "pjctl/tool/Health.h"
 #include "pjctl/tool/NameText.h"
@@ -34,15 +35,9 @@ constexpr const char* kConverterLimit =
 // The lamp's state as the running status tells it.
 constexpr int kLampWarming = 3, kLampOn = 4, kLampCooling = 5;
 constexpr auto kLampPoll = std::chrono::milliseconds(250);
-// power --wait without --timeout: a lamp takes minutes at most.
-constexpr int kPowerWaitLimitMs = 10 * 60 * 1000;
 
 bool isProjectorRefusal(int code) {
     return code <= PJ_ERR_PROJECTOR_FIRST && code >= PJ_ERR_PROJECTOR_LAST;
-}
-
-const char* onOff(bool on) {
-    return on ? "on" : "off";
 }
 
 std::optional<Failure> status(int n, Report& report) {
@@ -78,10 +73,7 @@ std::optional<Failure> waitForLamp(int n, bool on, int limitMs) {
                : lamp != kLampOn && lamp != kLampWarming && lamp != kLampCooling && !cooling;
         if (done) return std::nullopt;
         if (std::chrono::steady_clock::now() >= until || stopRequested())
-            return Failure{kExitTimeout, std::nullopt,
-                           std::string("the projector did not finish ") +
-                               (on ? "warming up" : "cooling down") + " within " +
-                               std::to_string(limitMs / 1000) + " s"};
+            return powerWaitTimedOut(on, limitMs);
         std::this_thread::sleep_for(kLampPoll);
     }
 }
@@ -94,10 +86,7 @@ std::optional<Failure> power(int n, const Request& request, Report& report) {
         if (auto failure = waitForLamp(n, on, request.timeoutMs.value_or(kPowerWaitLimitMs)))
             return failure;
     }
-    report.values()["power"] = request.wait ? (on ? "on" : "standby") : onOff(on);
-    report.line(std::string("power: ") +
-                (on ? (request.wait ? "on, warm-up done" : "switched on")
-                    : (request.wait ? "standby, cool-down done" : "switched to standby")));
+    reportPower(request, report);
     return std::nullopt;
 }
 
@@ -105,8 +94,7 @@ std::optional<Failure> input(int n, int terminal, Report& report) {
     const int r = PJSetInput(n, terminal);
     if (r == PJ_ERR_INPUT_REFUSED) {
         Failure f = libraryFailure(PJ_FUNC_SET_INPUT, r);
-        f.message = "The projector has no input " + std::to_string(terminal) +
-                    " (pjctl info lists its inputs).";
+        f.message = noSuchInputMessage(std::to_string(terminal));
         return f;
     }
     if (r < 0) return libraryFailure(PJ_FUNC_SET_INPUT, r);
@@ -126,8 +114,7 @@ std::optional<Failure> mute(int n, const std::vector<Mute>& mutes, bool on, Repo
                                   : m == Mute::Sound ? PJ_FUNC_SET_SOUND_MUTE
                                                      : PJ_FUNC_SET_OSD_MUTE,
                                   r);
-        report.values()["mute"][name] = on;
-        report.line(std::string(name) + " mute: " + onOff(on));
+        reportMute(name, on, report);
     }
     return std::nullopt;
 }
@@ -243,22 +230,10 @@ std::optional<Failure> health(int n, Report& report) {
     v["status"] = severityName(overall);
     v["lamp_hours"] = hoursJson(hoursOf(hours.lampSeconds));
     v["lamp_remaining_hours"] = hoursJson(remaining);
-    v["filter_hours"] = hours.filterSeconds ? hoursJson(hoursOf(*hours.filterSeconds)) : Json();
-    Json list = Json::array();
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + hoursText(hoursOf(hours.lampSeconds)) + " used" +
                 (remaining ? ", " + hoursText(*remaining) + " left" : std::string()));
-    report.line("filter: " + (hours.filterSeconds
-                                  ? hoursText(hoursOf(*hours.filterSeconds)) + " used"
-                                  : std::string("unknown")));
-    for (const auto& item : items) {
-        list.push_back(
-            {{"item", item.name}, {"state", severityName(item.severity)}, {"detail", item.detail}});
-        report.line("  " + item.name + ": " + severityName(item.severity) +
-                    (item.detail.empty() ? "" : " (" + item.detail + ")"));
-    }
-    v["items"] = list;
-    if (overall == Severity::Fault) report.setExitStatus(kExitFault);
+    reportHealthItems(hours, items, report);
     return std::nullopt;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fs/WakeEvent.h"
+
 namespace lanterra::pjctl::watch {
 
 namespace stdfs = std::filesystem;
@@ -124,8 +126,7 @@ ChangeNotice::Wake ChangeNotice::wait() {
 }
 
 void ChangeNotice::stop() {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(stopFd_, &one, sizeof one);
+    fs::signalWakeEvent(stopFd_);
 }
 
 }  // namespace lanterra::pjctl::watch

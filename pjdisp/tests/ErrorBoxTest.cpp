@@ -1,6 +1,7 @@
 #include "pjdisp/ErrorBox.h"
 #include "pjdisp/ErrorTable.h"
 #include "pjdisp/tests/HeadlessFixture.h"
+#include "platform/testing/CaseName.h"
 
 namespace lanterra::pjdisp {
 namespace {
@@ -16,6 +17,12 @@ struct TextCase {
 };
 
 class ErrorTexts : public ::testing::TestWithParam<TextCase> {};
+
+std::string textCaseName(const ::testing::TestParamInfo<TextCase>& info) {
+    const TextCase& c = info.param;
+    return "Function" + sandbox::signedName(c.function) + "Code" + sandbox::signedName(c.code) +
+           (c.detail ? "WithDetail" : "") + (c.hint ? "WithHint" : "");
+}
 
 TEST_P(ErrorTexts, English) {
     const TextCase& c = GetParam();
@@ -66,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{43, -4, 1, 0,
                  "Acquisition of Input Signal Information\n(-4) : PJGetTestPatternInformation\n\nA "
                  "send error has occurred."},
-        TextCase{44, -1, 0, 0, nullptr}, TextCase{-1, -1, 0, 0, nullptr}));
+        TextCase{44, -1, 0, 0, nullptr}, TextCase{-1, -1, 0, 0, nullptr}),
+    textCaseName);
 
 TEST(ErrorTexts, NetworkAdviceOnlyForHintOne) {
     Strings strings;

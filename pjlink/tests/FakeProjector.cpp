@@ -1,31 +1,24 @@
 #include "pjlink/tests/FakeProjector.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/fs/WakeEvent.h"
+#include "platform/testing/LoopbackSocket.h"
+
 namespace lanterra::pjlink::testing {
 
 FakeProjector::FakeProjector(Script script) : script_(std::move(script)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    listenFd_ = sandbox::loopbackSocket(SOCK_STREAM | SOCK_CLOEXEC, port_);
     ::listen(listenFd_, 4);
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.sin_port);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
 }
 
 FakeProjector::~FakeProjector() {
-    uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+    fs::signalWakeEvent(wakeFd_);
     thread_.join();
     ::close(listenFd_);
     ::close(wakeFd_);

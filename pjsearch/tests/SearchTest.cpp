@@ -13,6 +13,7 @@
 #include "pjsearch/Adapters.h"
 #include "pjsearch/Datagram.h"
 #include "pjsearch/Search.h"
+#include "platform/testing/LoopbackSocket.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -21,19 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr uint32_t kLoopback = 0x7F000001;
-
-// A UDP port nobody answers on (bound, then let go).
-uint16_t freeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopback);
-    socklen_t length = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class SearchTest : public ::testing::Test {
   protected:
@@ -139,9 +127,10 @@ TEST_F(SearchTest, ADatagramAnswerWithoutTheProtocolIsListedButNotSelectable) {
 }
 
 TEST_F(SearchTest, NobodyAnsweringEndsTheSearchWithNothing) {
-    SearchPlan plan = planFor(freeUdpPort());
-    plan.direct = {{"127.0.0.1:" + std::to_string(freeUdpPort()), SW_FOUND_LAST},
-                   {"", SW_FOUND_TYPED}};
+    SearchPlan plan = planFor(sandbox::unusedLoopbackPort(SOCK_DGRAM));
+    plan.direct = {
+        {"127.0.0.1:" + std::to_string(sandbox::unusedLoopbackPort(SOCK_DGRAM)), SW_FOUND_LAST},
+        {"", SW_FOUND_TYPED}};
     SearchOutcome outcome;
     auto found = run(plan, &outcome);
     EXPECT_TRUE(found.empty());
@@ -151,7 +140,7 @@ TEST_F(SearchTest, NobodyAnsweringEndsTheSearchWithNothing) {
 }
 
 TEST_F(SearchTest, StopEndsASearchAtOnceFromAnotherThread) {
-    SearchPlan plan = planFor(freeUdpPort());
+    SearchPlan plan = planFor(sandbox::unusedLoopbackPort(SOCK_DGRAM));
     plan.listen = plan.limit = 10min;
     SearchOutcome outcome;
     std::thread runner([&] { outcome = search_.run(plan, [](const ProjectorEntry&) {}); });
@@ -166,14 +155,9 @@ TEST_F(SearchTest, StopEndsASearchAtOnceFromAnotherThread) {
 // A hostile neighbour answers every query with damaged or foreign datagrams
 // before the real projector does; none of them becomes an entry.
 TEST_F(SearchTest, DamagedAndForeignAnswersAreIgnored) {
-    int rogue = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(kLoopback);
-    socklen_t length = sizeof at;
-    ASSERT_EQ(::bind(rogue, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ::getsockname(rogue, reinterpret_cast<sockaddr*>(&at), &length);
-    uint16_t udp = ntohs(at.sin_port);
+    uint16_t udp = 0;
+    const int rogue = sandbox::loopbackSocket(SOCK_DGRAM, udp);
+    ASSERT_GE(rogue, 0);
 
     std::thread neighbour([&] {
         uint8_t bytes[64];
@@ -211,13 +195,9 @@ TEST_F(SearchTest, DamagedAndForeignAnswersAreIgnored) {
 // loopback carries it: the search still ends at its limit, with the answers
 // it took capped.
 TEST_F(SearchTest, AFloodOfAnswersFromOneHostEndsWithinTheLimit) {
-    int flooder = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(kLoopback);
-    socklen_t length = sizeof at;
-    ASSERT_EQ(::bind(flooder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ::getsockname(flooder, reinterpret_cast<sockaddr*>(&at), &length);
+    uint16_t udp = 0;
+    const int flooder = sandbox::loopbackSocket(SOCK_DGRAM, udp);
+    ASSERT_GE(flooder, 0);
 
     std::atomic<bool> searchOver{false};
     // A search stuck in the flood ends when the flood does.
@@ -249,7 +229,7 @@ TEST_F(SearchTest, AFloodOfAnswersFromOneHostEndsWithinTheLimit) {
              at = (at + kBatch) % messages.size())
             ::sendmmsg(flooder, &messages[at], kBatch, 0);
     });
-    SearchPlan plan = planFor(ntohs(at.sin_port));
+    SearchPlan plan = planFor(udp);
     plan.listen = 400ms;
     plan.limit = 800ms;
     plan.probeLimit = 100ms;

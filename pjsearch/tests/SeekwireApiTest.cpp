@@ -17,6 +17,7 @@
 
 #include "pjsearch/Session.h"
 #include "pjsearch/include/seekwire.h"
+#include "platform/testing/HeadlessFiles.h"
 #include "tools/pjsim/SearchResponder.h"
 #include "tools/pjsim/Simulator.h"
 
@@ -90,16 +91,11 @@ class SeekwireApi : public ::testing::Test {
     }
 
     void script(const std::vector<std::string>& answers) {
-        std::ofstream out(dir_ / "answers.txt", std::ios::trunc);
-        for (const auto& a : answers) out << a << "\n";
+        lanterra::sandbox::writeAnswers(dir_ / "answers.txt", answers);
     }
 
     std::vector<nlohmann::json> records() const {
-        std::vector<nlohmann::json> out;
-        std::ifstream in(dir_ / "ui.log");
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-        return out;
+        return lanterra::sandbox::readJsonLines(dir_ / "ui.log");
     }
 
     uintptr_t start(const char* lastAddress = nullptr) {

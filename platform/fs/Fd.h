@@ -1,9 +1,27 @@
-// Owns one POSIX file descriptor and closes it on the way out.
+// Owns one POSIX file descriptor and closes it on the way out; and writes
+// all of a text to a descriptor.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
+
 namespace lanterra::fs {
+
+// Writes all of bytes, going on after a short or interrupted write; false
+// when the descriptor refuses the rest.
+inline bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
 
 class Fd {
   public:

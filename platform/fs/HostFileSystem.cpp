@@ -52,18 +52,6 @@ uint32_t attributesOf(const struct stat& st, const stdfs::path& p) {
     return attrs ? attrs : static_cast<uint32_t>(kNormal);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 bool copyBytes(int in, int out) {
     bool kernelCopy = true;
     while (kernelCopy) {

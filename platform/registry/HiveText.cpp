@@ -26,16 +26,6 @@ bool forEachComponent(std::string_view path, F f) {
     return true;
 }
 
-// Splits "a\b\c" into parent "a\b" and leaf "c", ignoring empty components.
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> out;
-    forEachComponent(path, [&](std::string_view part) {
-        out.push_back(part);
-        return true;
-    });
-    return out;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -368,6 +358,15 @@ K* findChild(std::vector<K>& keys, std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> out;
+    forEachComponent(path, [&](std::string_view part) {
+        out.push_back(part);
+        return true;
+    });
+    return out;
+}
 
 bool namesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -38,6 +38,9 @@ bool validKeyName(std::string_view name);
 bool validKeyPath(std::string_view path);  // every "\"-separated component valid
 bool validValueName(std::string_view name);
 
+// The non-empty "\"-separated components of a key path ("a\\b\\" is a, b).
+std::vector<std::string_view> components(std::string_view path);
+
 // ASCII case-insensitive equality (bytes above 0x7F compare as they are).
 bool namesEqual(std::string_view a, std::string_view b);
 

@@ -21,6 +21,7 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 }
 
 using fs::Fd;
+using fs::writeAll;
 
 bool lockFd(int fd, int operation) {
     while (::flock(fd, operation) != 0)
@@ -37,18 +38,6 @@ bool makeFolders(const std::filesystem::path& folder) {
     }
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 bool hiveNamesValid(const Key& key) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/fs/Fd.h"
+
 namespace lanterra::ui {
 namespace {
 
@@ -73,19 +75,7 @@ bool appendEventLine(const std::string& path, const Event& event) {
     line += '\n';
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* data = line.data();
-    size_t left = line.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    bool ok = fs::writeAll(fd, line);
     if (::close(fd) != 0) ok = false;
     return ok;
 }

@@ -15,6 +15,8 @@
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
+#include "pjsearch/Adapters.h"
+#include "platform/fs/WakeEvent.h"
 
 namespace lanterra::pjsim {
 
@@ -104,8 +106,7 @@ int PjlinkFace::start(const std::string& address, uint16_t port, int udpPort,
 
 void PjlinkFace::stop() {
     if (thread_.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        fs::signalWakeEvent(wakeFd_);
         thread_.join();
     }
     clients_.clear();
@@ -140,7 +141,7 @@ void PjlinkFace::sendNotice(const std::string& line) {
     if (address == 0 || port == 0) return;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    sockaddr_in to = pjlink::socketAddress(address, port);
+    sockaddr_in to = pjsearch::socketAddress(address, port);
     std::string bytes = line + "\r";
     if (::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
                  sizeof to) >= 0)

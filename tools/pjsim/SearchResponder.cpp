@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "pjsearch/Datagram.h"
+#include "platform/fs/WakeEvent.h"
 
 namespace lanterra::pjsim {
 
@@ -50,8 +51,7 @@ int SearchResponder::start(const std::string& address, uint16_t port, uint16_t c
 
 void SearchResponder::stop() {
     if (thread_.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        fs::signalWakeEvent(wakeFd_);
         thread_.join();
     }
     if (fd_ >= 0) ::close(fd_);

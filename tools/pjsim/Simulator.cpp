@@ -21,6 +21,7 @@
 
 #include "platform/fs/Fd.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/WakeEvent.h"
 #include "transport/FrameAssembler.h"
 
 namespace lanterra::pjsim {
@@ -142,8 +143,7 @@ void Simulator::closeListener(Listener& l) {
 }
 
 void Simulator::wake() {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+    fs::signalWakeEvent(wakeFd_);
 }
 
 bool Simulator::openListener(Listener& l) {

@@ -27,6 +27,7 @@
 #include "pjlink/tests/FakeProjector.h"
 #include "pjsearch/Datagram.h"
 #include "pjsearch/include/seekwire.h"
+#include "platform/testing/LoopbackSocket.h"
 #include "platform/testing/Poll.h"
 #include "tools/pjsim/PjlinkFace.h"
 #include "tools/pjsim/SearchResponder.h"
@@ -125,14 +126,10 @@ class Pjctl : public SimulatorTest {
         // this test holds and never answers, unless a test names another.
         setEnv("LANTERRA_SEEKWIRE_SUBNETS", "127.0.0.1/8");
         setEnv("LANTERRA_PJLINK_SUBNETS", "127.0.0.1/32");
-        silentUdp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        ASSERT_EQ(::bind(silentUdp_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-        ASSERT_EQ(::getsockname(silentUdp_, reinterpret_cast<sockaddr*>(&at), &size), 0);
-        setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(ntohs(at.sin_port)));
+        uint16_t silentPort = 0;
+        silentUdp_ = sandbox::loopbackSocket(SOCK_DGRAM | SOCK_CLOEXEC, silentPort);
+        ASSERT_GE(silentUdp_, 0);
+        setEnv("LANTERRA_PJLINK_SEARCH_PORT", std::to_string(silentPort));
     }
     void TearDown() override {
         for (const char* name : {"LANTERRA_SEEKWIRE", "FAKE_SEEKWIRE_MODE", "LANG"})
@@ -155,10 +152,7 @@ class Pjctl : public SimulatorTest {
         for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
         const int status = ::pclose(pipe);
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(err);
-        std::stringstream s;
-        s << in.rdbuf();
-        r.err = s.str();
+        r.err = get(err);
         return r;
     }
     std::string host() const { return "--host 127.0.0.1:" + std::to_string(port_); }

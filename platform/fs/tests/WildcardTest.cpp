@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/testing/CaseName.h"
 
 namespace lanterra::fs {
 namespace {
@@ -47,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Literal names and the empty cases.
         WildcardCase{"PPT.INI", "ppt.ini", true}, WildcardCase{"PPT.INI", "ppt.ini2", false},
         WildcardCase{"", "", true}, WildcardCase{"", "a", false}, WildcardCase{"*", "", true},
-        WildcardCase{"a*b*c", "aXXbYYc", true}, WildcardCase{"a*b*c", "aXXcYYb", false}));
+        WildcardCase{"a*b*c", "aXXbYYc", true}, WildcardCase{"a*b*c", "aXXcYYb", false}),
+    [](const ::testing::TestParamInfo<WildcardCase>& info) {
+        return sandbox::caseName(info.index,
+                                 std::string(info.param.pattern) + " " + info.param.name);
+    });
 
 TEST(Wildcard, LongNamesDoNotBlowUp) {
     // Many stars over a long name that does not match: the memo keeps this linear-ish.

@@ -15,13 +15,6 @@
 namespace lanterra::reg {
 namespace {
 
-std::string readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -162,7 +155,7 @@ TEST_F(RegistryStore, DamagedHiveIsReportedAndNeverWritten) {
     EXPECT_EQ(reg.createKey("B"), Status::BadHive);
     EXPECT_EQ(reg.deleteKey("A"), Status::BadHive);
     EXPECT_EQ(reg.deleteValue("A", "x"), Status::BadHive);
-    EXPECT_EQ(readBytes(reg.file()), damaged);
+    EXPECT_EQ(get(reg.file()), damaged);
     EXPECT_STRNE(statusText(Status::BadHive), "");
 
     // A hive of another root is damaged too for this store.

@@ -17,13 +17,6 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class RegTool : public RegistrySandbox {
   protected:
     ToolRun run(std::vector<std::string> args) {
@@ -45,8 +38,8 @@ class RegTool : public RegistrySandbox {
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(outFile);
-        r.err = slurp(errFile);
+        r.out = get(outFile);
+        r.err = get(errFile);
         return r;
     }
 
@@ -91,7 +84,7 @@ TEST_F(RegTool, ImportThenExportRoundTrips) {
     const auto exported = root() / "out.reg";
     ASSERT_EQ(
         run({"export", "HKEY_CURRENT_USER\\Software\\Orvane Lanterra", exported.string()}).code, 0);
-    EXPECT_EQ(slurp(exported), kExport);
+    EXPECT_EQ(get(exported), kExport);
 
     // The export applied to an empty store gives the same subtree back.
     std::filesystem::remove_all(root() / "registry");
@@ -156,7 +149,7 @@ TEST_F(RegTool, ReportsErrorsWithExitCodes) {
 
 TEST_F(RegTool, BadImportAppliesNothing) {
     ASSERT_EQ(run({"set", "HKCU\\A", "keep", "sz", "1"}).code, 0);
-    const std::string before = slurp(root() / "registry" / "HKCU.reg");
+    const std::string before = get(root() / "registry" / "HKCU.reg");
     // A syntax error late in the file, and an unknown root: nothing is applied.
     for (const std::string& text :
          {std::string("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n"
@@ -166,7 +159,7 @@ TEST_F(RegTool, BadImportAppliesNothing) {
         ToolRun r = run({"import", writeFile("bad.reg", text).string()});
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("line 5"), std::string::npos) << r.err;
-        EXPECT_EQ(slurp(root() / "registry" / "HKCU.reg"), before);
+        EXPECT_EQ(get(root() / "registry" / "HKCU.reg"), before);
     }
     // A damaged hive of one root stops the import before any root changes.
     std::ofstream(root() / "registry" / "HKLM.reg") << "garbage\n";
@@ -178,8 +171,8 @@ TEST_F(RegTool, BadImportAppliesNothing) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot be parsed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(root() / "registry" / "HKCU.reg"), before);
-    EXPECT_EQ(slurp(root() / "registry" / "HKLM.reg"), "garbage\n");
+    EXPECT_EQ(get(root() / "registry" / "HKCU.reg"), before);
+    EXPECT_EQ(get(root() / "registry" / "HKLM.reg"), "garbage\n");
 }
 
 }  // namespace

@@ -79,12 +79,7 @@ int subtreeText(const std::string& keyArg, std::string& out) {
     if (Status s = reg.read(hive); s != Status::Ok) return failStatus(reg, s, keyArg);
     std::string fullName = r->longName;
     Key* key = &hive.root;
-    std::string_view path = rest;
-    while (!path.empty()) {
-        size_t cut = path.find('\\');
-        std::string_view part = path.substr(0, cut);
-        path = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
-        if (part.empty()) continue;
+    for (std::string_view part : components(rest)) {
         key = key->child(part);
         if (!key) return fail("no key " + keyArg);
         fullName += '\\' + key->name;

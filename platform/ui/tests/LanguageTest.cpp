@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include "platform/testing/LanguageVariables.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::ui {
@@ -13,14 +13,6 @@ struct LangCase {
     const char* lang;
     uint16_t expected;
 };
-
-void setOrUnset(const char* name, const char* value) {
-    if (value != nullptr) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
 
 TEST(UserDefaultLangId, FollowsOverrideThenLocaleVariables) {
     const LangCase cases[] = {
@@ -42,15 +34,10 @@ TEST(UserDefaultLangId, FollowsOverrideThenLocaleVariables) {
         {"-1", nullptr, nullptr, nullptr, 1033},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.langId ? c.langId : "-") + " " + (c.lcAll ? c.lcAll : "-") +
-                     " " + (c.lcMessages ? c.lcMessages : "-") + " " + (c.lang ? c.lang : "-"));
-        setOrUnset("LANTERRA_LANGID", c.langId);
-        setOrUnset("LC_ALL", c.lcAll);
-        setOrUnset("LC_MESSAGES", c.lcMessages);
-        setOrUnset("LANG", c.lang);
+        SCOPED_TRACE(sandbox::setLanguageVariables(c.langId, c.lcAll, c.lcMessages, c.lang));
         EXPECT_EQ(userDefaultLangId(), c.expected);
     }
-    for (const char* name : {"LANTERRA_LANGID", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    sandbox::clearLanguageVariables();
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "pjctl/tool/CommandReport.h"
+
+#include "pjctl/tool/ExitCodes.h"
+
+namespace lanterra::pjctl::tool {
+
+const char* onOff(bool on) {
+    return on ? "on" : "off";
+}
+
+Failure powerWaitTimedOut(bool on, int limitMs) {
+    return Failure{kExitTimeout, std::nullopt,
+                   std::string("the projector did not finish ") +
+                       (on ? "warming up" : "cooling down") + " within " +
+                       std::to_string(limitMs / 1000) + " s"};
+}
+
+void reportPower(const Request& request, Report& report) {
+    const bool on = request.on;
+    report.values()["power"] = request.wait ? (on ? "on" : "standby") : onOff(on);
+    report.line(std::string("power: ") +
+                (on ? (request.wait ? "on, warm-up done" : "switched on")
+                    : (request.wait ? "standby, cool-down done" : "switched to standby")));
+}
+
+void reportMute(const char* name, bool on, Report& report) {
+    report.values()["mute"][name] = on;
+    report.line(std::string(name) + " mute: " + onOff(on));
+}
+
+std::string noSuchInputMessage(const std::string& input) {
+    return "The projector has no input " + input + " (pjctl info lists its inputs).";
+}
+
+}  // namespace lanterra::pjctl::tool
