@@ -74,13 +74,13 @@ TEST_F(HostScriptTest, AFiveSlideShowReachesTheProjectorChosenByTheSearch) {
     const std::string script =
         "open 5 960x540\nconnect\nscreen 1280 800\n"
         "press run\nnext\nnext\nnext\nnext\nnext\nclose\ndisconnect 1\n";
-    settings() = Settings{};
+    state().settings = Settings{};
     int bad = -1;
     // LoadSettings at connection reads the stored list: store the port there.
     ASSERT_TRUE([&] {
-        settings().device = DefaultDeviceSetting();
-        settings().device.LanPortNo = static_cast<uint32_t>(simPort_);
-        return SaveSettings();
+        state().settings.device = DefaultDeviceSetting();
+        state().settings.device.LanPortNo = static_cast<uint32_t>(simPort_);
+        return SaveSettings(state().settings);
     }());
     std::string out = run(script, &bad);
     EXPECT_EQ(bad, 0) << out;
