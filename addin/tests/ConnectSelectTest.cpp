@@ -309,7 +309,7 @@ TEST_F(ConnectSelectTest, DisconnectionEndsTheSelectionAndItsTimers) {
     StartConnectSelect(state(), kSelectFromMenu);
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
-    EXPECT_FALSE(state().searchCallDlg.loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
 }
 
 // ---- the first show of a run waits for the choice ----
@@ -441,7 +441,7 @@ TEST_F(FirstSlideTest, RemovalWhileTheChosenProjectorGetsItsFirstSlideWaitsForTh
     EXPECT_EQ(host_->currentSlide(), 1);
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
-    EXPECT_FALSE(state().searchCallDlg.loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
     EXPECT_EQ(workFiles(), 0u);
 }
 
@@ -450,7 +450,7 @@ TEST_F(FirstSlideTest, RemovalWhileTheWindowIsOpenEndsItAndALateChoiceSendsNothi
     host_->onPump([&] { host_->disconnect(kRemoveUserClosed); });
     host_->pump();
     EXPECT_FALSE(host_->connected());
-    EXPECT_FALSE(state().searchCallDlg.loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
     // Long enough for the choice's 1 ms timer, had it been armed.

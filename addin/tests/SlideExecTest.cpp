@@ -422,8 +422,7 @@ TEST_F(WatchedQuorvexTest, DisconnectedDuringTheLanCheckTheStepEndsThenNothingIs
     };
     openAndRun(3);
     EXPECT_FALSE(host_->connected());
-    EXPECT_FALSE(state().transfer.transferActive);
-    EXPECT_FALSE(state().transfer.lanCheckRunning);
+    EXPECT_EQ(addIn_->state(), nullptr) << "the state outlived the disconnection";
     // The step that ran ended first: the projector is on the slide on the screen.
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
