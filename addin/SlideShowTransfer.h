@@ -18,6 +18,8 @@ struct WorkFolderState;
 class OpePowerPoint : public HostEvents {
   public:
     explicit OpePowerPoint(AddInState& state) : state_(state) {}
+    // The program never calls a receiver that is gone.
+    ~OpePowerPoint() override { setApplication(nullptr); }
     OpePowerPoint(const OpePowerPoint&) = delete;
     OpePowerPoint& operator=(const OpePowerPoint&) = delete;
 

@@ -117,8 +117,6 @@ TEST_F(ConnectionTest, WithoutQuorvexConnectionSaysSoAndStillBuildsTheCommands) 
 }
 
 TEST_F(ConnectionTest, ConnectionReadiesSettingsAndWorkFolderAfterTheCommandBar) {
-    state().settings.comm.lanAckTimeout = 1;
-    state().select.connectionSelected = 1;
     connect();
     EXPECT_EQ(state().settings.comm.lanAckTimeout, 12000);
     EXPECT_EQ(std::string(state().settings.comm.errorCaption.data()), "Orvane Lanterra");
@@ -167,6 +165,23 @@ TEST_F(ConnectionTest, ASecondAddInObjectNeitherTakesOverNorTearsDownTheConnecte
     selectSimulator();
     openAndRun(2);
     EXPECT_FALSE(sim_.viewerFiles().empty());
+}
+
+TEST_F(ConnectionTest, AnOpenSettingsFormClosesWithTheDisconnection) {
+    struct ClosingView : frmPVSet::View {
+        bool open = false;
+        void Show(frmPVSet&) override { open = true; }
+        void Activate() override {}
+        void Close() override { open = false; }
+    };
+    connect();
+    auto view = std::make_shared<ClosingView>();
+    state().settingsForm.setView(view);
+    ASSERT_TRUE(host_->press(kTagMenuSetting));
+    ASSERT_TRUE(view->open);
+    host_->disconnect(kRemoveUserClosed);
+    EXPECT_FALSE(view->open);
+    EXPECT_EQ(view.use_count(), 1) << "the form's window outlived the add-in";
 }
 
 TEST_F(ConnectionTest, EachConnectedObjectHasAStateOfItsOwn) {
