@@ -85,7 +85,6 @@ void AddInDesigner1::onConnection(std::shared_ptr<Application> application, Conn
     SelectLanguage();
     SetCommDefaults(s.settings.comm);
     s.application = application;
-    s.starter = starter_;
     s.events.setApplication(application);
     AddMenuPopup(*application);
     CreateToolbar(*application);

@@ -28,7 +28,6 @@ struct AddInState {
     AddInState& operator=(const AddInState&) = delete;
 
     std::shared_ptr<Application> application;
-    std::shared_ptr<ProcessStarter> starter;  // how the converter is started
     bool asianLocale = false;
     Paths paths;
     Settings settings;
