@@ -3,6 +3,7 @@
 // what a choice does (the setting saved, the waiting slide sent).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -310,6 +311,32 @@ TEST_F(ConnectSelectTest, DisconnectionEndsTheSelectionAndItsTimers) {
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
     EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
+}
+
+TEST_F(ConnectSelectTest, ReportsFromSeekwiresThreadDuringADisconnectionNeverReachAGoneState) {
+    connect();
+    StartConnectSelect(state(), kSelectFromMenu);
+    ASSERT_NE(FakeSeekwire::callback, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    // Reports the add-in passes over (value 1), so only their way in counts.
+    std::thread seekwire([&] {
+        while (!stop) {
+            FakeSeekwire::callback(kSearchOtherFirst, 1, nullptr);
+            ++sent;
+        }
+    });
+    while (sent < 100) std::this_thread::yield();
+    host_->disconnect(kRemoveHostShutdown);
+    const int sentAtDisconnection = sent;
+    while (sent < sentAtDisconnection + 100) std::this_thread::yield();
+    stop = true;
+    seekwire.join();
+    EXPECT_EQ(addIn_->state(), nullptr);
+    // A new connection starts with nothing of the old one's reports.
+    connect();
+    std::lock_guard lock(state().inbox.mutex);
+    EXPECT_TRUE(state().inbox.reports.empty());
 }
 
 // ---- the first show of a run waits for the choice ----
