@@ -1,5 +1,6 @@
 #include "addin/AddInDesigner1.h"
 
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/PathsAndSettings.h"
@@ -21,13 +22,8 @@ constexpr std::string_view kExportModeArgument = "1";
 
 }  // namespace
 
-ConnectionState& connection() {
-    static ConnectionState state;
-    return state;
-}
-
-Result<ScreenInfo> HostScreen() {
-    const auto& app = connection().application;
+Result<ScreenInfo> HostScreen(const AddInState& state) {
+    const auto& app = state.application;
     if (!app) return Result<ScreenInfo>::failure(Status::NotRunning);
     return app->screen();
 }
@@ -71,47 +67,54 @@ AddInDesigner1::AddInDesigner1(std::shared_ptr<ProcessStarter> starter)
     : starter_(starter ? std::move(starter) : MakeHostProcessStarter()) {}
 
 AddInDesigner1::~AddInDesigner1() {
-    ConnectionState& c = connection();
-    if (c.owner != nullptr && c.owner != this) return;
-    c.owner = nullptr;
-    UnloadSettingsForm();
+    // Let go without a disconnection: nothing of the state may stay hooked
+    // into the program or the UI once it is gone.
+    tearDown(false);
 }
 
 void AddInDesigner1::onConnection(std::shared_ptr<Application> application, ConnectMode) {
-    ConnectionState& c = connection();
-    if (c.owner != nullptr && c.owner != this) return;
-    c.owner = application ? this : nullptr;
-    c.asianLocale = IsAsianLanguage(ui::userDefaultLangId());
-    SelectLanguage();
-    SetCommDefaults();
-    c.application = application;
-    c.starter = starter_;
-    c.events.setApplication(application);
     if (!application) return;
+    // A connection again without a disconnection starts afresh.
+    tearDown(false);
+    auto state = std::make_unique<AddInState>();
+    // Another add-in object is connected: this one stays out of its way.
+    if (!ClaimConnectedState(*state)) return;
+    state_ = std::move(state);
+    AddInState& s = *state_;
+    s.asianLocale = IsAsianLanguage(ui::userDefaultLangId());
+    SelectLanguage();
+    SetCommDefaults(s.settings.comm);
+    s.application = application;
+    s.events.setApplication(application);
     AddMenuPopup(*application);
     CreateToolbar(*application);
     CheckFirstStart(*application);
-    SetPaths();
-    workFolder().ready = false;
-    CreateWorkFolder();
-    LoadSettings();
-    LoadFontSettings();
-    ClearConnectionSelected();
+    SetPaths(s.paths);
+    CreateWorkFolder(s.workFolder);
+    LoadSettings(s.settings);
+    LoadFontSettings(s.fonts);
+    ClearConnectionSelected(s.select);
     UpdateCommandStates(*application, kStatesConnect);
 }
 
 void AddInDesigner1::onDisconnection(RemoveMode mode) {
-    ConnectionState& c = connection();
-    if (c.owner != nullptr && c.owner != this) return;
-    c.owner = nullptr;
-    if (mode == kRemoveUserClosed && c.application) RemoveCommands(*c.application);
-    c.events.setApplication(nullptr);
-    c.application.reset();
+    tearDown(mode == kRemoveUserClosed);
+}
+
+void AddInDesigner1::tearDown(bool removeCommands) {
+    if (!state_) return;
+    AddInState& s = *state_;
+    ReleaseConnectedState(s);
+    if (removeCommands && s.application) RemoveCommands(*s.application);
+    s.events.setApplication(nullptr);
+    s.application.reset();
     // The selection window and its timers go with the add-in; a slide parked
     // for it would otherwise be sent after the add-in is gone.
-    EndConnectSelect();
-    AbandonTransfer();
-    RemoveWorkFolder();
+    EndConnectSelect(s);
+    UnloadSettingsForm(s.settingsForm);
+    AbandonTransfer(s.transfer);
+    RemoveWorkFolder(s.workFolder);
+    state_.reset();
 }
 
 void AddInDesigner1::controlClicked(std::string_view tag, bool&) {
@@ -123,26 +126,29 @@ void AddInDesigner1::controlClicked(std::string_view tag, bool&) {
 }
 
 void AddInDesigner1::mnuCardViewer2_Click() {
-    const bool started = starter_ && starter_->start(paths().converterProgram,
+    if (!state_) return;
+    const bool started = starter_ && starter_->start(state_->paths.converterProgram,
                                                      {std::string(kExportModeArgument),
                                                       LanguageSwitch(LanguageOffsetValue())});
     if (!started) ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
 }
 
 void AddInDesigner1::mnuSlideExec2_Click() {
-    if (const auto& app = connection().application) lanterra::vistrel::mnuSlideExec2_Click(*app);
+    if (!state_) return;
+    // A copy: the show may run the add-in's whole road before it returns.
+    if (const auto app = state_->application) lanterra::vistrel::mnuSlideExec2_Click(*state_, *app);
 }
 
 void AddInDesigner1::mnuCommSetting2_Click() {
-    StartConnectSelect(kSelectFromMenu);
+    if (state_) StartConnectSelect(*state_, kSelectFromMenu);
 }
 
 void AddInDesigner1::mnuSetting2_Click() {
-    ShowSettingsForm();
+    if (state_) state_->settingsForm.Show();
 }
 
 void AddInDesigner1::mnuHelp2_Click() {
-    OpenHelpFile();
+    if (state_) OpenHelpFile(state_->paths);
 }
 
 }  // namespace lanterra::vistrel

@@ -10,24 +10,13 @@
 #include <string_view>
 
 #include "addin/HostPort.h"
-#include "addin/SlideShowTransfer.h"
 
 namespace lanterra::vistrel {
 
-// What the add-in holds for the whole connection.
-struct ConnectionState {
-    std::shared_ptr<Application> application;
-    OpePowerPoint events;  // pptApp is set while connected
-    bool asianLocale = false;
-    std::shared_ptr<ProcessStarter> starter;
-    // The add-in object the state belongs to while it is connected: another
-    // object neither takes it over nor tears it down.
-    const AddIn* owner = nullptr;
-};
-ConnectionState& connection();
+struct AddInState;
 
-// The screen of the connected program.
-Result<ScreenInfo> HostScreen();
+// The screen of the program state is connected to.
+Result<ScreenInfo> HostScreen(const AddInState& state);
 
 // The converter's language switch for a language offset: "/J", "/E", ...
 std::string LanguageSwitch(int32_t offset);
@@ -53,8 +42,17 @@ class AddInDesigner1 : public AddIn {
     void mnuSetting2_Click();
     void mnuHelp2_Click();
 
+    // The add-in's state while this object is connected, else nullptr. For
+    // what drives the add-in from outside (the scripted host's tools, tests).
+    AddInState* state() { return state_.get(); }
+
   private:
+    // Lets go of everything the connection holds; the command bars are
+    // removed too when removeCommands.
+    void tearDown(bool removeCommands);
+
     std::shared_ptr<ProcessStarter> starter_;
+    std::unique_ptr<AddInState> state_;
 };
 
 }  // namespace lanterra::vistrel

@@ -223,8 +223,8 @@ void RemoveCommands(Application& app) {
     }
 }
 
-void OpenHelpFile() {
-    std::string folder = paths().helpFolder;
+void OpenHelpFile(const Paths& paths) {
+    std::string folder = paths.helpFolder;
     std::string file =
         std::string(LanguageOffsetValue() == kJapanese ? kHelpFileJapanese : kHelpFileEnglish);
     if (folder.empty() || folder.back() != '\\') folder += '\\';

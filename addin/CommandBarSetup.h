@@ -14,6 +14,8 @@
 
 namespace lanterra::vistrel {
 
+struct Paths;
+
 inline constexpr std::string_view kProgId = "Vistrel.AddInDesigner1";
 inline constexpr std::string_view kToolsBar = "Tools";
 inline constexpr std::string_view kToolbarName = "Orvane Lanterra";
@@ -70,7 +72,7 @@ void UpdateCommandStates(Application& app, int32_t mode);
 void RemoveCommands(Application& app);
 
 // Opens the help file of the display language; message 812 when it fails.
-void OpenHelpFile();
+void OpenHelpFile(const Paths& paths);
 
 // A message of the catalogue in a box titled with message 700, topmost.
 void ShowAddinMessage(int32_t messageId, lanterra::ui::Icon icon);

@@ -1,9 +1,8 @@
 #include "addin/ConnectSelect.h"
 
 #include <cstring>
-#include <deque>
-#include <mutex>
 
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/PathsAndSettings.h"
 #include "addin/Resource.h"
@@ -21,26 +20,6 @@ namespace ui = lanterra::ui;
 namespace {
 
 constexpr int32_t kHighestPort = 65535;
-
-struct Report {
-    int32_t code = 0;
-    int32_t value = 0;
-    std::vector<uint8_t> data;
-};
-
-// Reports wait here between Seekwire's thread and the user-interface thread.
-// Each keeps its own copy of the result: the block Seekwire points at is
-// its own and may change or go as soon as the callback returns, and a choice
-// must not be lost to a report that follows it.
-struct Inbox {
-    std::mutex mutex;
-    std::deque<Report> reports;
-};
-
-Inbox& inbox() {
-    static Inbox box;
-    return box;
-}
 
 void plainBox(const char* text) {
     ui::MessageBox box;
@@ -65,31 +44,36 @@ std::string readText(const uint8_t* result, size_t size, size_t offset) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-void onCallBackTimer() {
-    for (;;) {
-        Report report;
-        {
-            std::lock_guard lock(inbox().mutex);
-            if (inbox().reports.empty()) break;
-            report = std::move(inbox().reports.front());
-            inbox().reports.pop_front();
-        }
-        HandleSearchResult(report.code, report.value, report.data);
-    }
-    if (connectSelect().handle == 0) searchCallDlg().StopCallBackTimer();
+void clearInbox(SearchInbox& inbox) {
+    std::lock_guard lock(inbox.mutex);
+    inbox.reports.clear();
 }
 
-void onSlideTransferTimer() {
-    TransferState& t = transfer();
+void onCallBackTimer(AddInState& state) {
+    for (;;) {
+        SearchReport report;
+        {
+            std::lock_guard lock(state.inbox.mutex);
+            if (state.inbox.reports.empty()) break;
+            report = std::move(state.inbox.reports.front());
+            state.inbox.reports.pop_front();
+        }
+        HandleSearchResult(state, report.code, report.value, report.data);
+    }
+    if (state.select.handle == 0) state.searchCallDlg.StopCallBackTimer();
+}
+
+void onSlideTransferTimer(AddInState& state) {
+    TransferState& t = state.transfer;
     if (t.busy != 0) return;
     auto window = std::move(t.pendingWindow);
     t.pendingWindow.reset();
-    SendLatestSlide(window);
+    SendLatestSlide(state, window);
 }
 
-void saveChoice(const ChosenProjector& chosen) {
+void saveChoice(Settings& settings, const ChosenProjector& chosen) {
     const std::string& address = chosen.address;
-    DeviceSetting& device = settings().device;
+    DeviceSetting& device = settings.device;
     device.SelectDevice = NETSETRA_LAN;
     // A projector typed as host:port is reached on that port, not the one
     // set before; an entry without a port of its own keeps the setting's.
@@ -103,7 +87,7 @@ void saveChoice(const ChosenProjector& chosen) {
         device.LanType = 1;
         TextToBytes(std::span<char>(device.HostName), address);
     }
-    SaveSettings();
+    SaveSettings(settings);
 }
 
 AdapterSource& adapterSourceSlot() {
@@ -139,49 +123,40 @@ std::vector<SeekwireAdapterInfo> BuildAdapterList(const std::vector<NetworkAddre
     return list;
 }
 
-ConnectSelectState& connectSelect() {
-    static ConnectSelectState state;
-    return state;
+bool ConnectionSelected(const ConnectSelectState& select) {
+    return select.connectionSelected == 1;
+}
+void ClearConnectionSelected(ConnectSelectState& select) {
+    select.connectionSelected = 0;
 }
 
-bool ConnectionSelected() {
-    return connectSelect().connectionSelected == 1;
-}
-void ClearConnectionSelected() {
-    connectSelect().connectionSelected = 0;
-}
-
-void DestroyConnectSelect() {
-    ConnectSelectState& s = connectSelect();
+void DestroyConnectSelect(ConnectSelectState& s) {
     if (s.handle == 0) return;
     if (const SeekwireApi* sw = Seekwire()) sw->ConnectSelectDestroy(s.handle);
     s.handle = 0;
 }
 
-void EndConnectSelect() {
-    DestroyConnectSelect();
-    searchCallDlg().Unload();
-    std::lock_guard lock(inbox().mutex);
-    inbox().reports.clear();
-    connectSelect().mode = kSelectNone;
+void EndConnectSelect(AddInState& state) {
+    DestroyConnectSelect(state.select);
+    state.searchCallDlg.Unload();
+    clearInbox(state.inbox);
+    state.select.mode = kSelectNone;
 }
 
-void StartConnectSelect(int16_t mode) {
-    DestroyConnectSelect();
+void StartConnectSelect(AddInState& state, int16_t mode) {
+    ConnectSelectState& s = state.select;
+    DestroyConnectSelect(s);
     // A show waiting for an earlier window gives way to the new one's purpose.
-    if (mode != kSelectBeforeShow) transfer().showAfterChoice.reset();
-    {
-        std::lock_guard lock(inbox().mutex);
-        inbox().reports.clear();
-    }
-    ConnectSelectState& s = connectSelect();
+    if (mode != kSelectBeforeShow) state.transfer.showAfterChoice.reset();
+    clearInbox(state.inbox);
     const SeekwireApi* sw = Seekwire();
     if (!sw) {
         s.mode = kSelectEnded;
         ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
         return;
     }
-    searchCallDlg().Load(onCallBackTimer, onSlideTransferTimer);
+    state.searchCallDlg.Load([&state] { onCallBackTimer(state); },
+                             [&state] { onSlideTransferTimer(state); });
 
     // Seekwire reads the list while it creates; none (0) lets it find the
     // adapters itself.
@@ -193,7 +168,7 @@ void StartConnectSelect(int16_t mode) {
     if (s.handle != 0) {
         LastProjectorInfo last{};
         last.bSelected = s.connectionSelected == 1 ? 1 : 0;
-        std::memcpy(last.ucLanAddress, settings().device.LanAddress, sizeof last.ucLanAddress);
+        std::memcpy(last.ucLanAddress, state.settings.device.LanAddress, sizeof last.ucLanAddress);
         sw->ConnectSelectSetLastPJ(s.handle, &last);
     }
 
@@ -204,13 +179,13 @@ void StartConnectSelect(int16_t mode) {
             plainBox("ConnectSelectStart() is FALSE.");
     }
     s.mode = mode;
-    if (s.handle == 0) searchCallDlg().StopCallBackTimer();
+    if (s.handle == 0) state.searchCallDlg.StopCallBackTimer();
 }
 
-void SelectForSlideShow() {
-    ConnectSelectState& s = connectSelect();
+void SelectForSlideShow(AddInState& state) {
+    ConnectSelectState& s = state.select;
     if (s.handle == 0) {
-        StartConnectSelect(kSelectFromSlideShow);
+        StartConnectSelect(state, kSelectFromSlideShow);
         return;
     }
     // A window opened from the menu now also has a slide waiting for it.
@@ -218,16 +193,18 @@ void SelectForSlideShow() {
 }
 
 void SearchCallback(int32_t code, int32_t value, void* data) {
-    Report report{code, value, {}};
+    SearchReport report{code, value, {}};
     if (data != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         report.data.assign(bytes, bytes + SW_RESULT_COPY_SIZE);
     }
-    {
-        std::lock_guard lock(inbox().mutex);
-        inbox().reports.push_back(std::move(report));
-    }
-    searchCallDlg().EnableCallBackTimer();
+    WithConnectedState([&report](AddInState& state) {
+        {
+            std::lock_guard lock(state.inbox.mutex);
+            state.inbox.reports.push_back(std::move(report));
+        }
+        state.searchCallDlg.EnableCallBackTimer();
+    });
 }
 
 ChosenProjector SelectedProjector(const uint8_t* result, size_t size) {
@@ -250,34 +227,35 @@ ChosenProjector SelectedProjector(const uint8_t* result, size_t size) {
     return entryAt(0);
 }
 
-void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>& data) {
+void HandleSearchResult(AddInState& state, int32_t code, int32_t value,
+                        const std::vector<uint8_t>& data) {
     if (value != 0 || code < kSearchChosen || code > kSearchOtherLast) return;
-    ConnectSelectState& s = connectSelect();
+    ConnectSelectState& s = state.select;
     const SeekwireApi* sw = Seekwire();
     switch (code) {
         case kSearchChosen: {
             s.connectionSelected = 1;
             std::fill(s.result.begin(), s.result.end(), uint8_t{0});
             std::copy_n(data.begin(), std::min(data.size(), s.result.size()), s.result.begin());
-            saveChoice(SelectedProjector(s.result.data(), s.result.size()));
-            DestroyConnectSelect();
-            if (s.mode == kSelectFromSlideShow && transfer().busy == 0)
-                searchCallDlg().EnableSlideTransferTimer();
+            saveChoice(state.settings, SelectedProjector(s.result.data(), s.result.size()));
+            DestroyConnectSelect(s);
+            if (s.mode == kSelectFromSlideShow && state.transfer.busy == 0)
+                state.searchCallDlg.EnableSlideTransferTimer();
             const bool showWaits = s.mode == kSelectBeforeShow;
             s.mode = kSelectChosen;
-            if (showWaits) RunShowAfterChoice(true);
+            if (showWaits) RunShowAfterChoice(state, true);
             break;
         }
         case kSearchHelp:
             if (sw && s.handle != 0) sw->ConnectSelectRestart(s.handle, SW_RESTART_FRONT);
-            OpenHelpFile();
+            OpenHelpFile(state.paths);
             break;
         case kSearchCancelled:
         case kSearchClosed: {
-            DestroyConnectSelect();
+            DestroyConnectSelect(s);
             const bool showWaits = s.mode == kSelectBeforeShow;
             s.mode = kSelectEnded;
-            if (showWaits) RunShowAfterChoice(false);
+            if (showWaits) RunShowAfterChoice(state, false);
             break;
         }
         default:

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,26 +25,42 @@ enum SelectMode : int16_t {
     kSelectEnded = -2,
 };
 
+struct AddInState;
+
 struct ConnectSelectState {
     uintptr_t handle = 0;
     int16_t mode = kSelectNone;
     int16_t connectionSelected = 0;  // 1 once the user chose a projector
     std::vector<uint8_t> result = std::vector<uint8_t>(SW_RESULT_COPY_SIZE);
 };
-ConnectSelectState& connectSelect();
 
-bool ConnectionSelected();
-void ClearConnectionSelected();
+// One report of Seekwire's callback.
+struct SearchReport {
+    int32_t code = 0;
+    int32_t value = 0;
+    std::vector<uint8_t> data;
+};
+// Reports wait here between Seekwire's thread and the user-interface thread.
+// Each keeps its own copy of the result: the block Seekwire points at is
+// its own and may change or go as soon as the callback returns, and a choice
+// must not be lost to a report that follows it.
+struct SearchInbox {
+    std::mutex mutex;
+    std::deque<SearchReport> reports;
+};
 
-void StartConnectSelect(int16_t mode);
+bool ConnectionSelected(const ConnectSelectState& select);
+void ClearConnectionSelected(ConnectSelectState& select);
+
+void StartConnectSelect(AddInState& state, int16_t mode);
 // A slide of the running show waits for the choice: a window already open
 // stays as it is, with what the user typed or picked in it and its search
 // going on; otherwise one is opened.
-void SelectForSlideShow();
+void SelectForSlideShow(AddInState& state);
 // Releases the selection handle, if any.
-void DestroyConnectSelect();
+void DestroyConnectSelect(ConnectSelectState& select);
 // The add-in goes away: the window, its timers and anything not yet handled.
-void EndConnectSelect();
+void EndConnectSelect(AddInState& state);
 
 // One IPv4 address of a network adapter, dotted.
 struct NetworkAddress {
@@ -57,12 +75,14 @@ void SetAdapterSourceForTest(AdapterSource source);
 // returned block (empty when there are none).
 std::vector<SeekwireAdapterInfo> BuildAdapterList(const std::vector<NetworkAddress>& addresses);
 
-// What Seekwire calls, on any thread: keeps the report and arms the 1 ms
-// timer; everything else happens on the user-interface thread.
+// What Seekwire calls, on any thread: keeps the report in the connected
+// add-in's inbox and arms its 1 ms timer; everything else happens on the
+// user-interface thread. Without a connected add-in the report is dropped.
 void SearchCallback(int32_t code, int32_t value, void* data);
 // One report, on the user-interface thread. data holds SW_RESULT_COPY_SIZE bytes
 // (empty when the report came without a result).
-void HandleSearchResult(int32_t code, int32_t value, const std::vector<uint8_t>& data);
+void HandleSearchResult(AddInState& state, int32_t code, int32_t value,
+                        const std::vector<uint8_t>& data);
 
 // The first selectable entry of a search result, or entry 0 when none is
 // selectable: its address (read within its field and never beyond size

@@ -182,11 +182,6 @@ bool saveDeviceRecord(Settings& s) {
 
 // ---- paths and work folder -----------------------------------------------------
 
-Paths& paths() {
-    static Paths p;
-    return p;
-}
-
 std::filesystem::path ProgramsFolderNear(const std::filesystem::path& codeFolder) {
     const std::filesystem::path candidates[] = {codeFolder, codeFolder / ".." / "bin",
                                                 codeFolder / ".." / ".." / "bin"};
@@ -239,9 +234,8 @@ std::string HelpFolderNear(const std::string& programs) {
 
 }  // namespace
 
-void SetPaths() {
+void SetPaths(Paths& p) {
     const std::string folder = AppPath();
-    auto& p = paths();
     p.converterProgram = folder + std::string(kConverterName);
     p.helpFolder = HelpFolderNear(folder);
     p.utilityProgram = folder + std::string(kUtilityName);
@@ -249,13 +243,7 @@ void SetPaths() {
 
 // ---- settings ----------------------------------------------------------------------
 
-Settings& settings() {
-    static Settings s;
-    return s;
-}
-
-void SetCommDefaults() {
-    auto& comm = settings().comm;
+void SetCommDefaults(CommSettings& comm) {
     TextToBytes(std::span<char>(comm.errorCaption), ResString(kMsgTitle));
     const CommSettings defaults;
     comm.serialReSendCount = defaults.serialReSendCount;
@@ -296,8 +284,7 @@ void LoadTuningValues(std::string_view iniPath, CommSettings& comm) {
     if (const QuorvexApi* pj = Quorvex()) pj->PJSetPcViewerBlockSize(comm.blockSize);
 }
 
-void LoadSettings() {
-    auto& s = settings();
+void LoadSettings(Settings& s) {
     const std::string iniPath = AppPath() + "\\" + std::string(kTuningFileName);
     loadDeviceRecord(s);
     LoadTuningValues(iniPath, s.comm);
@@ -307,8 +294,7 @@ void LoadSettings() {
     s.captureRotate = static_cast<uint8_t>(user.GetDWORD("CaptureRotate", kNoRotate));
 }
 
-bool SaveSettings() {
-    auto& s = settings();
+bool SaveSettings(Settings& s) {
     if (!saveDeviceRecord(s)) return false;
     if (const NetsetraApi* store = Netsetra()) {
         std::array<char, NETSETRA_NAME_SIZE> name{};

@@ -22,14 +22,13 @@ struct Paths {
     std::string helpFolder;        // no trailing "\"
     std::string utilityProgram;    // "...\GlimmoraLite2.exe"
 };
-Paths& paths();
 // The add-in's help files, in the help folder.
 inline constexpr std::string_view kHelpFileEnglish = "PictavoaHelpE.chm";
 inline constexpr std::string_view kHelpFileJapanese = "PictavoaHelpJ.chm";
 // From `AppPath` (HKLM); an empty one stands for the programs' folder. The
 // help folder is the programs' folder when the help is there, else the data
 // folder of the installed layout (<prefix>\share\lanterra).
-void SetPaths();
+void SetPaths(Paths& paths);
 // The folder an empty AppPath stands for (Windows form, no trailing "\"): the
 // programs' folder near libvistrel.so (ProgramsFolderNear).
 std::string DefaultAppPath();
@@ -73,10 +72,9 @@ struct Settings {
     uint8_t captureRotate = kNoRotate;
     int16_t animation = 0;
 };
-Settings& settings();
 
 // The built-in resend counts and time-outs, and the error box caption.
-void SetCommDefaults();
+void SetCommDefaults(CommSettings& comm);
 // The LAN record used when no device list exists.
 DeviceSetting DefaultDeviceSetting();
 
@@ -90,9 +88,9 @@ void ReadTuningValues(std::string_view fileText, CommSettings& comm);
 void LoadTuningValues(std::string_view iniPath, CommSettings& comm);
 
 // Storage -> memory. Errors of single steps are passed over; no message.
-void LoadSettings();
+void LoadSettings(Settings& settings);
 // Memory -> storage. The display name and the registry values are written
 // only when the device list was written. Returns whether it was.
-bool SaveSettings();
+bool SaveSettings(Settings& settings);
 
 }  // namespace lanterra::vistrel

@@ -36,20 +36,13 @@ std::span<const uint8_t> asBytes(std::span<const char> bytes) {
 
 }  // namespace
 
-FontSettings& fontSettings() {
-    static FontSettings settings;
-    return settings;
-}
-
-void LoadFontSettings() {
-    auto& font = fontSettings();
+void LoadFontSettings(FontSettings& font) {
     font.name = ResString(kMsgFontName);
     font.size = std::strtod(ResString(kMsgFontSize).c_str(), nullptr);
     font.charset = static_cast<uint8_t>(std::atoi(ResString(kMsgFontCharset).c_str()));
 }
 
-ui::Font FormFont() {
-    const auto& settings = fontSettings();
+ui::Font FormFont(const FontSettings& settings) {
     ui::Font font;
     font.face = settings.name;
     font.size = static_cast<int>(std::lround(settings.size));

@@ -20,11 +20,10 @@ struct FontSettings {
     double size = 0;
     uint8_t charset = 0;
 };
-FontSettings& fontSettings();
-// Reads messages 100-102 of the current language into fontSettings().
-void LoadFontSettings();
-// The font a form and all its controls get (ApplyFormFont), from fontSettings().
-ui::Font FormFont();
+// Reads messages 100-102 of the current language into font.
+void LoadFontSettings(FontSettings& font);
+// The font a form and all its controls get (ApplyFormFont).
+ui::Font FormFont(const FontSettings& settings);
 // The font a control gets for the user's default language id
 // (ApplyLocaleFont); nullopt: leave the control as it is.
 std::optional<ui::Font> LocaleFont(uint16_t langId);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "addin/AddInDesigner1.h"
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/PathsAndSettings.h"
@@ -78,9 +78,9 @@ int32_t checkStatus(const QuorvexApi& q, int32_t handle) {
     return handle;
 }
 
-int32_t openLan(const QuorvexApi& q) {
-    const CommSettings& comm = settings().comm;
-    const DeviceSetting& device = settings().device;
+int32_t openLan(const QuorvexApi& q, AddInState& state) {
+    const CommSettings& comm = state.settings.comm;
+    const DeviceSetting& device = state.settings.device;
     setLink(q, comm.lanReSendCount, comm.lanAckTimeout);
     std::string address = device.LanType != 0
                               ? BytesToText(std::span<const char>(device.HostName), 257)
@@ -92,7 +92,7 @@ int32_t openLan(const QuorvexApi& q) {
         if (handle > kLargestHandle) q.PJCommDevClose(handle);
         return kNoHandle;
     }
-    TransferState& t = transfer();
+    TransferState& t = state.transfer;
     t.lanCheckHandle = handle;
     t.lanCheckAbandoned = false;
     t.lanCheckRunning = true;
@@ -111,10 +111,10 @@ int32_t openLan(const QuorvexApi& q) {
     return checkStatus(q, handle);
 }
 
-int32_t openUsb(const QuorvexApi& q) {
-    const CommSettings& comm = settings().comm;
+int32_t openUsb(const QuorvexApi& q, const Settings& settings) {
+    const CommSettings& comm = settings.comm;
     setLink(q, comm.usbReSendCount, comm.usbAckTimeout);
-    std::string port = "USB" + std::to_string(settings().usbNumber);
+    std::string port = "USB" + std::to_string(settings.usbNumber);
     int32_t handle = q.PJCommDevOpen(NETSETRA_USB, cText(port).data(), cText("").data(), 0);
     if (!validHandle(handle)) {
         if (handle > kLargestHandle) q.PJCommDevClose(handle);
@@ -123,14 +123,14 @@ int32_t openUsb(const QuorvexApi& q) {
     return checkStatus(q, handle);
 }
 
-int32_t openSerial(const QuorvexApi& q) {
-    const CommSettings& comm = settings().comm;
+int32_t openSerial(const QuorvexApi& q, Settings& settings) {
+    const CommSettings& comm = settings.comm;
     setLink(q, comm.serialReSendCount, comm.serialAckTimeout);
-    ErrorDisplay(false);
-    const bool answered = ProbeSerialPort();
-    ErrorDisplay(true);
+    ErrorDisplayOff();
+    const bool answered = ProbeSerialPort(settings.device);
+    ErrorDisplayOn(comm);
     if (!answered) return kNoHandle;
-    const DeviceSetting& device = settings().device;
+    const DeviceSetting& device = settings.device;
     std::string port = "COM" + std::to_string(device.HistCommPort + 1);
     int32_t handle = q.PJCommDevOpen(NETSETRA_SERIAL, cText(port).data(),
                                      cText(std::to_string(device.HistSpeed)).data(), 0);
@@ -143,27 +143,18 @@ int32_t openSerial(const QuorvexApi& q) {
 
 }  // namespace
 
-TransferState& transfer() {
-    static TransferState state;
-    return state;
-}
-
-void ResetTransferState() {
-    transfer() = TransferState{};
-}
-
 namespace {
 
-void runShow(Application& app, Presentation& p) {
+void runShow(AddInState& state, Application& app, Presentation& p) {
     auto screen = app.screen();
     if (screen.ok()) {
         const int64_t bits = std::clamp(screen.value.bitsPerPixel, 0, 32);
         const int64_t colours = (int64_t{1} << bits) * screen.value.planes;
         // Animated builds cannot be captured faithfully in 256 colours; the
         // stored setting stays as it is.
-        if (colours <= 256) settings().animation = 0;
+        if (colours <= 256) state.settings.animation = 0;
     }
-    TransferState& t = transfer();
+    TransferState& t = state.transfer;
     t.transferActive = true;
 
     auto saved = p.saved();
@@ -180,7 +171,7 @@ void runShow(Application& app, Presentation& p) {
     }
     // Every path below puts the user's setting and the Saved flag back: the
     // command must not leave the presentation looking edited.
-    bool failed = s.setShowWithAnimation(settings().animation == 1) != Status::Ok;
+    bool failed = s.setShowWithAnimation(state.settings.animation == 1) != Status::Ok;
     p.setSaved(saved.value);
     if (!failed) failed = s.run() != Status::Ok;
     s.setShowWithAnimation(withAnimation.value);
@@ -192,34 +183,35 @@ void runShow(Application& app, Presentation& p) {
 
 }  // namespace
 
-void mnuSlideExec2_Click(Application& app) {
+void mnuSlideExec2_Click(AddInState& state, Application& app) {
     auto pres = app.activePresentation();
     if (!pres.ok() || !pres.value) return;
-    TransferState& t = transfer();
+    TransferState& t = state.transfer;
     t.selectionDeclined = false;
-    if (!ConnectionSelected()) {
+    if (!ConnectionSelected(state.select)) {
         // Asked now, the choice neither covers the show nor takes its keys.
         t.showAfterChoice = pres.value;
-        StartConnectSelect(kSelectBeforeShow);
-        if (connectSelect().handle == 0) RunShowAfterChoice(false);
+        StartConnectSelect(state, kSelectBeforeShow);
+        if (state.select.handle == 0) RunShowAfterChoice(state, false);
         return;
     }
-    runShow(app, *pres.value);
+    runShow(state, app, *pres.value);
 }
 
-void RunShowAfterChoice(bool chosen) {
-    TransferState& t = transfer();
+void RunShowAfterChoice(AddInState& state, bool chosen) {
+    TransferState& t = state.transfer;
     auto pres = std::move(t.showAfterChoice);
     t.showAfterChoice.reset();
-    const auto& app = connection().application;
+    // A copy: the show's events may run the add-in's whole road meanwhile.
+    const auto app = state.application;
     if (!pres || !app) return;
     t.selectionDeclined = !chosen;
-    runShow(*app, *pres);
+    runShow(state, *app, *pres);
 }
 
-std::string SlideDialogText(int32_t slideNumber) {
+std::string SlideDialogText(const TransferState& transfer, int32_t slideNumber) {
     return ResString(kMsgSlideNumber) + " " + std::to_string(slideNumber) + " : " +
-           transfer().presentationName;
+           transfer.presentationName;
 }
 
 void SetViewerDialogText(const std::string& text) {
@@ -227,14 +219,16 @@ void SetViewerDialogText(const std::string& text) {
         q->PJCommDevSetPcViewerDialogMessage(cText(text).data(), 1);
 }
 
-int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slideNumber,
-                      const std::string& next, int32_t handle, int32_t nextSlide) {
+int32_t TransferSlide(AddInState& state, const std::string& file, int32_t captureMode,
+                      int32_t slideNumber, const std::string& next, int32_t handle,
+                      int32_t nextSlide) {
+    TransferState& t = state.transfer;
     const bool lookAhead = !next.empty() && captureMode == 0;
     int32_t result = 0;
     if (handle == kNoHandle) {
-        ViewerDialog(kDialogEnsureOpen, file);
-        SetViewerDialogText(SlideDialogText(slideNumber));
-        handle = OpenProjector();
+        ViewerDialog(t, kDialogEnsureOpen, file);
+        SetViewerDialogText(SlideDialogText(t, slideNumber));
+        handle = OpenProjector(state);
     }
     const QuorvexApi* q = quorvex();
     if (handle < 0 || !q) {
@@ -243,30 +237,32 @@ int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slid
         int32_t rc = q->PJSetViewerControl(handle, kViewerControlOn);
         if (rc >= 0 || rc < kControlRefusedFirst) {
             const int32_t count = lookAhead ? 2 : 1;
-            int32_t r = SendViewerFile(handle, file, 1, count);
+            int32_t r = SendViewerFile(state, handle, file, 1, count);
             if (r == 0 && lookAhead) {
-                ViewerDialog(kDialogShowText, next);
-                SetViewerDialogText(SlideDialogText(nextSlide > 0 ? nextSlide : slideNumber + 1));
-                SendViewerFile(handle, next, 0, count);
+                ViewerDialog(t, kDialogShowText, next);
+                SetViewerDialogText(
+                    SlideDialogText(t, nextSlide > 0 ? nextSlide : slideNumber + 1));
+                SendViewerFile(state, handle, next, 0, count);
             }
         }
     }
-    ErrorDisplay(false);
+    ErrorDisplayOff();
     // -1 would mean every connection to Quorvex: close only what was opened.
     if (handle >= 0) CloseProjector(handle);
-    ViewerDialog(kDialogClose, "");
+    ViewerDialog(t, kDialogClose, "");
     return result;
 }
 
-int32_t SendViewerFile(int32_t handle, const std::string& file, int32_t show, int32_t count) {
+int32_t SendViewerFile(AddInState& state, int32_t handle, const std::string& file, int32_t show,
+                       int32_t count) {
     const QuorvexApi* q = quorvex();
     if (!q) return -1;
     auto path = cText(file);
     q->PJCommDevSetNoErrorMessage(kQuorvexNoCacheRoom, 0);
     int32_t r = 0;
     do {
-        r = q->PJSetPcViewerFile(handle, path.data(), kSendOneBlock, show, settings().captureRotate,
-                                 count);
+        r = q->PJSetPcViewerFile(handle, path.data(), kSendOneBlock, show,
+                                 state.settings.captureRotate, count);
         // The indicator's Cancel and the show's own events run meanwhile.
     } while (r > 0);
     if (r < kQuorvexCancelled) ShowCommError(r);
@@ -274,15 +270,14 @@ int32_t SendViewerFile(int32_t handle, const std::string& file, int32_t show, in
     if (r == 0) return 0;
     if (r == kQuorvexCancelled) {
         int32_t end = q->PJSetPcViewerFile(handle, path.data(), kSendEnd, 1, 0, count);
-        if (end == -1 || end == -2) ViewerDialog(kDialogClose, "");
+        if (end == -1 || end == -2) ViewerDialog(state.transfer, kDialogClose, "");
     }
     return -1;
 }
 
-void ViewerDialog(int32_t mode, const std::string& text) {
+void ViewerDialog(TransferState& t, int32_t mode, const std::string& text) {
     const QuorvexApi* q = quorvex();
     if (!q) return;
-    TransferState& t = transfer();
     auto open = [&] {
         if (!t.dialogOpen && q->PJCommDevOpenPcViewerDialog(cText(text).data()) == 0)
             t.dialogOpen = true;
@@ -308,27 +303,28 @@ void ViewerDialog(int32_t mode, const std::string& text) {
     }
 }
 
-void ErrorDisplay(bool on) {
-    const QuorvexApi* q = quorvex();
-    if (!q) return;
-    static const char kNoCaption[1] = {0};
-    if (on)
-        q->PJCommDevSetErrorMessageDisplay(1, 0, settings().comm.errorCaption.data());
-    else
-        q->PJCommDevSetErrorMessageDisplay(0, 0, kNoCaption);
+void ErrorDisplayOn(const CommSettings& comm) {
+    if (const QuorvexApi* q = quorvex())
+        q->PJCommDevSetErrorMessageDisplay(1, 0, comm.errorCaption.data());
 }
 
-int32_t OpenProjector() {
+void ErrorDisplayOff() {
+    constexpr char kNoCaption[1] = {0};
+    if (const QuorvexApi* q = quorvex()) q->PJCommDevSetErrorMessageDisplay(0, 0, kNoCaption);
+}
+
+int32_t OpenProjector(AddInState& state) {
     const QuorvexApi* q = quorvex();
     if (!q) return kNoHandle;
-    ErrorDisplay(true);
-    switch (settings().device.SelectDevice) {
+    Settings& settings = state.settings;
+    ErrorDisplayOn(settings.comm);
+    switch (settings.device.SelectDevice) {
         case NETSETRA_LAN:
-            return openLan(*q);
+            return openLan(*q, state);
         case NETSETRA_USB:
-            return openUsb(*q);
+            return openUsb(*q, settings);
         case NETSETRA_SERIAL:
-            return openSerial(*q);
+            return openSerial(*q, settings);
         default:
             return kNoHandle;
     }
@@ -349,10 +345,9 @@ uint32_t NextSerialSpeed(uint32_t speed) {
     }
 }
 
-bool ProbeSerialPort() {
+bool ProbeSerialPort(DeviceSetting& device) {
     const QuorvexApi* q = quorvex();
     if (!q) return false;
-    DeviceSetting& device = settings().device;
     const std::string port = "COM" + std::to_string(device.CommPort + 1);
     uint32_t speed = device.HistSpeed;
     for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
@@ -390,7 +385,7 @@ bool ProbeSerialPort() {
 void CloseProjector(int32_t handle) {
     const QuorvexApi* q = quorvex();
     if (!q) return;
-    ErrorDisplay(false);
+    ErrorDisplayOff();
     q->PJCommDevClose(handle);
 }
 
@@ -400,10 +395,9 @@ void ShowCommError(int32_t code) {
         ui::Icon::Exclamation);
 }
 
-void AbandonTransfer() {
-    TransferState& t = transfer();
+void AbandonTransfer(TransferState& t) {
     if (t.lanCheckRunning && t.lanCheckHandle >= 0) {
-        ErrorDisplay(false);
+        ErrorDisplayOff();
         if (const QuorvexApi* q = quorvex()) q->PJCommDevClose(t.lanCheckHandle);
         t.lanCheckAbandoned = true;
         t.lanCheckHandle = kNoHandle;

@@ -9,8 +9,11 @@
 #include <string_view>
 
 #include "addin/HostPort.h"
+#include "addin/PathsAndSettings.h"
 
 namespace lanterra::vistrel {
+
+struct AddInState;
 
 // The transfer state of the add-in, one for the connection.
 struct TransferState {
@@ -36,8 +39,6 @@ struct TransferState {
     // without sending and without asking again.
     bool selectionDeclined = false;
 };
-TransferState& transfer();
-void ResetTransferState();
 
 // Results of the transfer routines.
 inline constexpr int32_t kNoHandle = -1;
@@ -55,33 +56,37 @@ enum ViewerDialogMode : int32_t {
 
 // The "Run Slide Show" command. Before the first show of a run the projector
 // is chosen, and the show starts once the choice window is done.
-void mnuSlideExec2_Click(Application& app);
+void mnuSlideExec2_Click(AddInState& state, Application& app);
 // The choice window asked for by "Run Slide Show" is done: the waiting
 // presentation's show starts (sending nothing when nothing was chosen).
-void RunShowAfterChoice(bool chosen);
+void RunShowAfterChoice(AddInState& state, bool chosen);
 
 // "Slide number 3 : talk.ppt": the indicator's text for a slide.
-std::string SlideDialogText(int32_t slideNumber);
+std::string SlideDialogText(const TransferState& transfer, int32_t slideNumber);
 
 // nextSlide: the slide of next, the one after slideNumber when 0.
-int32_t TransferSlide(const std::string& file, int32_t captureMode, int32_t slideNumber,
-                      const std::string& next, int32_t handle, int32_t nextSlide = 0);
-int32_t SendViewerFile(int32_t handle, const std::string& file, int32_t show, int32_t count);
-void ViewerDialog(int32_t mode, const std::string& text);
+int32_t TransferSlide(AddInState& state, const std::string& file, int32_t captureMode,
+                      int32_t slideNumber, const std::string& next, int32_t handle,
+                      int32_t nextSlide = 0);
+int32_t SendViewerFile(AddInState& state, int32_t handle, const std::string& file, int32_t show,
+                       int32_t count);
+void ViewerDialog(TransferState& transfer, int32_t mode, const std::string& text);
 void SetViewerDialogText(const std::string& text);
 // A device handle of the selected setting, checked to be on; -1 on failure.
-int32_t OpenProjector();
-// Walks the serial speeds until the projector answers; true when it did.
-bool ProbeSerialPort();
+int32_t OpenProjector(AddInState& state);
+// Walks the serial speeds until the projector answers (the speed that
+// answered goes into the device setting); true when it did.
+bool ProbeSerialPort(DeviceSetting& device);
 // The serial speed tried after speed.
 uint32_t NextSerialSpeed(uint32_t speed);
 void CloseProjector(int32_t handle);
 void ShowCommError(int32_t code);
-// Quorvex's own error box on (with message 700) or off.
-void ErrorDisplay(bool on);
+// Quorvex's own error box on (with message 700 of comm) or off.
+void ErrorDisplayOn(const CommSettings& comm);
+void ErrorDisplayOff();
 
 // Called when the add-in is disconnected: a LAN check in progress loses its
 // handle, the indicator closes and the transfer stops.
-void AbandonTransfer();
+void AbandonTransfer(TransferState& transfer);
 
 }  // namespace lanterra::vistrel

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/PathsAndSettings.h"
@@ -35,8 +36,7 @@ double roundEven(double v) {
     return std::nearbyint(v);
 }
 
-SlideRecord currentRecord() {
-    const TransferState& t = transfer();
+SlideRecord currentRecord(const TransferState& t) {
     return SlideRecord{t.slideCount, t.slideNumber, t.buildCounter, t.presentationName,
                        t.presentationFullName};
 }
@@ -62,23 +62,23 @@ void OpePowerPoint::presentationClose(const std::shared_ptr<Presentation>&) {
 }
 
 void OpePowerPoint::slideShowBegin(const std::shared_ptr<SlideShowWindow>&) {
-    TransferState& t = transfer();
+    TransferState& t = state_.transfer;
     if (!t.transferActive) return;
     // A fresh, empty work folder for every show: its files are the show's cache.
-    RemoveWorkFolder();
-    CreateWorkFolder();
+    RemoveWorkFolder(state_.workFolder);
+    CreateWorkFolder(state_.workFolder);
     const QuorvexApi* q = Quorvex();
     if (!q) {
         t.transferActive = false;
         ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
         return;
     }
-    q->PJSetImageQuality(settings().compress);
+    q->PJSetImageQuality(state_.settings.compress);
     t.buildCounter = 0;
 }
 
 bool OpePowerPoint::readSlide(SlideShowWindow& window, bool withCount) {
-    TransferState& t = transfer();
+    TransferState& t = state_.transfer;
     auto number = window.slideNumber();
     auto pres = window.presentation();
     if (!number.ok() || !pres.ok() || !pres.value) return false;
@@ -93,30 +93,30 @@ bool OpePowerPoint::readSlide(SlideShowWindow& window, bool withCount) {
 }
 
 void OpePowerPoint::slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = transfer();
+    TransferState& t = state_.transfer;
     if (!t.transferActive || !window) return;
     if (!readSlide(*window, true)) return;
     t.buildCounter = 0;
     // A step already running takes this slide when it ends.
-    if (t.busy == 0) SendLatestSlide(window);
+    if (t.busy == 0) SendLatestSlide(state_, window);
 }
 
 void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = transfer();
-    if (!t.transferActive || settings().animation != 1 || !window) return;
+    TransferState& t = state_.transfer;
+    if (!t.transferActive || state_.settings.animation != 1 || !window) return;
     if (!readSlide(*window, false)) return;
     ++t.buildCounter;
-    if (t.busy == 0) SendLatestSlide(window);
+    if (t.busy == 0) SendLatestSlide(state_, window);
 }
 
 void OpePowerPoint::slideShowEnd(const std::shared_ptr<Presentation>&) {
-    transfer().transferActive = false;
-    transfer().selectionDeclined = false;
-    UnloadSettingsForm();
+    state_.transfer.transferActive = false;
+    state_.transfer.selectionDeclined = false;
+    UnloadSettingsForm(state_.settingsForm);
 }
 
-void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = transfer();
+void SendLatestSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = state.transfer;
     t.busy = 1;
     // The waits of a step let the show run on: slides and build steps reached
     // meanwhile only update the transfer state, and the newest of them is sent
@@ -124,22 +124,22 @@ void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window) {
     for (;;) {
         const int16_t slide = t.slideNumber;
         const int16_t build = t.buildCounter;
-        PPTChange(slide, window);
-        if (!t.transferActive || !ConnectionSelected()) break;
+        PPTChange(state, slide, window);
+        if (!t.transferActive || !ConnectionSelected(state.select)) break;
         if (t.slideNumber == slide && t.buildCounter == build) break;
     }
     t.busy = 0;
 }
 
-std::string SlideImageFileName(const SlideRecord& record) {
+std::string SlideImageFileName(const WorkFolderState& work, const SlideRecord& record) {
     std::string base = record.presentationName;
     if (auto dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
     // The name is the user's, and "a\..\x.odp" is a legal one: it must not
     // lead the image out of the work folder.
     base = SafeNamePart(base);
-    std::string file =
-        workFolder().folder + "\\PV" + base + "(" + std::to_string(record.slideNumber) + "-" +
-        std::to_string(record.slideCount) + "-" + std::to_string(record.buildCounter) + ").bmp";
+    std::string file = work.folder + "\\PV" + base + "(" + std::to_string(record.slideNumber) +
+                       "-" + std::to_string(record.slideCount) + "-" +
+                       std::to_string(record.buildCounter) + ").bmp";
     return characters(file) > kMaxImagePath ? std::string() : file;
 }
 
@@ -182,25 +182,25 @@ ExportSize FitExportSize(double slideWidth, double slideHeight, int32_t screenWi
                       static_cast<int32_t>(roundEven(h1 * s2))};
 }
 
-int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
-                        const std::string& imageFileName) {
+int32_t ImageFileExport(AddInState& state, const std::string& fname, int32_t slideNumber,
+                        SlideShowWindow& window, const std::string& imageFileName) {
     auto pres = window.presentation();
     if (!pres.ok() || !pres.value) return kExportFailed;
     Presentation& p = *pres.value;
     auto count = p.slideCount();
     if (!count.ok() || slideNumber < 1 || slideNumber > count.value) return kExportFailed;
 
-    if (!InWorkFolder(fname)) {
+    if (!InWorkFolder(state.workFolder, fname)) {
         ShowAddinMessage(kMsgSaveFailed, ui::Icon::Exclamation);
         return kExportFailed;
     }
 
-    TransferState& t = transfer();
+    TransferState& t = state.transfer;
     int32_t handle = kNoHandle;
     if (t.viewerWidth == 0 || t.viewerHeight == 0) {
-        ViewerDialog(kDialogEnsureOpen, imageFileName);
-        SetViewerDialogText(SlideDialogText(slideNumber));
-        handle = OpenProjector();
+        ViewerDialog(t, kDialogEnsureOpen, imageFileName);
+        SetViewerDialogText(SlideDialogText(t, slideNumber));
+        handle = OpenProjector(state);
         if (handle < 0) return kExportFailed;
         const QuorvexApi* q = Quorvex();
         int out1 = 0, out2 = 0, width = 0, height = 0;
@@ -220,11 +220,11 @@ int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShow
         auto sh = p.slideHeight();
         if (!sw.ok() || !sh.ok()) status = Status::Failed;
         Result<ScreenInfo> screen = Result<ScreenInfo>::failure(Status::Failed);
-        if (status == Status::Ok) screen = HostScreen();
+        if (status == Status::Ok) screen = HostScreen(state);
         if (status == Status::Ok && !screen.ok()) status = screen.status;
         if (status == Status::Ok) {
             size = FitExportSize(sw.value, sh.value, screen.value.width, screen.value.height,
-                                 t.viewerWidth, t.viewerHeight, settings().captureRotate);
+                                 t.viewerWidth, t.viewerHeight, state.settings.captureRotate);
             if (size.width <= 0 || size.height <= 0) status = Status::InvalidArgument;
         }
     }
@@ -238,10 +238,10 @@ int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShow
     return handle >= 0 ? handle + 1 : 0;
 }
 
-bool CaptureSlideWindow(const std::string& file) {
-    if (!InWorkFolder(file)) return true;
-    TickTimerStart(kCaptureSlot, kCaptureDelayMs);
-    TickTimerWait(kCaptureSlot);
+bool CaptureSlideWindow(AddInState& state, const std::string& file) {
+    if (!InWorkFolder(state.workFolder, file)) return true;
+    TickTimerStart(state.ticks, kCaptureSlot, kCaptureDelayMs);
+    TickTimerWait(state.ticks, kCaptureSlot);
     const QuorvexApi* q = Quorvex();
     if (!q) return true;
     std::vector<char> path(file.size() + 1);
@@ -249,47 +249,48 @@ bool CaptureSlideWindow(const std::string& file) {
     return q->PJCaptureWindow(0, path.data(), 0, 0, 0) != 0;
 }
 
-int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = transfer();
+int32_t PPTChange(AddInState& state, int32_t slideNumber,
+                  const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = state.transfer;
     t.viewerWidth = 0;
     t.viewerHeight = 0;
-    if (!ConnectionSelected()) {
+    if (!ConnectionSelected(state.select)) {
         // Declined before the show: not asked again at every slide.
         if (t.selectionDeclined) return kChangeDone;
-        SelectForSlideShow();
+        SelectForSlideShow(state);
         t.pendingWindow = window;
         return kChangeDone;
     }
     if (!t.transferActive || !window) return kChangeFailed;
     // Without its own private folder the add-in writes no image at all.
-    if (!workFolder().ready) {
+    if (!state.workFolder.ready) {
         ShowAddinMessage(kMsgSaveFailed, ui::Icon::Exclamation);
         return kChangeFailed;
     }
 
-    SlideRecord current = currentRecord();
+    SlideRecord current = currentRecord(t);
     SlideRecord next = current;
-    const std::string file = SlideImageFileName(current);
+    const std::string file = SlideImageFileName(state.workFolder, current);
     if (file.empty()) {
         ShowAddinMessage(kMsgNameTooLong, ui::Icon::Exclamation);
         return kChangeFailed;
     }
 
     int32_t result = 0;
-    if (settings().animation != 0) {
-        ViewerDialog(kDialogClose, "");
-        if (ExportNeeded(file, *window) && CaptureSlideWindow(file)) return kChangeFailed;
-        result = TransferSlide(file, 1, slideNumber, "", kNoHandle);
+    if (state.settings.animation != 0) {
+        ViewerDialog(t, kDialogClose, "");
+        if (ExportNeeded(file, *window) && CaptureSlideWindow(state, file)) return kChangeFailed;
+        result = TransferSlide(state, file, 1, slideNumber, "", kNoHandle);
     } else {
         int32_t handle = kNoHandle;
         // Neither a device nor the indicator outlives a slide that failed.
-        auto fail = [&handle] {
+        auto fail = [&handle, &t] {
             if (handle >= 0) CloseProjector(handle);
-            ViewerDialog(kDialogClose, "");
+            ViewerDialog(t, kDialogClose, "");
             return kChangeFailed;
         };
         if (ExportNeeded(file, *window)) {
-            int32_t r = ImageFileExport(file, slideNumber, *window, file);
+            int32_t r = ImageFileExport(state, file, slideNumber, *window, file);
             if (r == kExportFailed) return fail();
             if (r > 0) handle = r - 1;
         }
@@ -302,18 +303,18 @@ int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& w
                                   : 0;
         if (ahead > 0) {
             next.slideNumber = static_cast<int16_t>(ahead);
-            nextFile = SlideImageFileName(next);
+            nextFile = SlideImageFileName(state.workFolder, next);
             if (nextFile.empty()) {
                 ShowAddinMessage(kMsgNameTooLong, ui::Icon::Exclamation);
                 return fail();
             }
             if (ExportNeeded(nextFile, *window)) {
-                int32_t r = ImageFileExport(nextFile, ahead, *window, file);
+                int32_t r = ImageFileExport(state, nextFile, ahead, *window, file);
                 if (r == kExportFailed) return fail();
                 if (r > 0) handle = r - 1;
             }
         }
-        result = TransferSlide(file, 0, slideNumber, nextFile, handle, ahead);
+        result = TransferSlide(state, file, 0, slideNumber, nextFile, handle, ahead);
     }
     return result != 0 ? kChangeFailed : kChangeDone;
 }

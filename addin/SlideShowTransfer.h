@@ -12,8 +12,17 @@
 
 namespace lanterra::vistrel {
 
+struct AddInState;
+struct WorkFolderState;
+
 class OpePowerPoint : public HostEvents {
   public:
+    explicit OpePowerPoint(AddInState& state) : state_(state) {}
+    // The program never calls a receiver that is gone.
+    ~OpePowerPoint() override { setApplication(nullptr); }
+    OpePowerPoint(const OpePowerPoint&) = delete;
+    OpePowerPoint& operator=(const OpePowerPoint&) = delete;
+
     // Hooks the receiver to app's events (nullptr unhooks).
     void setApplication(std::shared_ptr<Application> app);
     const std::shared_ptr<Application>& pptApp() const { return pptApp_; }
@@ -30,6 +39,7 @@ class OpePowerPoint : public HostEvents {
     // Takes slide number, count and names of the shown slide; false when the
     // window cannot tell them.
     bool readSlide(SlideShowWindow& window, bool withCount);
+    AddInState& state_;
     std::shared_ptr<Application> pptApp_;
 };
 
@@ -46,7 +56,7 @@ inline constexpr size_t kMaxImagePath = 256;
 
 // Work folder + "\PV" + name without its extension (SafeNamePart) +
 // "(n-count-build).bmp"; "" when that is longer than kMaxImagePath characters.
-std::string SlideImageFileName(const SlideRecord& record);
+std::string SlideImageFileName(const WorkFolderState& work, const SlideRecord& record);
 
 // PPTChange results.
 inline constexpr int32_t kChangeDone = 0;
@@ -54,19 +64,20 @@ inline constexpr int32_t kChangeFailed = -1;
 // ImageFileExport's failure (0: exported, n > 0: exported, device n - 1 open).
 inline constexpr int32_t kExportFailed = -1;
 
-int32_t PPTChange(int32_t slideNumber, const std::shared_ptr<SlideShowWindow>& window);
+int32_t PPTChange(AddInState& state, int32_t slideNumber,
+                  const std::shared_ptr<SlideShowWindow>& window);
 // PPTChange under the busy flag, repeated while the show moved on during the
 // step, so the slide sent last is the one the show is at.
-void SendLatestSlide(const std::shared_ptr<SlideShowWindow>& window);
+void SendLatestSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window);
 bool ExportNeeded(const std::string& file, SlideShowWindow& window);
 // The slide the show goes to after slideNumber, passing hidden slides by; 0
 // when none follows.
 int32_t NextShownSlide(Presentation& presentation, int32_t slideNumber, int32_t slideCount);
 // Writes nothing, with message 811, for a file outside the work folder.
-int32_t ImageFileExport(const std::string& fname, int32_t slideNumber, SlideShowWindow& window,
-                        const std::string& imageFileName);
+int32_t ImageFileExport(AddInState& state, const std::string& fname, int32_t slideNumber,
+                        SlideShowWindow& window, const std::string& imageFileName);
 // True when the capture failed, or the file is outside the work folder.
-bool CaptureSlideWindow(const std::string& file);
+bool CaptureSlideWindow(AddInState& state, const std::string& file);
 
 // The export size of a slide of w x h points on a screen of sw x sh pixels
 // for a viewer of vw x vh pixels (0 x 0: not known), with the box turned for

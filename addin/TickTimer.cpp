@@ -15,19 +15,15 @@ namespace {
 // a repaint of the show is not held up noticeably.
 constexpr uint32_t kSliceMs = 10;
 
-struct Slot {
-    int16_t state = kTickIdle;
-    uint32_t deadline = 0;
-};
-std::array<Slot, kTickSlots> g_slots;
 std::function<uint32_t()> g_source;
 
-Slot* slotAt(int slot) {
-    return slot >= 0 && slot < kTickSlots ? &g_slots[static_cast<size_t>(slot)] : nullptr;
+template <typename Slots>
+auto* slotAt(Slots& slots, int slot) {
+    return slot >= 0 && slot < kTickSlots ? &slots[static_cast<size_t>(slot)] : nullptr;
 }
 
 // Milliseconds still to wait; 0 once the deadline is reached.
-uint32_t remaining(const Slot& s) {
+uint32_t remaining(const TickSlot& s) {
     const auto distance = static_cast<int32_t>(s.deadline - TickCount());
     return distance > 0 ? static_cast<uint32_t>(distance) : 0;
 }
@@ -45,24 +41,24 @@ void SetTickSourceForTest(std::function<uint32_t()> source) {
     g_source = std::move(source);
 }
 
-void TickTimerStart(int slot, uint32_t milliseconds) {
-    if (Slot* s = slotAt(slot)) {
+void TickTimerStart(TickSlots& slots, int slot, uint32_t milliseconds) {
+    if (TickSlot* s = slotAt(slots, slot)) {
         s->state = kTickRunning;
         s->deadline = TickCount() + milliseconds;
     }
 }
 
-int16_t TickTimerUpdate(int slot) {
-    Slot* s = slotAt(slot);
+int16_t TickTimerUpdate(TickSlots& slots, int slot) {
+    TickSlot* s = slotAt(slots, slot);
     if (s == nullptr) return kTickIdle;
     s->state = remaining(*s) > 0 ? kTickRunning : kTickExpired;
     return s->state;
 }
 
-void TickTimerWait(int slot) {
-    Slot* s = slotAt(slot);
+void TickTimerWait(TickSlots& slots, int slot) {
+    TickSlot* s = slotAt(slots, slot);
     if (s == nullptr || s->state != kTickRunning) return;
-    while (TickTimerUpdate(slot) == kTickRunning) {
+    while (TickTimerUpdate(slots, slot) == kTickRunning) {
         lanterra::ui::ui().pumpMessages();
         const uint32_t left = remaining(*s);
         if (left == 0) continue;
@@ -70,8 +66,8 @@ void TickTimerWait(int slot) {
     }
 }
 
-int16_t TickTimerState(int slot) {
-    const Slot* s = slotAt(slot);
+int16_t TickTimerState(const TickSlots& slots, int slot) {
+    const TickSlot* s = slotAt(slots, slot);
     return s ? s->state : int16_t{kTickIdle};
 }
 

@@ -3,6 +3,7 @@
 // show neither burns a core nor freezes the presentation program.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -16,6 +17,13 @@ enum TickState : int16_t {
 
 inline constexpr int kTickSlots = 3;
 
+struct TickSlot {
+    int16_t state = kTickIdle;
+    uint32_t deadline = 0;
+};
+// The add-in's three slots; each connected add-in has its own.
+using TickSlots = std::array<TickSlot, kTickSlots>;
+
 // Milliseconds of the monotonic clock modulo 2^32 (GetTickCount).
 uint32_t TickCount();
 
@@ -23,13 +31,13 @@ uint32_t TickCount();
 void SetTickSourceForTest(std::function<uint32_t()> source);
 
 // Slots outside 0..2 are ignored (their state reads kTickIdle).
-void TickTimerStart(int slot, uint32_t milliseconds);
+void TickTimerStart(TickSlots& slots, int slot, uint32_t milliseconds);
 // kTickRunning while the deadline lies ahead, else kTickExpired. The
 // deadline is compared as a distance, so a tick counter that wraps around
 // (every 49.7 days) neither ends a wait early nor makes it endless.
-int16_t TickTimerUpdate(int slot);
+int16_t TickTimerUpdate(TickSlots& slots, int slot);
 // Returns once the slot is no longer running.
-void TickTimerWait(int slot);
-int16_t TickTimerState(int slot);
+void TickTimerWait(TickSlots& slots, int slot);
+int16_t TickTimerState(const TickSlots& slots, int slot);
 
 }  // namespace lanterra::vistrel

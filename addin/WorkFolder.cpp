@@ -51,13 +51,7 @@ std::optional<stdfs::path> privateHostFolder() {
 
 }  // namespace
 
-WorkFolderState& workFolder() {
-    static WorkFolderState state;
-    return state;
-}
-
-void CreateWorkFolder() {
-    auto& work = workFolder();
+void CreateWorkFolder(WorkFolderState& work) {
     if (work.ready) return;
     work.folder.clear();
     const auto host = privateHostFolder();
@@ -69,8 +63,7 @@ void CreateWorkFolder() {
     work.ready = true;
 }
 
-void RemoveWorkFolder() {
-    auto& work = workFolder();
+void RemoveWorkFolder(WorkFolderState& work) {
     if (!work.folder.empty()) {
         if (const auto host = fsys::fileSystem().toHost(work.folder))
             fsys::removePrivateFolder(*host);
@@ -79,8 +72,7 @@ void RemoveWorkFolder() {
     work.ready = false;
 }
 
-bool InWorkFolder(std::string_view path) {
-    const auto& work = workFolder();
+bool InWorkFolder(const WorkFolderState& work, std::string_view path) {
     if (!work.ready) return false;
     auto& fs = fsys::fileSystem();
     const auto folder = fs.toHost(work.folder);

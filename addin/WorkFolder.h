@@ -12,7 +12,6 @@ struct WorkFolderState {
     std::string folder;  // Windows form, no trailing "\"; empty when not ready
     bool ready = false;
 };
-WorkFolderState& workFolder();
 
 inline constexpr std::string_view kWorkFolderName = "Vistrel";
 
@@ -21,14 +20,14 @@ inline constexpr std::string_view kWorkFolderName = "Vistrel";
 // user's own folder; else a fresh "Vistrel-XXXXXX" in $TMPDIR or /tmp. A link,
 // or a folder of another user, is refused: then the folder stays empty and
 // not ready, and nothing falls back to a shared folder.
-void CreateWorkFolder();
+void CreateWorkFolder(WorkFolderState& work);
 // Deletes the files inside the work folder, never following a link, and then
 // the folder; errors are ignored; not ready.
-void RemoveWorkFolder();
+void RemoveWorkFolder(WorkFolderState& work);
 
 // True when path (Windows form) names a file directly inside the ready work
 // folder. Every file the add-in writes is checked with this first.
-bool InWorkFolder(std::string_view path);
+bool InWorkFolder(const WorkFolderState& work, std::string_view path);
 
 // name with every character that separates or is reserved in a Windows path
 // (\ / : * ? " < > | and control characters) replaced by "_"; a name of only

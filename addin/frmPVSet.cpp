@@ -81,7 +81,7 @@ std::string frmPVSet::ControlText(std::string_view control) {
     return {};
 }
 
-frmPVSet::frmPVSet() {
+frmPVSet::frmPVSet(Settings& settings, FontSettings& fonts) : settings_(settings), fonts_(fonts) {
     address_.setOnChange([this](int field) { addressChanged(field); });
 }
 
@@ -126,16 +126,16 @@ void frmPVSet::fillUsbList(int count) {
 }
 
 void frmPVSet::Load() {
-    Settings& s = settings();
+    Settings& s = settings_;
     // Without Quorvex the count stays unasked and the list empty; the form
     // itself still serves the image page.
     if (s.availableUsb == -1)
         if (const QuorvexApi* api = Quorvex())
             s.availableUsb = static_cast<int16_t>(api->USBStart(0));
-    LoadSettings();
+    LoadSettings(s);
 
-    if (fontSettings().name.empty()) LoadFontSettings();
-    formFont_ = FormFont();
+    if (fonts_.name.empty()) LoadFontSettings(fonts_);
+    formFont_ = FormFont(fonts_);
     localeFont_ = LocaleFont(ui::userDefaultLangId());
     fillUsbList(s.availableUsb);
 
@@ -222,12 +222,12 @@ void frmPVSet::ClickRotation(int option) {
 }
 
 void frmPVSet::OK() {
-    Settings& s = settings();
+    Settings& s = settings_;
     s.compress = kCompressOfOption[static_cast<size_t>(quality_)];
     s.captureRotate = kNoRotate;
     if (validOption(rotation_)) s.captureRotate = kRotateOfOption[static_cast<size_t>(rotation_)];
     s.animation = animation_ ? 1 : 0;
-    if (!SaveSettings()) {
+    if (!SaveSettings(s)) {
         // Nothing was stored: closing quietly would drop the user's choice.
         // The form stays open for another try or Cancel.
         ui::MessageBox box;
@@ -290,7 +290,7 @@ void frmPVSet::ClickUsbRefresh() {
     api->USBConnectPjUpdate(0);
     // Without a buffer the call only counts.
     const int count = api->USBConnectPjGet(0);
-    settings().availableUsb = static_cast<int16_t>(std::clamp(count, -1, int{INT16_MAX}));
+    settings_.availableUsb = static_cast<int16_t>(std::clamp(count, -1, int{INT16_MAX}));
     fillUsbList(count);
 }
 
@@ -305,17 +305,7 @@ void frmPVSet::addressChanged(int field) {
     address_.MarkOutOfRange(field);
 }
 
-frmPVSet& settingsForm() {
-    static frmPVSet form;
-    return form;
-}
-
-void ShowSettingsForm() {
-    settingsForm().Show();
-}
-
-void UnloadSettingsForm() {
-    frmPVSet& form = settingsForm();
+void UnloadSettingsForm(frmPVSet& form) {
     if (form.shown()) form.Cancel();
     form.setView(nullptr);
 }

@@ -4,7 +4,7 @@
 // because the connection is chosen by the projector search; its controls and
 // their key rules stay so the page can come back.
 //
-// For the "Setting" command (addin-core): call ShowSettingsForm(). It loads
+// For the "Setting" command: call Show() of the connected add-in's form. It loads
 // the form and shows it modeless (a form already open comes to the front);
 // OK, Cancel and Escape close it. With windows, the view comes from the window
 // module (inside the office, its own toolkit), or a Qt program installs it
@@ -12,6 +12,8 @@
 // QApplication exists); headless, the form is recorded as a "dialog" event
 // and answered from the scripted answers ("OK" saves, anything else cancels).
 // UnloadSettingsForm() closes it without saving when the add-in goes away.
+// The form reads and stores the settings it is given; the fonts it is given
+// are read from the catalogue when still empty.
 #pragma once
 
 #include <memory>
@@ -27,6 +29,9 @@
 namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
+
+struct FontSettings;
+struct Settings;
 
 class frmPVSet {
   public:
@@ -67,7 +72,7 @@ class frmPVSet {
     static std::span<const ControlCaption> Captions();
     static std::string ControlText(std::string_view control);
 
-    frmPVSet();
+    frmPVSet(Settings& settings, FontSettings& fonts);
     virtual ~frmPVSet() = default;
     frmPVSet(const frmPVSet&) = delete;
     frmPVSet& operator=(const frmPVSet&) = delete;
@@ -155,6 +160,8 @@ class frmPVSet {
     void fillUsbList(int count);
     void showHeadless();
 
+    Settings& settings_;
+    FontSettings& fonts_;
     std::shared_ptr<View> view_;
     bool shown_ = false;
     bool commTabPresent_ = true;
@@ -182,11 +189,7 @@ class frmPVSet {
 inline constexpr const char* kSettingsWindowEntry = "vistrel_make_settings_window";
 using SettingsWindowEntry = frmPVSet::View*();
 
-// The add-in's one settings form.
-frmPVSet& settingsForm();
-// The "Setting" command.
-void ShowSettingsForm();
 // Closes an open form without saving and drops its view.
-void UnloadSettingsForm();
+void UnloadSettingsForm(frmPVSet& form);
 
 }  // namespace lanterra::vistrel

@@ -4,11 +4,6 @@ namespace lanterra::vistrel {
 
 namespace ui = lanterra::ui;
 
-frmPjSearchCallDlg& searchCallDlg() {
-    static frmPjSearchCallDlg form;
-    return form;
-}
-
 void frmPjSearchCallDlg::Load(std::function<void()> onCallBack,
                               std::function<void()> onSlideTransfer) {
     onCallBack_ = std::move(onCallBack);

@@ -16,6 +16,12 @@ class frmPjSearchCallDlg {
     static constexpr int kCallBackIntervalMs = 1;
     static constexpr int kSlideTransferIntervalMs = 100;
 
+    frmPjSearchCallDlg() = default;
+    // The timers call into the form: none outlives it.
+    ~frmPjSearchCallDlg() { Unload(); }
+    frmPjSearchCallDlg(const frmPjSearchCallDlg&) = delete;
+    frmPjSearchCallDlg& operator=(const frmPjSearchCallDlg&) = delete;
+
     // On the user-interface thread: readies the callback timer.
     void Load(std::function<void()> onCallBack, std::function<void()> onSlideTransfer);
     // Once no selection runs, nothing is left to look for: the presentation
@@ -41,7 +47,5 @@ class frmPjSearchCallDlg {
     std::function<void()> onCallBack_;
     std::function<void()> onSlideTransfer_;
 };
-
-frmPjSearchCallDlg& searchCallDlg();
 
 }  // namespace lanterra::vistrel

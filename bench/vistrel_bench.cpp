@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/PathsAndSettings.h"
@@ -127,12 +128,13 @@ Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port)
     lanterra::vistrel::AddInDesigner1 addIn(host.processStarter());
     host.connect(addIn);
     installTimedQuorvex();
-    DeviceSetting& d = lanterra::vistrel::settings().device;
+    lanterra::vistrel::AddInState& state = *addIn.state();
+    DeviceSetting& d = state.settings.device;
     d.SelectDevice = NETSETRA_LAN;
     d.LanType = 0;
     std::snprintf(d.LanAddress, sizeof d.LanAddress, "127.0.0.1");
     d.LanPortNo = static_cast<uint32_t>(port);
-    lanterra::vistrel::connectSelect().connectionSelected = 1;
+    state.select.connectionSelected = 1;
 
     lanterra::vistrel::testing::PresentationSetup setup;
     setup.slides = kSlides + 1;
@@ -178,8 +180,8 @@ Run runShow(lanterra::pjsim::Simulator& sim, Shown& shown, bool saved, int port)
         // does not hold yet, on a connection opened beforehand.
         if (!exports.empty()) {
             auto source = lanterra::fs::fileSystem().toHost(exports.back().file);
-            std::string copy = lanterra::vistrel::workFolder().folder + "\\bare" +
-                               std::to_string(slide) + (saved ? "s" : "u") + ".bmp";
+            std::string copy = state.workFolder.folder + "\\bare" + std::to_string(slide) +
+                               (saved ? "s" : "u") + ".bmp";
             auto target = lanterra::fs::fileSystem().toHost(copy);
             if (source && target) {
                 stdfs::copy_file(*source, *target, stdfs::copy_options::overwrite_existing);

@@ -398,14 +398,6 @@ class BarObject : public CommandBar {
 // ---------------------------------------------------------------------------
 
 namespace {
-// One liveness flag per store, so port objects the add-in keeps after the
-// store is gone answer ObjectGone instead of touching freed memory.
-std::shared_ptr<bool>& aliveFlag(const CommandBarStore* store) {
-    static std::map<const CommandBarStore*, std::shared_ptr<bool>> flags;
-    auto& flag = flags[store];
-    if (!flag) flag = std::make_shared<bool>(true);
-    return flag;
-}
 
 void readItems(const uno::Reference<container::XIndexAccess>& items, BarModel& bar,
                const std::shared_ptr<BarModel>& owner, bool onlyOurs);
@@ -500,17 +492,14 @@ void writeItems(const BarModel& bar, const uno::Reference<container::XIndexConta
 }  // namespace
 
 CommandBarStore::CommandBarStore(uno::Reference<uno::XComponentContext> context)
-    : context_(std::move(context)) {
-    aliveFlag(this) = std::make_shared<bool>(true);
-}
+    : context_(std::move(context)) {}
 
 CommandBarStore::~CommandBarStore() {
-    *aliveFlag(this) = false;
-    aliveFlag(this).reset();
+    *alive_ = false;
 }
 
 std::shared_ptr<CommandBar> CommandBarStore::wrap(const std::shared_ptr<BarModel>& bar) {
-    return std::make_shared<BarObject>(StoreLink(*this, aliveFlag(this)), bar);
+    return std::make_shared<BarObject>(StoreLink(*this, alive_), bar);
 }
 
 bool CommandBarStore::load() {

@@ -14,7 +14,6 @@
 
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +114,9 @@ class CommandBarStore {
     std::vector<std::string> removedResources_;
     bool dirty_ = false;
     std::function<void()> statesChanged_;
+    // False once the store is gone: port objects the add-in keeps after that
+    // answer ObjectGone instead of touching freed memory.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lanterra::vistrel::impress

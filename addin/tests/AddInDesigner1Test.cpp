@@ -62,7 +62,7 @@ TEST_P(LanguageTest, ConverterSwitchAndHelpFileFollowTheLanguage) {
     ASSERT_TRUE(host_->press(kTagMenuCardViewer));
     auto started = host_->startedPrograms();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].program, paths().converterProgram);
+    EXPECT_EQ(started[0].program, state().paths.converterProgram);
     EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"1", c.converterSwitch}));
 
     auto seen = installOpener();
@@ -113,20 +113,18 @@ TEST_F(ConnectionTest, WithoutQuorvexConnectionSaysSoAndStillBuildsTheCommands) 
               (std::vector<std::string>{"An application required in program execution cannot be "
                                         "found.\r\nReinstallation is required."}));
     EXPECT_EQ(host_->countControls(kTagButtonSlideExec), 1);
-    EXPECT_TRUE(workFolder().ready);
+    EXPECT_TRUE(state().workFolder.ready);
 }
 
 TEST_F(ConnectionTest, ConnectionReadiesSettingsAndWorkFolderAfterTheCommandBar) {
-    settings().comm.lanAckTimeout = 1;
-    connectSelect().connectionSelected = 1;
     connect();
-    EXPECT_EQ(settings().comm.lanAckTimeout, 12000);
-    EXPECT_EQ(std::string(settings().comm.errorCaption.data()), "Orvane Lanterra");
-    EXPECT_FALSE(ConnectionSelected());
+    EXPECT_EQ(state().settings.comm.lanAckTimeout, 12000);
+    EXPECT_EQ(std::string(state().settings.comm.errorCaption.data()), "Orvane Lanterra");
+    EXPECT_FALSE(ConnectionSelected(state().select));
     EXPECT_TRUE(std::filesystem::is_directory(hostWorkFolder()));
     EXPECT_EQ(std::filesystem::status(hostWorkFolder()).permissions(),
               std::filesystem::perms::owner_all);
-    EXPECT_EQ(paths().converterProgram,
+    EXPECT_EQ(state().paths.converterProgram,
               lanterra::fs::fileSystem().toWindows(appPath_) + "\\Pictavo.exe");
     // The command states come last, once the bars exist.
     auto calls = host_->callTexts();
@@ -145,7 +143,7 @@ TEST_F(ConnectionTest, DisconnectionLeavesNoFileAndNoHookBehind) {
     AddinSandbox::put(hostWorkFolder() / "PVtalk(1-5-0).bmp", "x");
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_FALSE(std::filesystem::exists(hostWorkFolder()));
-    EXPECT_FALSE(connection().application);
+    EXPECT_EQ(addIn_->state(), nullptr) << "the state outlived the connection";
     // Events of the program no longer reach the add-in.
     host_->open(testing::PresentationSetup{});
     EXPECT_EQ(host_->count("Presentations.Count"), 1);
@@ -158,13 +156,56 @@ TEST_F(ConnectionTest, ASecondAddInObjectNeitherTakesOverNorTearsDownTheConnecte
         AddInDesigner1 second(other.processStarter());
         other.connect(second);
         EXPECT_EQ(other.countControls(kTagMenuSlideExec), 0) << "the second object connected";
+        EXPECT_EQ(second.state(), nullptr);
         other.disconnect(kRemoveUserClosed);
     }
-    EXPECT_EQ(connection().application, host_->application());
+    ASSERT_NE(addIn_->state(), nullptr);
+    EXPECT_EQ(state().application, host_->application());
     // The first one still follows a show.
     selectSimulator();
     openAndRun(2);
     EXPECT_FALSE(sim_.viewerFiles().empty());
+}
+
+TEST_F(ConnectionTest, AnOpenSettingsFormClosesWithTheDisconnection) {
+    struct ClosingView : frmPVSet::View {
+        bool open = false;
+        void Show(frmPVSet&) override { open = true; }
+        void Activate() override {}
+        void Close() override { open = false; }
+    };
+    connect();
+    auto view = std::make_shared<ClosingView>();
+    state().settingsForm.setView(view);
+    ASSERT_TRUE(host_->press(kTagMenuSetting));
+    ASSERT_TRUE(view->open);
+    host_->disconnect(kRemoveUserClosed);
+    EXPECT_FALSE(view->open);
+    EXPECT_EQ(view.use_count(), 1) << "the form's window outlived the add-in";
+}
+
+TEST_F(ConnectionTest, EachConnectedObjectHasAStateOfItsOwn) {
+    connect();
+    state().select.connectionSelected = 1;
+    host_->disconnect(kRemoveHostShutdown);
+    ASSERT_EQ(addIn_->state(), nullptr);
+
+    // Another object connects once the first is gone: it starts from storage,
+    // not from what the first one held in memory, and the first object going
+    // away later leaves it alone.
+    AddInDesigner1 second(host_->processStarter());
+    host_->connect(second);
+    ASSERT_NE(second.state(), nullptr);
+    EXPECT_FALSE(ConnectionSelected(second.state()->select));
+    addIn_.reset();
+    ASSERT_NE(second.state(), nullptr);
+    EXPECT_EQ(second.state()->application, host_->application());
+    EXPECT_TRUE(std::filesystem::is_directory(hostWorkFolder()));
+    selectSimulator(*second.state());
+    openAndRun(2);
+    EXPECT_FALSE(sim_.viewerFiles().empty()) << "the second object does not follow the show";
+    host_->disconnect(kRemoveHostShutdown);
+    EXPECT_EQ(second.state(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A fresh sandbox per test for the add-in: its own LANTERRA_ROOT (hives,
-// temporary folder), a headless UI recording into the sandbox's log, and the
-// add-in's process-wide state back at its start values.
+// temporary folder), a headless UI recording into the sandbox's log, the
+// bindings back at their start values, and a fresh state of the add-in for
+// tests that drive its modules without connecting it.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "addin/AddInState.h"
 #include "addin/NetsetraLibrary.h"
 #include "addin/PathsAndSettings.h"
 #include "addin/QuorvexLibrary.h"
@@ -30,6 +32,9 @@ class AddinSandbox : public lanterra::ui::testing::UiSandbox {
         UiSandbox::TearDown();
     }
 
+    // The state the test works on.
+    virtual AddInState& state() { return standalone_; }
+
     static void resetState() {
         SetQuorvexForTest(nullptr);
         SetNetsetraForTest(nullptr);
@@ -37,15 +42,13 @@ class AddinSandbox : public lanterra::ui::testing::UiSandbox {
         ResetNetsetra();
         SetTickSourceForTest(nullptr);
         SetLanguageOffset(kEnglish);
-        settings() = Settings{};
-        paths() = Paths{};
-        workFolder() = WorkFolderState{};
     }
 
     std::filesystem::path rootPath() const { return root_; }
 
   private:
     std::shared_ptr<lanterra::ui::Ui> previousUi_;
+    AddInState standalone_;
 };
 
 }  // namespace lanterra::vistrel::testing

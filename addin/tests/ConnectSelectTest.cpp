@@ -3,6 +3,7 @@
 // what a choice does (the setting saved, the waiting slide sent).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -98,15 +99,15 @@ class ConnectSelectTest : public VistrelTest {
         SetAdapterSourceForTest(nullptr);
         FakeSeekwire::reset();
     }
-    static bool handled() { return !searchCallDlg().callBackTimerEnabled(); }
-    static std::string lanAddress() { return settings().device.LanAddress; }
+    bool handled() { return !state().searchCallDlg.callBackTimerEnabled(); }
+    std::string lanAddress() { return state().settings.device.LanAddress; }
 };
 
 TEST_F(ConnectSelectTest, StartHandsOverTheLastProjectorAndRuns) {
     connect();
-    std::snprintf(settings().device.LanAddress, sizeof settings().device.LanAddress,
+    std::snprintf(state().settings.device.LanAddress, sizeof state().settings.device.LanAddress,
                   "192.168.10.20");
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     EXPECT_EQ(FakeSeekwire::calls,
               (std::vector<std::string>{
                   "Create 2068,0,268435456,127.0.0.1/255.0.0.0;192.168.10.5/255.255.255.0",
@@ -114,44 +115,44 @@ TEST_F(ConnectSelectTest, StartHandsOverTheLastProjectorAndRuns) {
     EXPECT_EQ(FakeSeekwire::last[0], 0);  // nothing chosen yet in this run
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(FakeSeekwire::last.data() + 4)),
               "192.168.10.20");
-    EXPECT_EQ(connectSelect().mode, kSelectFromMenu);
+    EXPECT_EQ(state().select.mode, kSelectFromMenu);
 
     // A second start lets go of the first selection, and tells that one was chosen.
-    connectSelect().connectionSelected = 1;
+    state().select.connectionSelected = 1;
     FakeSeekwire::calls.clear();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     EXPECT_EQ(FakeSeekwire::calls.front(), "Destroy");
     EXPECT_EQ(FakeSeekwire::last[0], 1);
 }
 
 TEST_F(ConnectSelectTest, WithoutAdaptersTheLibraryLooksForThemItself) {
     SetAdapterSourceForTest([] { return std::vector<NetworkAddress>{}; });
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     EXPECT_EQ(FakeSeekwire::calls.front(), "Create 2068,0,268435456,0");
 }
 
 TEST_F(ConnectSelectTest, AChoiceFromTheMenuIsSavedAndSendsNothing) {
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{"10.1.1.1", 0}, {"10.2.2.2", 1}}));
-    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
-    EXPECT_TRUE(ConnectionSelected());
+    ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
+    EXPECT_TRUE(ConnectionSelected(state().select));
     EXPECT_EQ(lanAddress(), "10.2.2.2");
-    EXPECT_EQ(settings().device.SelectDevice, NETSETRA_LAN);
-    EXPECT_EQ(settings().device.LanType, 0);
-    EXPECT_EQ(connectSelect().handle, 0u);
+    EXPECT_EQ(state().settings.device.SelectDevice, NETSETRA_LAN);
+    EXPECT_EQ(state().settings.device.LanType, 0);
+    EXPECT_EQ(state().select.handle, 0u);
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
-    EXPECT_FALSE(searchCallDlg().slideTransferTimerEnabled());
+    EXPECT_FALSE(state().searchCallDlg.slideTransferTimerEnabled());
 }
 
 TEST_F(ConnectSelectTest, ATypedHostNameTooLongForTheAddressGoesToTheHostName) {
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     const std::string name = "projector-in-the-great-hall.example.org";
     FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{name, 1}}));
-    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
-    EXPECT_EQ(settings().device.LanType, 1);
-    EXPECT_EQ(std::string(settings().device.HostName), name);
+    ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
+    EXPECT_EQ(state().settings.device.LanType, 1);
+    EXPECT_EQ(std::string(state().settings.device.HostName), name);
 }
 
 TEST_F(ConnectSelectTest, AProjectorChosenWithItsPortIsReachedOnThatPort) {
@@ -168,14 +169,14 @@ TEST_F(ConnectSelectTest, AProjectorChosenWithItsPortIsReachedOnThatPort) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        settings().device.LanPortNo = 7000;
-        StartConnectSelect(kSelectFromMenu);
+        state().settings.device.LanPortNo = 7000;
+        StartConnectSelect(state(), kSelectFromMenu);
         auto chosen = FakeSeekwire::result({{"10.3.3.3", 1}});
         std::memcpy(chosen.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_PORT_OFFSET, &c.port, 4);
         FakeSeekwire::report(kSearchChosen, chosen);
-        ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+        ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
         EXPECT_EQ(lanAddress(), "10.3.3.3");
-        EXPECT_EQ(settings().device.LanPortNo, c.saved);
+        EXPECT_EQ(state().settings.device.LanPortNo, c.saved);
     }
 }
 
@@ -243,12 +244,12 @@ class SearchCodeTest : public ConnectSelectTest, public ::testing::WithParamInte
 TEST_P(SearchCodeTest, EachCodeIsHandledOnTheUserInterfaceThread) {
     const CodeCase& c = GetParam();
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     FakeSeekwire::report(c.code, {}, c.value);
-    ASSERT_TRUE(pumpUntil(handled));
+    ASSERT_TRUE(pumpUntil([this] { return handled(); }));
     EXPECT_EQ(FakeSeekwire::calls.back(), c.lastCall);
-    EXPECT_EQ(connectSelect().mode, c.mode);
-    EXPECT_FALSE(ConnectionSelected());
+    EXPECT_EQ(state().select.mode, c.mode);
+    EXPECT_FALSE(ConnectionSelected(state().select));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SearchCodeTest,
@@ -267,30 +268,30 @@ TEST_F(ConnectSelectTest, HelpFromTheWindowOpensTheHelpFile) {
     // The build's help is there; no program here can open it.
     setEnv("LANTERRA_OPENER", (rootPath() / "no-opener").string());
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     FakeSeekwire::report(kSearchHelp);
-    ASSERT_TRUE(pumpUntil(handled));
+    ASSERT_TRUE(pumpUntil([this] { return handled(); }));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
 }
 
 TEST_F(ConnectSelectTest, ReportsFollowingAChoiceDoNotLoseIt) {
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     FakeSeekwire::report(kSearchChosen, FakeSeekwire::result({{"10.9.9.9", 1}}));
     FakeSeekwire::report(2005);
-    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
+    ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
     EXPECT_EQ(lanAddress(), "10.9.9.9");
 }
 
 TEST_F(ConnectSelectTest, FailuresOfTheLibraryAreShownInPlainBoxes) {
     connect();
     FakeSeekwire::failCreate = true;
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     EXPECT_EQ(boxTexts(),
               (std::vector<std::string>{"ConnectSelectCreate() Failed.!!", "Handle Error!!"}));
     FakeSeekwire::failCreate = false;
     FakeSeekwire::startResult = 0;
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     EXPECT_EQ(boxTexts().back(), "ConnectSelectStart() is FALSE.");
 }
 
@@ -306,10 +307,36 @@ TEST_F(ConnectSelectTest, WithoutSeekwireTheCommandGivesMessage803) {
 
 TEST_F(ConnectSelectTest, DisconnectionEndsTheSelectionAndItsTimers) {
     connect();
-    StartConnectSelect(kSelectFromMenu);
+    StartConnectSelect(state(), kSelectFromMenu);
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
-    EXPECT_FALSE(searchCallDlg().loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
+}
+
+TEST_F(ConnectSelectTest, ReportsFromSeekwiresThreadDuringADisconnectionNeverReachAGoneState) {
+    connect();
+    StartConnectSelect(state(), kSelectFromMenu);
+    ASSERT_NE(FakeSeekwire::callback, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    // Reports the add-in passes over (value 1), so only their way in counts.
+    std::thread seekwire([&] {
+        while (!stop) {
+            FakeSeekwire::callback(kSearchOtherFirst, 1, nullptr);
+            ++sent;
+        }
+    });
+    while (sent < 100) std::this_thread::yield();
+    host_->disconnect(kRemoveHostShutdown);
+    const int sentAtDisconnection = sent;
+    while (sent < sentAtDisconnection + 100) std::this_thread::yield();
+    stop = true;
+    seekwire.join();
+    EXPECT_EQ(addIn_->state(), nullptr);
+    // A new connection starts with nothing of the old one's reports.
+    connect();
+    std::lock_guard lock(state().inbox.mutex);
+    EXPECT_TRUE(state().inbox.reports.empty());
 }
 
 // ---- the first show of a run waits for the choice ----
@@ -320,7 +347,7 @@ class FirstSlideTest : public ConnectSelectTest {
         ConnectSelectTest::SetUp();
         connect();
         simPort_ = sim_.startTcp();
-        settings().device.LanPortNo = static_cast<uint32_t>(simPort_);
+        state().settings.device.LanPortNo = static_cast<uint32_t>(simPort_);
     }
     static std::vector<uint8_t> simulatorChosen() {
         return FakeSeekwire::result({{"127.0.0.1", 1}});
@@ -334,7 +361,7 @@ class FirstSlideTest : public ConnectSelectTest {
 TEST_F(FirstSlideTest, TheProjectorIsChosenBeforeTheShowCoversTheScreen) {
     openAndRun(3);
     // The window is up; the show is not.
-    EXPECT_EQ(connectSelect().mode, kSelectBeforeShow);
+    EXPECT_EQ(state().select.mode, kSelectBeforeShow);
     EXPECT_FALSE(host_->showRunning());
     EXPECT_TRUE(host_->exports().empty());
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
@@ -370,7 +397,7 @@ TEST_F(FirstSlideTest, ClosingTheChoiceRunsTheShowWithoutAskingAtEverySlide) {
     }
     // The next show asks again.
     openAndRun(3);
-    EXPECT_EQ(connectSelect().mode, kSelectBeforeShow);
+    EXPECT_EQ(state().select.mode, kSelectBeforeShow);
     EXPECT_FALSE(host_->showRunning());
 }
 
@@ -396,7 +423,7 @@ TEST_P(SlideChangeWhileChoosingTest, TheOpenWindowIsKept) {
     openAndRun(4);
     ASSERT_TRUE(host_->showRunning());
     ASSERT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
-    ClearConnectionSelected();
+    ClearConnectionSelected(state().select);
     if (GetParam()) {
         ASSERT_TRUE(host_->press(kTagMenuCommSetting));
     }
@@ -404,7 +431,7 @@ TEST_P(SlideChangeWhileChoosingTest, TheOpenWindowIsKept) {
     host_->nextSlide();
     EXPECT_EQ(starts(), 1) << "a new window at a slide change";
     EXPECT_EQ(std::count(FakeSeekwire::calls.begin(), FakeSeekwire::calls.end(), "Destroy"), 0);
-    EXPECT_EQ(connectSelect().mode, kSelectFromSlideShow);
+    EXPECT_EQ(state().select.mode, kSelectFromSlideShow);
     const size_t sent = sim_.viewerFiles().size();
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
     ASSERT_TRUE(pumpUntil([&] { return sim_.viewerFiles().size() > sent; }));
@@ -415,11 +442,11 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, SlideChangeWhileChoosingTest, ::testing::Bool
 
 TEST_F(FirstSlideTest, AChoiceWhileATransferRunsSendsOnlyWithTheNextSlide) {
     openAndRun(3);
-    transfer().busy = 1;
+    state().transfer.busy = 1;
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
-    ASSERT_TRUE(pumpUntil([] { return connectSelect().mode == kSelectChosen; }));
-    EXPECT_FALSE(searchCallDlg().slideTransferTimerEnabled());
-    transfer().busy = 0;
+    ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
+    EXPECT_FALSE(state().searchCallDlg.slideTransferTimerEnabled());
+    state().transfer.busy = 0;
     EXPECT_TRUE(sim_.viewerFiles().empty());
     host_->nextSlide();
     EXPECT_EQ(received().front(), "PVtalk(2-3-0).bmp shown");
@@ -441,7 +468,7 @@ TEST_F(FirstSlideTest, RemovalWhileTheChosenProjectorGetsItsFirstSlideWaitsForTh
     EXPECT_EQ(host_->currentSlide(), 1);
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
-    EXPECT_FALSE(searchCallDlg().loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
     EXPECT_EQ(workFiles(), 0u);
 }
 
@@ -450,7 +477,7 @@ TEST_F(FirstSlideTest, RemovalWhileTheWindowIsOpenEndsItAndALateChoiceSendsNothi
     host_->onPump([&] { host_->disconnect(kRemoveUserClosed); });
     host_->pump();
     EXPECT_FALSE(host_->connected());
-    EXPECT_FALSE(searchCallDlg().loaded());
+    EXPECT_EQ(addIn_->state(), nullptr) << "the search window's timers outlived the add-in";
     EXPECT_EQ(FakeSeekwire::calls.back(), "Destroy");
     FakeSeekwire::report(kSearchChosen, simulatorChosen());
     // Long enough for the choice's 1 ms timer, had it been armed.

@@ -74,14 +74,12 @@ TEST_F(HostScriptTest, AFiveSlideShowReachesTheProjectorChosenByTheSearch) {
     const std::string script =
         "open 5 960x540\nconnect\nscreen 1280 800\n"
         "press run\nnext\nnext\nnext\nnext\nnext\nclose\ndisconnect 1\n";
-    settings() = Settings{};
     int bad = -1;
     // LoadSettings at connection reads the stored list: store the port there.
-    ASSERT_TRUE([&] {
-        settings().device = DefaultDeviceSetting();
-        settings().device.LanPortNo = static_cast<uint32_t>(simPort_);
-        return SaveSettings();
-    }());
+    Settings stored;
+    stored.device = DefaultDeviceSetting();
+    stored.device.LanPortNo = static_cast<uint32_t>(simPort_);
+    ASSERT_TRUE(SaveSettings(stored));
     std::string out = run(script, &bad);
     EXPECT_EQ(bad, 0) << out;
     EXPECT_EQ(InstantSearch::starts, 1);

@@ -20,10 +20,10 @@ TEST_F(PathsTest, StoredAppPathNamesTheProgramsAndTheHelpFolder) {
     machine.RegKey = HKEY_LOCAL_MACHINE;
     machine.SubKey = std::string(kVistrelKey);
     ASSERT_TRUE(machine.SetString("AppPath", "D:\\Lanterra"));
-    SetPaths();
-    EXPECT_EQ(paths().converterProgram, "D:\\Lanterra\\Pictavo.exe");
-    EXPECT_EQ(paths().helpFolder, "D:\\Lanterra");
-    EXPECT_EQ(paths().utilityProgram, "D:\\Lanterra\\GlimmoraLite2.exe");
+    SetPaths(state().paths);
+    EXPECT_EQ(state().paths.converterProgram, "D:\\Lanterra\\Pictavo.exe");
+    EXPECT_EQ(state().paths.helpFolder, "D:\\Lanterra");
+    EXPECT_EQ(state().paths.utilityProgram, "D:\\Lanterra\\GlimmoraLite2.exe");
 }
 
 TEST_F(PathsTest, EmptyAppPathStandsForTheProgramsFolderNearTheAddinsCode) {
@@ -37,9 +37,9 @@ TEST_F(PathsTest, EmptyAppPathStandsForTheProgramsFolderNearTheAddinsCode) {
     const auto own = stdfs::read_symlink("/proc/self/exe").parent_path();
     EXPECT_TRUE(stdfs::equivalent(*host, ProgramsFolderNear(own)));
 
-    SetPaths();
-    EXPECT_EQ(paths().converterProgram, folder + "\\Pictavo.exe");
-    EXPECT_EQ(paths().helpFolder, folder);
+    SetPaths(state().paths);
+    EXPECT_EQ(state().paths.converterProgram, folder + "\\Pictavo.exe");
+    EXPECT_EQ(state().paths.helpFolder, folder);
     EXPECT_EQ(AppPath(), folder);
 }
 
@@ -79,8 +79,8 @@ TEST_F(PathsTest, AHostAppPathIsTakenInItsDriveForm) {
         EXPECT_EQ(AppPath(), expected) << stored;
     }
     ASSERT_TRUE(machine.SetString("AppPath", "/usr/bin"));
-    SetPaths();
-    EXPECT_EQ(paths().converterProgram, "C:\\usr\\bin\\Pictavo.exe");
+    SetPaths(state().paths);
+    EXPECT_EQ(state().paths.converterProgram, "C:\\usr\\bin\\Pictavo.exe");
 }
 
 TEST_F(PathsTest, InstalledTheHelpIsInTheDataFolderBesideThePrograms) {
@@ -91,10 +91,11 @@ TEST_F(PathsTest, InstalledTheHelpIsInTheDataFolderBesideThePrograms) {
     put(prefix / "bin" / "pictavo", "program");
     put(prefix / "share" / "lanterra" / "PictavoaHelpE.chm", "help");
     ASSERT_TRUE(machine.SetString("AppPath", (prefix / "bin").string()));
-    SetPaths();
-    const auto help = lanterra::fs::fileSystem().toHost(paths().helpFolder);
-    ASSERT_TRUE(help.has_value()) << paths().helpFolder;
-    EXPECT_TRUE(stdfs::equivalent(*help, prefix / "share" / "lanterra")) << paths().helpFolder;
+    SetPaths(state().paths);
+    const auto help = lanterra::fs::fileSystem().toHost(state().paths.helpFolder);
+    ASSERT_TRUE(help.has_value()) << state().paths.helpFolder;
+    EXPECT_TRUE(stdfs::equivalent(*help, prefix / "share" / "lanterra"))
+        << state().paths.helpFolder;
 }
 
 }  // namespace

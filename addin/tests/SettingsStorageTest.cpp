@@ -85,8 +85,8 @@ class SettingsStorageTest : public testing::AddinSandbox {
 };
 
 TEST_F(SettingsStorageTest, NoDeviceListGivesTheLanDefaultAndOkCreatesSettingZero) {
-    LoadSettings();
-    const auto& s = settings();
+    LoadSettings(state().settings);
+    const auto& s = state().settings;
     EXPECT_EQ(s.settingNumber, 0);
     EXPECT_EQ(s.device.SelectDevice, NETSETRA_LAN);
     EXPECT_EQ(s.device.LanType, 0);
@@ -98,10 +98,10 @@ TEST_F(SettingsStorageTest, NoDeviceListGivesTheLanDefaultAndOkCreatesSettingZer
     EXPECT_EQ(s.captureRotate, kNoRotate);
     EXPECT_EQ(s.animation, 0);
 
-    settings().compress = kHighQuality;
-    settings().captureRotate = kRotateCounterclockwise;
-    settings().animation = 1;
-    ASSERT_TRUE(SaveSettings());
+    state().settings.compress = kHighQuality;
+    state().settings.captureRotate = kRotateCounterclockwise;
+    state().settings.animation = 1;
+    ASSERT_TRUE(SaveSettings(state().settings));
     EXPECT_EQ(store_->PJGetDeviceCount(), 1);
     EXPECT_EQ(filerNumber(), 0);
     EXPECT_EQ(stored(0).SelectDevice, NETSETRA_LAN);
@@ -130,32 +130,32 @@ TEST_F(SettingsStorageTest, ActiveSettingIsTheFilerNumberOrTheFirstCurrentRecord
         for (size_t i = 0; i < c.currents.size(); ++i)
             records.push_back(record(NETSETRA_LAN, 7000 + static_cast<uint32_t>(i), c.currents[i]));
         storeList(records, c.filer);
-        LoadSettings();
-        EXPECT_EQ(settings().settingNumber, c.expected);
-        EXPECT_EQ(settings().device.LanPortNo, 7000u + static_cast<uint32_t>(c.expected));
+        LoadSettings(state().settings);
+        EXPECT_EQ(state().settings.settingNumber, c.expected);
+        EXPECT_EQ(state().settings.device.LanPortNo, 7000u + static_cast<uint32_t>(c.expected));
         // The setting in use is the current one, in memory at least.
-        EXPECT_EQ(settings().device.Current, 1);
+        EXPECT_EQ(state().settings.device.Current, 1);
     }
 }
 
 TEST_F(SettingsStorageTest, DisplayNameIsReadAndWrittenBack) {
     storeList({record(NETSETRA_LAN, 7142, 1)}, 0);
-    LoadSettings();
-    EXPECT_STREQ(settings().devSettingName.data(), "Setting");  // none stored yet
-    std::strcpy(settings().devSettingName.data(), "Hall A projector");
-    ASSERT_TRUE(SaveSettings());
-    LoadSettings();
-    EXPECT_STREQ(settings().devSettingName.data(), "Hall A projector");
+    LoadSettings(state().settings);
+    EXPECT_STREQ(state().settings.devSettingName.data(), "Setting");  // none stored yet
+    std::strcpy(state().settings.devSettingName.data(), "Hall A projector");
+    ASSERT_TRUE(SaveSettings(state().settings));
+    LoadSettings(state().settings);
+    EXPECT_STREQ(state().settings.devSettingName.data(), "Hall A projector");
 }
 
 TEST_F(SettingsStorageTest, UsbSettingKeepsItsNumberApartFromThePort) {
     storeList({record(NETSETRA_USB, 5, 1)}, 0);
-    LoadSettings();
-    EXPECT_EQ(settings().usbNumber, 5);
-    EXPECT_EQ(settings().device.LanPortNo, kDefaultLanPort);
+    LoadSettings(state().settings);
+    EXPECT_EQ(state().settings.usbNumber, 5);
+    EXPECT_EQ(state().settings.device.LanPortNo, kDefaultLanPort);
 
-    settings().usbNumber = 9;
-    ASSERT_TRUE(SaveSettings());
+    state().settings.usbNumber = 9;
+    ASSERT_TRUE(SaveSettings(state().settings));
     EXPECT_EQ(stored(0).LanPortNo, 9u);
     EXPECT_EQ(stored(0).SelectDevice, NETSETRA_USB);
 }
@@ -163,17 +163,17 @@ TEST_F(SettingsStorageTest, UsbSettingKeepsItsNumberApartFromThePort) {
 TEST_F(SettingsStorageTest, UsbNumberNoLinkCanHaveFallsBackToOne) {
     for (uint32_t port : {0u, 128u, 70000u}) {
         storeList({record(NETSETRA_USB, port, 1)}, 0);
-        LoadSettings();
-        EXPECT_EQ(settings().usbNumber, 1) << port;
+        LoadSettings(state().settings);
+        EXPECT_EQ(state().settings.usbNumber, 1) << port;
     }
 }
 
 TEST_F(SettingsStorageTest, SaveWritesTheRecordInPlaceAndTheImageSettings) {
     storeList({record(NETSETRA_SERIAL, 7142, 0), record(NETSETRA_LAN, 7142, 1)}, 1);
-    LoadSettings();
-    std::strcpy(settings().device.LanAddress, "192.168.1.20");
-    settings().compress = kNormalQuality;
-    ASSERT_TRUE(SaveSettings());
+    LoadSettings(state().settings);
+    std::strcpy(state().settings.device.LanAddress, "192.168.1.20");
+    state().settings.compress = kNormalQuality;
+    ASSERT_TRUE(SaveSettings(state().settings));
     EXPECT_EQ(store_->PJGetDeviceCount(), 2);
     EXPECT_STREQ(stored(1).LanAddress, "192.168.1.20");
     EXPECT_EQ(stored(0).SelectDevice, NETSETRA_SERIAL);
@@ -183,11 +183,11 @@ TEST_F(SettingsStorageTest, SaveWritesTheRecordInPlaceAndTheImageSettings) {
 
 TEST_F(SettingsStorageTest, SettingNumberBeyondTheListAppendsTheRecord) {
     storeList({record(NETSETRA_LAN, 7001, 1), record(NETSETRA_LAN, 7002, 0)}, 0);
-    LoadSettings();
-    settings().settingNumber = 5;
-    settings().device.LanPortNo = 7003;
-    ASSERT_TRUE(SaveSettings());
-    EXPECT_EQ(settings().settingNumber, 2);
+    LoadSettings(state().settings);
+    state().settings.settingNumber = 5;
+    state().settings.device.LanPortNo = 7003;
+    ASSERT_TRUE(SaveSettings(state().settings));
+    EXPECT_EQ(state().settings.settingNumber, 2);
     EXPECT_EQ(store_->PJGetDeviceCount(), 3);
     EXPECT_EQ(filerNumber(), 2);
     EXPECT_EQ(stored(0).LanPortNo, 7001u);
@@ -203,10 +203,10 @@ TEST_F(SettingsStorageTest, AnUnreadableRecordIsNeverWrittenBackAsBlanks) {
               reg::Status::Ok);
     ASSERT_EQ(hkcu.deleteKey("Software\\Orvane Lanterra\\DevSetting\\Setting1"), reg::Status::Ok);
     const std::string before = get(hkcu.file());
-    LoadSettings();
-    settings().settingNumber = 3;
-    settings().compress = kHighQuality;
-    EXPECT_FALSE(SaveSettings());
+    LoadSettings(state().settings);
+    state().settings.settingNumber = 3;
+    state().settings.compress = kHighQuality;
+    EXPECT_FALSE(SaveSettings(state().settings));
     EXPECT_EQ(get(hkcu.file()), before);
 }
 
@@ -214,21 +214,21 @@ TEST_F(SettingsStorageTest, FailedStoreWritesNoImageSettings) {
     // An unreadable hive: the store can neither read nor write.
     const auto hkcu = reg::Registry::forRoot(reg::Root::CurrentUser);
     put(hkcu.file(), "garbage\n");
-    LoadSettings();
-    EXPECT_EQ(settings().device.SelectDevice, NETSETRA_LAN);
-    EXPECT_FALSE(SaveSettings());
+    LoadSettings(state().settings);
+    EXPECT_EQ(state().settings.device.SelectDevice, NETSETRA_LAN);
+    EXPECT_FALSE(SaveSettings(state().settings));
     EXPECT_EQ(get(hkcu.file()), "garbage\n");
 }
 
 TEST_F(SettingsStorageTest, WithoutNetsetraTheDefaultsAreUsedAndNothingIsSaved) {
     ResetNetsetra("libnetsetra-not-installed.so");
     user().SetDWORD("Compress", kNormalQuality);
-    LoadSettings();
-    EXPECT_EQ(settings().device.SelectDevice, NETSETRA_LAN);
-    EXPECT_EQ(settings().device.LanPortNo, kDefaultLanPort);
-    EXPECT_EQ(settings().compress, kNormalQuality);
-    settings().compress = kHighQuality;
-    EXPECT_FALSE(SaveSettings());
+    LoadSettings(state().settings);
+    EXPECT_EQ(state().settings.device.SelectDevice, NETSETRA_LAN);
+    EXPECT_EQ(state().settings.device.LanPortNo, kDefaultLanPort);
+    EXPECT_EQ(state().settings.compress, kNormalQuality);
+    state().settings.compress = kHighQuality;
+    EXPECT_FALSE(SaveSettings(state().settings));
     EXPECT_EQ(user().GetDWORD("Compress", -1), kNormalQuality);
     EXPECT_TRUE(logged().empty());
 }
@@ -237,10 +237,10 @@ TEST_F(SettingsStorageTest, StoredImageSettingsAreRead) {
     user().SetDWORD("Compress", kHighQuality);
     user().SetDWORD("CaptureRotate", kRotateClockwise);
     user().SetDWORD("Animation", 1);
-    LoadSettings();
-    EXPECT_EQ(settings().compress, kHighQuality);
-    EXPECT_EQ(settings().captureRotate, kRotateClockwise);
-    EXPECT_EQ(settings().animation, 1);
+    LoadSettings(state().settings);
+    EXPECT_EQ(state().settings.compress, kHighQuality);
+    EXPECT_EQ(state().settings.captureRotate, kRotateClockwise);
+    EXPECT_EQ(state().settings.animation, 1);
 }
 
 TEST_F(SettingsStorageTest, TuningValuesFromTheImageUtilitysSettingsFile) {
@@ -275,8 +275,8 @@ TEST_F(SettingsStorageTest, TuningValuesFromTheImageUtilitysSettingsFile) {
         stdfs::remove(ini);
         if (c.file) put(ini, c.file);
         BlockSizeRecorder::sizes.clear();
-        LoadSettings();
-        const auto& comm = settings().comm;
+        LoadSettings(state().settings);
+        const auto& comm = state().settings.comm;
         EXPECT_EQ(comm.blockSize, c.blockSize);
         EXPECT_EQ(comm.serialReSendCount, c.serialReSend);
         EXPECT_EQ(comm.lanAckTimeout, c.lanAck);
@@ -289,10 +289,10 @@ TEST_F(SettingsStorageTest, TuningValuesFromTheImageUtilitysSettingsFile) {
 }
 
 TEST_F(SettingsStorageTest, CommDefaultsAndTheErrorCaption) {
-    settings().comm.serialReSendCount = 9;
-    settings().comm.usbAckTimeout = 1;
-    SetCommDefaults();
-    const auto& comm = settings().comm;
+    state().settings.comm.serialReSendCount = 9;
+    state().settings.comm.usbAckTimeout = 1;
+    SetCommDefaults(state().settings.comm);
+    const auto& comm = state().settings.comm;
     EXPECT_EQ(comm.serialReSendCount, 2);
     EXPECT_EQ(comm.lanReSendCount, 1);
     EXPECT_EQ(comm.usbReSendCount, 5);

@@ -85,24 +85,24 @@ class FontTest : public testing::AddinSandbox {};
 
 TEST_F(FontTest, DialogFontFollowsTheLanguage) {
     SetLanguageOffset(kJapanese);
-    LoadFontSettings();
-    EXPECT_EQ(fontSettings().name, "ＭＳ Ｐゴシック");
-    EXPECT_DOUBLE_EQ(fontSettings().size, 9.0);
-    EXPECT_EQ(fontSettings().charset, 1);
-    EXPECT_EQ(FormFont().size, 9);
+    LoadFontSettings(state().fonts);
+    EXPECT_EQ(state().fonts.name, "ＭＳ Ｐゴシック");
+    EXPECT_DOUBLE_EQ(state().fonts.size, 9.0);
+    EXPECT_EQ(state().fonts.charset, 1);
+    EXPECT_EQ(FormFont(state().fonts).size, 9);
 
     SetLanguageOffset(kEnglish);
-    LoadFontSettings();
-    EXPECT_EQ(FormFont().face, "MS Sans Serif");
-    EXPECT_EQ(FormFont().size, 8);
-    EXPECT_EQ(FormFont().charset, 0);
+    LoadFontSettings(state().fonts);
+    EXPECT_EQ(FormFont(state().fonts).face, "MS Sans Serif");
+    EXPECT_EQ(FormFont(state().fonts).size, 8);
+    EXPECT_EQ(FormFont(state().fonts).charset, 0);
 
     // No texts in German: an empty face and size, which leaves the choice to
     // the toolkit's default.
     SetLanguageOffset(kGerman);
-    LoadFontSettings();
-    EXPECT_EQ(fontSettings().name, "");
-    EXPECT_DOUBLE_EQ(fontSettings().size, 0.0);
+    LoadFontSettings(state().fonts);
+    EXPECT_EQ(state().fonts.name, "");
+    EXPECT_DOUBLE_EQ(state().fonts.size, 0.0);
 }
 
 TEST_F(FontTest, LocaleFontByLanguageId) {

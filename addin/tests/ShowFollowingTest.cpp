@@ -54,7 +54,7 @@ TEST_P(QuickPressTest, TheProjectorEndsOnTheSlideOnTheScreen) {
     host_->open(setup);
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
     EXPECT_EQ(host_->currentSlide(), c.endSlide);
-    EXPECT_EQ(transfer().busy, 0);
+    EXPECT_EQ(state().transfer.busy, 0);
     EXPECT_EQ(received(), c.received);
 }
 
@@ -87,7 +87,7 @@ TEST_F(ShowFollowingTest, TheShowEndingDuringAStepEndsTheSending) {
     });
     openAndRun(5);
     EXPECT_FALSE(host_->showRunning());
-    EXPECT_EQ(transfer().busy, 0);
+    EXPECT_EQ(state().transfer.busy, 0);
     // The step that ran finishes; nothing is sent for a show that is over.
     EXPECT_LE(sim_.viewerFiles().size(), 2u);
 }
@@ -179,9 +179,13 @@ TEST_P(PumpActionTest, EndsWithTheProjectorOnTheSlideOnTheScreen) {
     EXPECT_EQ(host_->connected(), c.connectedAfter);
     EXPECT_EQ(host_->currentSlide(), c.slide);
     EXPECT_EQ(lastShownSlide(received()), c.slide);
-    EXPECT_EQ(transfer().busy, 0);
-    if (c.connectedAfter) return;
-    EXPECT_FALSE(transfer().transferActive);
+    if (c.connectedAfter) {
+        EXPECT_EQ(state().transfer.busy, 0);
+        return;
+    }
+    // The state went with the disconnection, once the add-in's frames were off
+    // the stack (AddressSanitizer sees any use of it after that).
+    EXPECT_EQ(addIn_->state(), nullptr);
     EXPECT_EQ(workFiles(), 0u);
     const size_t exported = host_->exports().size();
     host_->nextSlide();

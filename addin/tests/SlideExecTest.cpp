@@ -73,7 +73,7 @@ TEST_F(SlideShowTest, EverySlideArrivesWithTheNextOneSentAhead) {
 
     host_->nextSlide();  // past the end
     EXPECT_FALSE(host_->showRunning());
-    EXPECT_FALSE(transfer().transferActive);
+    EXPECT_FALSE(state().transfer.transferActive);
     host_->disconnect(kRemoveHostShutdown);
     EXPECT_EQ(workFiles(), 0u);
 }
@@ -124,7 +124,7 @@ TEST_P(RunSlideShowTest, TheShowRunsAsSetAndThePresentationIsLeftAsItWas) {
     setup.saved = c.saved;
     auto pres = host_->open(setup);
     pres->slideShowSettings().value->setShowWithAnimation(c.userWithAnimation);
-    settings().animation = c.animation;
+    state().settings.animation = c.animation;
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
     EXPECT_TRUE(host_->showRunning());
     EXPECT_EQ(host_->showWithAnimations(), c.showsWithAnimation);
@@ -132,7 +132,7 @@ TEST_P(RunSlideShowTest, TheShowRunsAsSetAndThePresentationIsLeftAsItWas) {
     EXPECT_EQ(pres->slideShowSettings().value->showWithAnimation().value, c.userWithAnimation);
     // Build steps are sent only in a show with animations.
     host_->nextBuild();
-    EXPECT_EQ(transfer().buildCounter, c.showsWithAnimation ? 1 : 0);
+    EXPECT_EQ(state().transfer.buildCounter, c.showsWithAnimation ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,11 +146,11 @@ TEST_F(SlideShowTest, TwoHundredFiftySixColoursLeaveTheStoredSettingAlone) {
     clsRegEdit user;
     user.SubKey = std::string(kVistrelKey);
     user.SetDWORD("Animation", 1);
-    LoadSettings();
+    LoadSettings(state().settings);
     selectSimulator();
     host_->screen().bitsPerPixel = 8;
     openAndRun(2);
-    EXPECT_EQ(settings().animation, 0);
+    EXPECT_EQ(state().settings.animation, 0);
     EXPECT_EQ(user.GetDWORD("Animation", -1), 1);
 }
 
@@ -171,8 +171,8 @@ TEST_F(SlideShowTest, AProjectorThatIsOffGivesMessage1000AndTheShowGoesOn) {
 }
 
 TEST_F(SlideShowTest, AProjectorSilentInTheMiddleOfASlideLosesOnlyThatSlide) {
-    settings().comm.lanAckTimeout = 200;
-    settings().comm.lanReSendCount = 0;
+    state().settings.comm.lanAckTimeout = 200;
+    state().settings.comm.lanReSendCount = 0;
     FaultRule silent;
     silent.action = FaultRule::Action::Silence;
     silent.command = kViewerBlock;
@@ -292,13 +292,13 @@ TEST_F(SlideShowTest, APlantedWorkFolderIsNotUsedAndTheShowSaysSo) {
 
 TEST_F(SlideShowTest, ASerialProjectorIsFoundByTheProbeAndSentTo) {
     ASSERT_FALSE(sim_.startPty(1).empty());
-    settings().device.SelectDevice = NETSETRA_SERIAL;
-    settings().device.CommPort = 0;
-    settings().device.HistCommPort = 5;
-    settings().device.HistSpeed = 2400;
+    state().settings.device.SelectDevice = NETSETRA_SERIAL;
+    state().settings.device.CommPort = 0;
+    state().settings.device.HistCommPort = 5;
+    state().settings.device.HistSpeed = 2400;
     openAndRun(1);
-    EXPECT_EQ(settings().device.HistCommPort, 0);
-    EXPECT_EQ(settings().device.HistSpeed, 2400u);
+    EXPECT_EQ(state().settings.device.HistCommPort, 0);
+    EXPECT_EQ(state().settings.device.HistSpeed, 2400u);
     EXPECT_EQ(received(), (std::vector<std::string>{"PVtalk(1-1-0).bmp shown"}));
     EXPECT_TRUE(boxes().empty());
 }
@@ -308,7 +308,7 @@ TEST_F(SlideShowTest, TheViewerSizeAndTheRotationSizeTheExport) {
         p.state().screenWidth = 800;
         p.state().screenHeight = 600;
     });
-    settings().captureRotate = kRotateClockwise;
+    state().settings.captureRotate = kRotateClockwise;
     openAndRun(1, 960, 540);
     ASSERT_EQ(host_->exports().size(), 1u);
     // 960 x 540 on a 1024 x 768 screen: 1024 x 576; the box turned to
@@ -325,13 +325,13 @@ TEST_F(SlideShowTest, AFailedExportGivesMessage811AndClosesItsDevice) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"There was an error in saving the file."}));
     EXPECT_TRUE(sim_.viewerFiles().empty());
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
-    EXPECT_FALSE(transfer().dialogOpen);
+    EXPECT_FALSE(state().transfer.dialogOpen);
 }
 
 TEST_F(SlideShowTest, WithoutQuorvexTheShowSaysSoAndSendsNothing) {
     ResetQuorvex("libquorvex-missing.so");
     openAndRun(2);
-    EXPECT_FALSE(transfer().transferActive);
+    EXPECT_FALSE(state().transfer.transferActive);
     EXPECT_EQ(boxTexts(),
               (std::vector<std::string>{"An application required in program execution cannot be "
                                         "found.\r\nReinstallation is required."}));
@@ -422,8 +422,7 @@ TEST_F(WatchedQuorvexTest, DisconnectedDuringTheLanCheckTheStepEndsThenNothingIs
     };
     openAndRun(3);
     EXPECT_FALSE(host_->connected());
-    EXPECT_FALSE(transfer().transferActive);
-    EXPECT_FALSE(transfer().lanCheckRunning);
+    EXPECT_EQ(addIn_->state(), nullptr) << "the state outlived the disconnection";
     // The step that ran ended first: the projector is on the slide on the screen.
     EXPECT_EQ(received(),
               (std::vector<std::string>{"PVtalk(1-3-0).bmp shown", "PVtalk(2-3-0).bmp ahead"}));
@@ -436,14 +435,14 @@ TEST_F(WatchedQuorvexTest, DisconnectedDuringTheLanCheckTheStepEndsThenNothingIs
 }
 
 TEST_F(WatchedQuorvexTest, TheSerialProbeWalksTheSpeedsAndGivesMessage1001) {
-    settings().device.SelectDevice = NETSETRA_SERIAL;
-    settings().device.CommPort = 1;
-    settings().device.HistSpeed = 9600;
+    state().settings.device.SelectDevice = NETSETRA_SERIAL;
+    state().settings.device.CommPort = 1;
+    state().settings.device.HistSpeed = 9600;
     openAndRun(1);
     EXPECT_EQ(QuorvexSpy::serialOpens,
               (std::vector<std::string>{"COM2@9600", "COM2@19200", "COM2@38400", "COM2@4800"}));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"The communication port is not valid."}));
-    EXPECT_EQ(settings().device.HistSpeed, 9600u);
+    EXPECT_EQ(state().settings.device.HistSpeed, 9600u);
 }
 
 TEST_F(WatchedQuorvexTest, NextSerialSpeedWalksTheFourSpeeds) {
@@ -457,7 +456,7 @@ TEST_F(WatchedQuorvexTest, ALookAheadNameTooLongClosesTheDeviceOfTheCurrentSlide
     // "(9-10-0)" fits, "(10-10-0)" does not.
     PresentationSetup setup;
     setup.slides = 10;
-    const size_t room = kMaxImagePath - (workFolder().folder.size() + 3 + 4 + 8);
+    const size_t room = kMaxImagePath - (state().workFolder.folder.size() + 3 + 4 + 8);
     setup.fullName = "C:\\" + std::string(room, 'n') + ".ppt";
     host_->open(setup);
     ASSERT_TRUE(host_->press(kTagMenuSlideExec));
@@ -469,7 +468,7 @@ TEST_F(WatchedQuorvexTest, ALookAheadNameTooLongClosesTheDeviceOfTheCurrentSlide
     host_->nextSlide();
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Keep the name shorter."}));
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
-    EXPECT_FALSE(transfer().dialogOpen);
+    EXPECT_FALSE(state().transfer.dialogOpen);
 }
 
 TEST_F(WatchedQuorvexTest, WithAnimationSupportEveryBuildStepIsCapturedAndSent) {
@@ -485,7 +484,7 @@ TEST_F(WatchedQuorvexTest, WithAnimationSupportEveryBuildStepIsCapturedAndSent) 
                    ? 0
                    : -2;
     };
-    settings().animation = 1;
+    state().settings.animation = 1;
     openAndRun(2);
     host_->nextBuild();
     host_->nextBuild();
@@ -516,8 +515,8 @@ class SendViewerFileTest : public WatchedQuorvexTest,
 TEST_P(SendViewerFileTest, ResultsOfTheTransferAreHandledByTheirCode) {
     const SendCase& c = GetParam();
     QuorvexSpy::sendResults = c.results;
-    settings().captureRotate = kRotateCounterclockwise;
-    EXPECT_EQ(SendViewerFile(0, "C:\\x.bmp", 1, 2), c.expected);
+    state().settings.captureRotate = kRotateCounterclockwise;
+    EXPECT_EQ(SendViewerFile(state(), 0, "C:\\x.bmp", 1, 2), c.expected);
     EXPECT_EQ(QuorvexSpy::sendCalls, c.calls);
     EXPECT_EQ(boxTexts(), c.boxes);
 }

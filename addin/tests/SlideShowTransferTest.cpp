@@ -19,10 +19,9 @@ class SlideImageFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SlideImageFileNameTest, NameCarriesPresentationSlideCountAndBuild) {
     const NameCase& c = GetParam();
-    workFolder().folder = "C:\\tmp\\Vistrel";
+    const WorkFolderState work{"C:\\tmp\\Vistrel", true};
     SlideRecord r{c.count, c.slide, c.build, c.name, "C:\\x\\" + c.name};
-    EXPECT_EQ(SlideImageFileName(r), "C:\\tmp\\Vistrel" + c.expected);
-    workFolder() = WorkFolderState{};
+    EXPECT_EQ(SlideImageFileName(work, r), "C:\\tmp\\Vistrel" + c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,18 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SlideImageFileNameLimitTest, LongerThan256CharactersGivesNoName) {
-    workFolder().folder = "C:\\w";
+    const WorkFolderState work{"C:\\w", true};
     // "C:\w\PV" + name + "(1-1-0).bmp" = 7 + n + 11 characters.
     SlideRecord fits{1, 1, 0, std::string(256 - 18, 'a') + ".ppt", ""};
-    EXPECT_EQ(SlideImageFileName(fits).size(), 256u);
+    EXPECT_EQ(SlideImageFileName(work, fits).size(), 256u);
     SlideRecord over{1, 1, 0, std::string(256 - 17, 'a') + ".ppt", ""};
-    EXPECT_EQ(SlideImageFileName(over), "");
+    EXPECT_EQ(SlideImageFileName(work, over), "");
     // Characters, not bytes: 238 three-byte characters fit as well.
     std::string wide;
     for (int i = 0; i < 256 - 18; ++i) wide += "名";
     SlideRecord japanese{1, 1, 0, wide + ".ppt", ""};
-    EXPECT_FALSE(SlideImageFileName(japanese).empty());
-    workFolder() = WorkFolderState{};
+    EXPECT_FALSE(SlideImageFileName(work, japanese).empty());
 }
 
 struct FitCase {

@@ -14,6 +14,7 @@ class TickTimerTest : public testing::AddinSandbox {
         SetTickSourceForTest([this] { return now_; });
     }
     uint32_t now_ = 1000;
+    TickSlots slots_;
 };
 
 TEST_F(TickTimerTest, RunsUntilTheDeadlineAcrossTheCounterWrap) {
@@ -24,38 +25,38 @@ TEST_F(TickTimerTest, RunsUntilTheDeadlineAcrossTheCounterWrap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         now_ = c.start;
-        TickTimerStart(2, c.ms);
+        TickTimerStart(slots_, 2, c.ms);
         if (c.ms > 0) {
-            EXPECT_EQ(TickTimerState(2), kTickRunning);
+            EXPECT_EQ(TickTimerState(slots_, 2), kTickRunning);
             now_ = c.start + c.ms - 1;
-            EXPECT_EQ(TickTimerUpdate(2), kTickRunning);
+            EXPECT_EQ(TickTimerUpdate(slots_, 2), kTickRunning);
         }
         now_ = c.start + c.ms;
-        EXPECT_EQ(TickTimerUpdate(2), kTickExpired);
+        EXPECT_EQ(TickTimerUpdate(slots_, 2), kTickExpired);
         now_ = c.start + c.ms + 5;
-        EXPECT_EQ(TickTimerUpdate(2), kTickExpired);
+        EXPECT_EQ(TickTimerUpdate(slots_, 2), kTickExpired);
     }
 }
 
 TEST_F(TickTimerTest, SlotsAreIndependentAndOthersIgnored) {
-    TickTimerStart(0, 10);
-    TickTimerStart(1, 100);
+    TickTimerStart(slots_, 0, 10);
+    TickTimerStart(slots_, 1, 100);
     now_ += 50;
-    EXPECT_EQ(TickTimerUpdate(0), kTickExpired);
-    EXPECT_EQ(TickTimerUpdate(1), kTickRunning);
-    TickTimerStart(3, 10);
-    TickTimerStart(-1, 10);
-    EXPECT_EQ(TickTimerUpdate(3), kTickIdle);
-    EXPECT_EQ(TickTimerState(-1), kTickIdle);
-    TickTimerWait(7);  // returns at once
+    EXPECT_EQ(TickTimerUpdate(slots_, 0), kTickExpired);
+    EXPECT_EQ(TickTimerUpdate(slots_, 1), kTickRunning);
+    TickTimerStart(slots_, 3, 10);
+    TickTimerStart(slots_, -1, 10);
+    EXPECT_EQ(TickTimerUpdate(slots_, 3), kTickIdle);
+    EXPECT_EQ(TickTimerState(slots_, -1), kTickIdle);
+    TickTimerWait(slots_, 7);  // returns at once
 }
 
 TEST_F(TickTimerTest, WaitEndsAtTheDeadline) {
     SetTickSourceForTest([this] { return now_++; });
-    TickTimerStart(1, 20);
+    TickTimerStart(slots_, 1, 20);
     const uint32_t deadline = now_ + 20;
-    TickTimerWait(1);
-    EXPECT_EQ(TickTimerState(1), kTickExpired);
+    TickTimerWait(slots_, 1);
+    EXPECT_EQ(TickTimerState(slots_, 1), kTickExpired);
     EXPECT_GE(now_, deadline);
 }
 
@@ -66,11 +67,11 @@ TEST_F(TickTimerTest, WaitLetsTheUisMessagesRun) {
     bool fired = false;
     int reads = 0;
     SetTickSourceForTest([&] { return fired || ++reads > 200 ? 1000u : 0u; });
-    TickTimerStart(0, 100);
+    TickTimerStart(slots_, 0, 100);
     lanterra::ui::ui().startTimer(1, false, [&] { fired = true; });
-    TickTimerWait(0);
+    TickTimerWait(slots_, 0);
     EXPECT_TRUE(fired);
-    EXPECT_EQ(TickTimerState(0), kTickExpired);
+    EXPECT_EQ(TickTimerState(slots_, 0), kTickExpired);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The add-in connected to the scripted presentation program in a sandbox,
-// with a simulated projector on loopback and the add-in's own state back at
-// its start values before and after each test.
+// with a simulated projector on loopback; state() is the connected add-in's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
 #include "addin/ConnectSelect.h"
 #include "addin/SearchLibrary.h"
@@ -26,12 +26,6 @@
 namespace lanterra::vistrel::testing {
 
 inline void resetCoreState() {
-    EndConnectSelect();
-    ResetTransferState();
-    connectSelect() = ConnectSelectState{};
-    connection().events.setApplication(nullptr);
-    connection().application.reset();
-    connection().starter.reset();
     SetSeekwireForTest(nullptr);
     ResetSeekwire();
 }
@@ -55,16 +49,24 @@ class VistrelTest : public AddinSandbox {
 
     void connect() { host_->connect(*addIn_); }
 
+    // The connected add-in's state; a test that is not connected works on a
+    // state of its own.
+    AddInState& state() override {
+        if (AddInState* connected = addIn_ ? addIn_->state() : nullptr) return *connected;
+        return AddinSandbox::state();
+    }
+
     // The simulator as the selected LAN projector, as if the user had chosen it.
-    void selectSimulator() {
+    void selectSimulator() { selectSimulator(state()); }
+    void selectSimulator(AddInState& state) {
         if (simPort_ == 0) simPort_ = sim_.startTcp();
         ASSERT_GT(simPort_, 0);
-        DeviceSetting& d = settings().device;
+        DeviceSetting& d = state.settings.device;
         d.SelectDevice = NETSETRA_LAN;
         d.LanType = 0;
         std::snprintf(d.LanAddress, sizeof d.LanAddress, "127.0.0.1");
         d.LanPortNo = static_cast<uint32_t>(simPort_);
-        connectSelect().connectionSelected = 1;
+        state.select.connectionSelected = 1;
     }
 
     // Presses "Run Slide Show" on a freshly opened presentation.

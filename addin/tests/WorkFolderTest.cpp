@@ -37,10 +37,10 @@ class WorkFolderTest : public testing::AddinSandbox {
 
 TEST_F(WorkFolderTest, CreatedInTheTemporaryFolderForTheUserAlone) {
     const mode_t umaskBefore = ::umask(0);
-    CreateWorkFolder();
+    CreateWorkFolder(state().workFolder);
     ::umask(umaskBefore);
-    EXPECT_TRUE(workFolder().ready);
-    EXPECT_EQ(workFolder().folder, windowsTemp() + "Vistrel");
+    EXPECT_TRUE(state().workFolder.ready);
+    EXPECT_EQ(state().workFolder.folder, windowsTemp() + "Vistrel");
     EXPECT_TRUE(stdfs::is_directory(hostWork()));
     EXPECT_EQ(modeOf(hostWork()), 0700u);
 }
@@ -48,17 +48,17 @@ TEST_F(WorkFolderTest, CreatedInTheTemporaryFolderForTheUserAlone) {
 TEST_F(WorkFolderTest, AnExistingFolderOfTheUserIsTakenAndMadePrivate) {
     put(hostWork() / "PV0001.bmp", "bmp");
     ::chmod(hostWork().c_str(), 0777);
-    CreateWorkFolder();
-    EXPECT_TRUE(workFolder().ready);
+    CreateWorkFolder(state().workFolder);
+    EXPECT_TRUE(state().workFolder.ready);
     EXPECT_TRUE(stdfs::exists(hostWork() / "PV0001.bmp"));
     EXPECT_EQ(modeOf(hostWork()), 0700u);
 }
 
 TEST_F(WorkFolderTest, WhenReadyNothingIsDoneAgain) {
-    CreateWorkFolder();
-    workFolder().folder = "X:\\elsewhere";
-    CreateWorkFolder();
-    EXPECT_EQ(workFolder().folder, "X:\\elsewhere");
+    CreateWorkFolder(state().workFolder);
+    state().workFolder.folder = "X:\\elsewhere";
+    CreateWorkFolder(state().workFolder);
+    EXPECT_EQ(state().workFolder.folder, "X:\\elsewhere");
 }
 
 // What another user planted in the folder's place is neither used, nor
@@ -90,13 +90,14 @@ TEST_F(WorkFolderTest, APlantedFolderIsRefusedAndLeftAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.plant(hostWork(), elsewhere);
-        CreateWorkFolder();
-        EXPECT_FALSE(workFolder().ready);
-        EXPECT_EQ(workFolder().folder, "");
-        EXPECT_FALSE(InWorkFolder(windowsTemp() + "Vistrel\\PVtalk(1-5-0).bmp"));
+        CreateWorkFolder(state().workFolder);
+        EXPECT_FALSE(state().workFolder.ready);
+        EXPECT_EQ(state().workFolder.folder, "");
+        EXPECT_FALSE(
+            InWorkFolder(state().workFolder, windowsTemp() + "Vistrel\\PVtalk(1-5-0).bmp"));
         // Disconnection after a refused folder deletes nothing anywhere.
-        workFolder().folder = windowsTemp() + "Vistrel";
-        RemoveWorkFolder();
+        state().workFolder.folder = windowsTemp() + "Vistrel";
+        RemoveWorkFolder(state().workFolder);
         EXPECT_TRUE(stdfs::exists(c.kept(hostWork(), elsewhere)));
         stdfs::remove_all(hostWork());
         stdfs::remove_all(elsewhere);
@@ -107,33 +108,34 @@ TEST_F(WorkFolderTest, RemovalLeavesNothingInsideAndFollowsNoLink) {
     const stdfs::path outside = rootPath() / "outside";
     put(outside / "keep.dat", "keep");
     put(outside / "PV0001.bmp", "keep");
-    CreateWorkFolder();
+    CreateWorkFolder(state().workFolder);
     for (const char* name : {"PV0001.bmp", "pv0002.BMP", "other.bmp", "look.dat", "keep.txt"})
         put(hostWork() / name, "x");
     stdfs::create_symlink(outside / "keep.dat", hostWork() / "link.dat");
     stdfs::create_directory_symlink(outside, hostWork() / "PVfolder");
-    RemoveWorkFolder();
-    EXPECT_FALSE(workFolder().ready);
+    RemoveWorkFolder(state().workFolder);
+    EXPECT_FALSE(state().workFolder.ready);
     EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(hostWork())));
     EXPECT_TRUE(stdfs::exists(outside / "keep.dat"));
     EXPECT_TRUE(stdfs::exists(outside / "PV0001.bmp"));
     // A fresh folder for the next show.
-    CreateWorkFolder();
-    EXPECT_TRUE(workFolder().ready);
+    CreateWorkFolder(state().workFolder);
+    EXPECT_TRUE(state().workFolder.ready);
     EXPECT_TRUE(stdfs::is_directory(hostWork()));
 }
 
 TEST_F(WorkFolderTest, RemoveBeforeCreateDoesNothing) {
     put(hostTemp() / "PV0001.bmp", "x");
-    RemoveWorkFolder();
+    RemoveWorkFolder(state().workFolder);
     EXPECT_TRUE(stdfs::exists(hostTemp() / "PV0001.bmp"));
-    EXPECT_FALSE(workFolder().ready);
+    EXPECT_FALSE(state().workFolder.ready);
 }
 
 TEST_F(WorkFolderTest, OnlyFilesDirectlyInsideTheReadyFolderMayBeWritten) {
-    EXPECT_FALSE(InWorkFolder(windowsTemp() + "Vistrel\\PV1.bmp"));  // not ready yet
-    CreateWorkFolder();
-    const std::string work = workFolder().folder;
+    EXPECT_FALSE(
+        InWorkFolder(state().workFolder, windowsTemp() + "Vistrel\\PV1.bmp"));  // not ready yet
+    CreateWorkFolder(state().workFolder);
+    const std::string work = state().workFolder.folder;
     const struct {
         std::string path;
         bool inside;
@@ -150,7 +152,8 @@ TEST_F(WorkFolderTest, OnlyFilesDirectlyInsideTheReadyFolderMayBeWritten) {
         {windowsTemp() + "PV1.bmp", false},
         {"PV1.bmp", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(InWorkFolder(c.path), c.inside) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(InWorkFolder(state().workFolder, c.path), c.inside) << c.path;
 }
 
 // Outside a sandbox: the user's runtime folder when it is really theirs,
@@ -169,7 +172,7 @@ class WorkFolderOnTheHostTest : public WorkFolderTest {
         setEnv("TMPDIR", temp_.string());
     }
     void TearDown() override {
-        RemoveWorkFolder();
+        RemoveWorkFolder(state().workFolder);
         WorkFolderTest::TearDown();
     }
     stdfs::path runtime_, temp_;
@@ -177,12 +180,12 @@ class WorkFolderOnTheHostTest : public WorkFolderTest {
 
 TEST_F(WorkFolderOnTheHostTest, TheRuntimeFolderOfTheUserHoldsIt) {
     setEnv("XDG_RUNTIME_DIR", runtime_.string());
-    CreateWorkFolder();
-    ASSERT_TRUE(workFolder().ready);
-    EXPECT_EQ(hostOf(workFolder().folder), runtime_ / "Vistrel");
+    CreateWorkFolder(state().workFolder);
+    ASSERT_TRUE(state().workFolder.ready);
+    EXPECT_EQ(hostOf(state().workFolder.folder), runtime_ / "Vistrel");
     EXPECT_EQ(modeOf(runtime_ / "Vistrel"), 0700u);
-    EXPECT_TRUE(InWorkFolder(workFolder().folder + "\\PV1.bmp"));
-    RemoveWorkFolder();
+    EXPECT_TRUE(InWorkFolder(state().workFolder, state().workFolder.folder + "\\PV1.bmp"));
+    RemoveWorkFolder(state().workFolder);
     EXPECT_FALSE(stdfs::exists(runtime_ / "Vistrel"));
 }
 
@@ -200,21 +203,21 @@ TEST_F(WorkFolderOnTheHostTest, ElseAFreshFolderNeverThePlantedOne) {
             ASSERT_EQ(::chown(runtime_.c_str(), kOtherUser, kOtherUser), 0);
             setEnv("XDG_RUNTIME_DIR", runtime_.string());
         }
-        CreateWorkFolder();
-        ASSERT_TRUE(workFolder().ready);
-        const stdfs::path host = hostOf(workFolder().folder);
+        CreateWorkFolder(state().workFolder);
+        ASSERT_TRUE(state().workFolder.ready);
+        const stdfs::path host = hostOf(state().workFolder.folder);
         EXPECT_EQ(host.parent_path(), temp_);
         EXPECT_NE(host, planted);
         EXPECT_EQ(modeOf(host), 0700u);
         EXPECT_FALSE(stdfs::exists(runtime_ / "Vistrel"));
-        const std::string first = workFolder().folder;
+        const std::string first = state().workFolder.folder;
         put(host / "PVtalk(1-5-0).bmp", "x");
-        RemoveWorkFolder();
+        RemoveWorkFolder(state().workFolder);
         EXPECT_FALSE(stdfs::exists(host));
         // Every show gets a new one.
-        CreateWorkFolder();
-        EXPECT_NE(workFolder().folder, first);
-        RemoveWorkFolder();
+        CreateWorkFolder(state().workFolder);
+        EXPECT_NE(state().workFolder.folder, first);
+        RemoveWorkFolder(state().workFolder);
     }
     EXPECT_TRUE(stdfs::exists(planted / "PVtalk(1-5-0).bmp"));
 }

@@ -80,7 +80,7 @@ class FormTest : public testing::AddinSandbox {
         key.SetDWORD("Animation", animation);
     }
 
-    frmPVSet form;
+    frmPVSet& form = state().settingsForm;
 };
 
 TEST_F(FormTest, LoadShowsTheImagePageOnly) {
@@ -139,7 +139,7 @@ TEST_F(FormTest, ImageSettingsGoIntoTheOptionsAndBack) {
         EXPECT_EQ(key.GetDWORD("Compress", -1), c.savedCompress);
         EXPECT_EQ(key.GetDWORD("CaptureRotate", -1), c.savedRotate);
         EXPECT_EQ(key.GetDWORD("Animation", -1), c.savedAnim);
-        EXPECT_EQ(settings().compress, c.savedCompress);
+        EXPECT_EQ(state().settings.compress, c.savedCompress);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(FormTest, UsbSettingShowsItsNumberAndKeepsItThroughOk) {
     EXPECT_EQ(form.deviceOption(), frmPVSet::kOptUsb);
     EXPECT_EQ(form.usbItem(), 2);
     EXPECT_EQ(form.UsbItems()[static_cast<size_t>(form.usbItem())], "USB3");
-    EXPECT_EQ(settings().device.LanPortNo, kDefaultLanPort);
+    EXPECT_EQ(state().settings.device.LanPortNo, kDefaultLanPort);
     form.OK();
     DeviceSetting saved{};
     ASSERT_EQ(Netsetra()->PJGetDeviceSetting(0, &saved), 0);
@@ -258,14 +258,14 @@ TEST_F(FormTest, UsbCountIsAskedOnceAndRefreshedOnChange) {
     form.ClickUsbRefresh();
     EXPECT_EQ(UsbDouble::updates, 1);
     EXPECT_EQ(form.usbListText(), "USB1\r\nUSB2\r\nUSB3\r\n");
-    EXPECT_EQ(settings().availableUsb, 3);
+    EXPECT_EQ(state().settings.availableUsb, 3);
 }
 
 TEST_F(FormTest, WithoutQuorvexTheFormStillLoads) {
     SetQuorvexForTest(nullptr);
     ResetQuorvex("libquorvex-missing.so");
     form.Load();
-    EXPECT_EQ(settings().availableUsb, -1);
+    EXPECT_EQ(state().settings.availableUsb, -1);
     EXPECT_EQ(form.usbListText(), "");
     form.ClickUsbRefresh();
     EXPECT_EQ(form.usbListText(), "");
@@ -364,8 +364,8 @@ TEST_F(FormTest, HeadlessFormIsRecordedAndAnswered) {
         std::filesystem::remove(log_);
         userKey().SetDWORD("Animation", 1);
         scriptAnswers(a.script);
-        ShowSettingsForm();
-        EXPECT_FALSE(settingsForm().shown());
+        state().settingsForm.Show();
+        EXPECT_FALSE(state().settingsForm.shown());
         const auto events = logged();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, "dialog");
@@ -380,8 +380,8 @@ TEST_F(FormTest, HeadlessFormIsRecordedAndAnswered) {
 TEST_F(FormTest, HeadlessFormThatCannotStoreDoesNotStayOpen) {
     put(rootPath() / "registry" / "HKCU.reg", "not a hive\n");
     scriptAnswers("OK\n");
-    ShowSettingsForm();
-    EXPECT_FALSE(settingsForm().shown());
+    state().settingsForm.Show();
+    EXPECT_FALSE(state().settingsForm.shown());
     const auto events = logged();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, "dialog");

@@ -107,7 +107,7 @@ class FormViewTest : public testing::AddinSandbox {
         return key;
     }
 
-    frmPVSet form;
+    frmPVSet& form = state().settingsForm;
 };
 
 TEST_F(FormViewTest, EveryCaptionShowsInBothLanguages) {

@@ -7,11 +7,8 @@
 #include <thread>
 
 #include "addin/AddInDesigner1.h"
+#include "addin/AddInState.h"
 #include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/SlideExec.h"
-#include "addin/frmPjSearchCallDlg.h"
 #include "addin/testing/ScriptedHost.h"
 #include "addin/views/frmPVSetView.h"
 #include "platform/ui/ForwardingUi.h"
@@ -77,25 +74,28 @@ struct HostScript::Impl {
         const bool windows = mode && std::string(mode) == "qt";
         auto inner = windows ? ui::makeQtUi() : ui::makeHeadlessUi();
         previousUi = ui::setUi(std::make_shared<TellingUi>(inner, out));
-        InstallSettingsFormView();
         host = std::make_unique<testing::ScriptedHost>();
         addIn = std::make_unique<AddInDesigner1>();
         host->onEvent([this](const std::string& e) { out << "event " << e << "\n"; });
     }
     ~Impl() {
         if (host->connected()) host->disconnect(kRemoveHostShutdown);
+        if (AddInState* state = addIn->state()) RemoveSettingsFormView(state->settingsForm);
         addIn.reset();
         host.reset();
-        RemoveSettingsFormView();
         ui::setUi(previousUi);
     }
 
     // Lets the search window and the slide that waits for it run their course.
     void settle() {
         auto until = std::chrono::steady_clock::now() + kSettleLimit;
-        while (std::chrono::steady_clock::now() < until &&
-               (connectSelect().handle != 0 || searchCallDlg().callBackTimerEnabled() ||
-                searchCallDlg().slideTransferTimerEnabled())) {
+        auto searching = [this] {
+            const AddInState* state = addIn->state();
+            return state &&
+                   (state->select.handle != 0 || state->searchCallDlg.callBackTimerEnabled() ||
+                    state->searchCallDlg.slideTransferTimerEnabled());
+        };
+        while (std::chrono::steady_clock::now() < until && searching()) {
             ui::ui().pumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -148,6 +148,8 @@ struct HostScript::Impl {
             int mode = kConnectStartup;
             words >> mode;
             host->connect(*addIn, static_cast<ConnectMode>(mode));
+            // The settings form of this connection gets its window.
+            if (AddInState* state = addIn->state()) InstallSettingsFormView(state->settingsForm);
             return true;
         }
         if (verb == "disconnect") {
@@ -159,9 +161,10 @@ struct HostScript::Impl {
         }
         if (verb == "projector") {
             std::string where;
-            if (!(words >> where) || !host->connected()) return false;
+            AddInState* state = addIn->state();
+            if (!(words >> where) || !host->connected() || !state) return false;
             auto colon = where.rfind(':');
-            DeviceSetting& d = settings().device;
+            DeviceSetting& d = state->settings.device;
             d.SelectDevice = NETSETRA_LAN;
             d.LanType = 0;
             std::string address = colon == std::string::npos ? where : where.substr(0, colon);
@@ -174,7 +177,7 @@ struct HostScript::Impl {
                     return false;
                 }
             }
-            connectSelect().connectionSelected = 1;
+            state->select.connectionSelected = 1;
             return true;
         }
         if (verb == "press") {

@@ -511,13 +511,13 @@ std::shared_ptr<frmPVSet::View> MakeSettingsFormView() {
     return std::make_shared<SettingsView>();
 }
 
-void InstallSettingsFormView() {
+void InstallSettingsFormView(frmPVSet& form) {
     if (ui::ui().headless()) return;
-    settingsForm().setView(MakeSettingsFormView());
+    form.setView(MakeSettingsFormView());
 }
 
-void RemoveSettingsFormView() {
-    UnloadSettingsForm();
+void RemoveSettingsFormView(frmPVSet& form) {
+    UnloadSettingsForm(form);
 }
 
 }  // namespace lanterra::vistrel

@@ -7,11 +7,11 @@
 
 namespace lanterra::vistrel {
 
-// Hands the add-in's settings form its window; a no-op when the UI port is
-// headless. Call once the QApplication exists.
-void InstallSettingsFormView();
+// Hands a settings form (the connected add-in's) its window; a no-op when the
+// UI port is headless. Call once the QApplication exists.
+void InstallSettingsFormView(frmPVSet& form);
 // Takes the window away again (before the QApplication goes).
-void RemoveSettingsFormView();
+void RemoveSettingsFormView(frmPVSet& form);
 
 // A window for any form (tests).
 std::shared_ptr<frmPVSet::View> MakeSettingsFormView();
