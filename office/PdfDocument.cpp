@@ -8,7 +8,6 @@
 #include <splash/SplashBitmap.h>
 
 #include <climits>
-#include <cstring>
 
 namespace lanterra::office {
 
@@ -113,12 +112,13 @@ std::optional<BgrImage> PdfDocument::render(int index, int width, int height) co
         drawn->getMode() != splashModeBGR8) {
         return std::nullopt;
     }
-    BgrImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    // Row by row without the padding; appended, not written over zeros first.
+    BgrImage out{width, height, {}};
     const size_t rowBytes = static_cast<size_t>(width) * 3;
+    out.pixels.reserve(rowBytes * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        std::memcpy(out.at(0, y),
-                    drawn->getDataPtr() + static_cast<ptrdiff_t>(y) * drawn->getRowSize(),
-                    rowBytes);
+        const uint8_t* row = drawn->getDataPtr() + static_cast<ptrdiff_t>(y) * drawn->getRowSize();
+        out.pixels.insert(out.pixels.end(), row, row + rowBytes);
     }
     return out;
 }
