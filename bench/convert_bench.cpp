@@ -6,7 +6,12 @@
 // Counters: ratio = ours / anchor (target: at most 0.9), and
 // our_ms_per_slide = (ours - the anchor's soffice time) / slides, the cost of
 // our code per slide with the PDF conversion taken out; each the median of
-// five passes that run the anchor and ours back to back.
+// five passes that run the anchors and ours back to back.
+//
+// A headless-only LibreOffice profile runs the office's drawing self-test at
+// every start (ours is stamped so that it does not: office/OfficeProfile.h).
+// ratio_stamped_anchor = ours / the same anchor with its profile stamped too,
+// so that what our own code gains shows apart from what the stamp gains.
 //
 // Needs soffice, pdftoppm and the sample deck generator; skips otherwise.
 #include <benchmark/benchmark.h>
@@ -27,6 +32,7 @@
 #include "converter/IndexBase.h"
 #include "converter/IniFile.h"
 #include "office/OfficeFactory.h"
+#include "office/OfficeProfile.h"
 
 namespace {
 
@@ -42,6 +48,7 @@ struct Fixture {
     stdfs::path root;
     stdfs::path deck;
     stdfs::path anchorProfile;
+    stdfs::path stampedAnchorProfile;
     std::string skip;
     double anchorSeconds = 0;
     double anchorSofficeSeconds = 0;
@@ -90,6 +97,9 @@ Fixture& fixture() {
         sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
            " --headless --convert-to pdf --outdir " + (f.root / "anchor").string() + " " +
            (deckDir / "warm.pptx").string() + " >/dev/null 2>&1");
+        f.stampedAnchorProfile = f.root / "stamped-anchor-profile";
+        stdfs::copy(f.anchorProfile, f.stampedAnchorProfile, stdfs::copy_options::recursive);
+        lanterra::office::stampProfileVersion(f.stampedAnchorProfile);
         std::ostringstream out, err;
         lanterra::pictavo::RunConvertCommand(
             {(deckDir / "warm.pptx").string(), "--drive", "E:", "--name", "warm"}, out, err);
@@ -108,12 +118,12 @@ void removeFixtureFolder() {
 
 // The anchor: soffice to PDF, then pdftoppm to 1024 x 768 JPEGs. Seconds in
 // all and for the soffice step alone.
-std::pair<double, double> runAnchor(const Fixture& f) {
+std::pair<double, double> runAnchor(const Fixture& f, const stdfs::path& profile) {
     const auto out = f.root / "anchor";
     stdfs::remove_all(out);
     stdfs::create_directories(out);
     const auto start = Clock::now();
-    sh("soffice -env:UserInstallation=file://" + f.anchorProfile.string() +
+    sh("soffice -env:UserInstallation=file://" + profile.string() +
        " --headless --convert-to pdf --outdir " + out.string() + " " + f.deck.string() +
        " >/dev/null 2>&1");
     const double soffice = seconds(start);
@@ -149,9 +159,10 @@ void BM_PptxToViewerIndexAgainstAnchor(benchmark::State& state) {
         state.SkipWithError(f.skip.c_str());
         return;
     }
-    std::vector<double> anchors, soffices, ours, ratios, perSlide;
+    std::vector<double> anchors, soffices, ours, ratios, perSlide, stampedRatios;
     for (auto _ : state) {
-        const auto [anchor, soffice] = runAnchor(f);
+        const auto [anchor, soffice] = runAnchor(f, f.anchorProfile);
+        const double stampedAnchor = runAnchor(f, f.stampedAnchorProfile).first;
         std::string error;
         const double mine = runOurs(f, error);
         if (mine < 0) {
@@ -163,6 +174,7 @@ void BM_PptxToViewerIndexAgainstAnchor(benchmark::State& state) {
         soffices.push_back(soffice);
         ours.push_back(mine);
         ratios.push_back(mine / anchor);
+        stampedRatios.push_back(mine / stampedAnchor);
         perSlide.push_back((mine - soffice) * 1000 / kSlides);
     }
     state.counters["slides"] = kSlides;
@@ -170,6 +182,7 @@ void BM_PptxToViewerIndexAgainstAnchor(benchmark::State& state) {
     state.counters["soffice_s"] = median(soffices);
     state.counters["ours_s"] = median(ours);
     state.counters["ratio"] = median(ratios);
+    state.counters["ratio_stamped_anchor"] = median(stampedRatios);
     state.counters["our_ms_per_slide"] = median(perSlide);
 }
 

@@ -10,11 +10,13 @@ function(lanterra_module name)
 endfunction()
 
 # Test programs whose code under test runs threads of its own (render ahead,
-# folder watch, transport, projector search, window capture, the add-in's
-# search and host): labelled "threads" in CTest and gathered in the target
-# threaded_tests, which .ci/run builds and runs under ThreadSanitizer.
-set(LANTERRA_THREADED_TESTS office_tests pjwatch_tests transport_tests pjsearch_tests
-    pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests fs_tests pjlink_tests)
+# the converter's encoders, folder watch, transport, projector search, window
+# capture, the add-in's search and host): labelled "threads" in CTest and
+# gathered in the target threaded_tests, which .ci/run builds and runs under
+# ThreadSanitizer.
+set(LANTERRA_THREADED_TESTS office_tests converter_tests pjwatch_tests transport_tests
+    pjsearch_tests pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests
+    fs_tests pjlink_tests)
 
 # lanterra_test(NAME SOURCES... [LIBS ...]): one GoogleTest program, its cases
 # listed to CTest one by one. Tests run with the source and build folders known.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "office/ProcessTable.h"
 #include "office/StopSignal.h"
+#include "platform/fs/Fd.h"
 
 extern char** environ;
 
@@ -53,6 +55,17 @@ void killGroup(pid_t group) {
     while (groupAlive(group) && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// Readable once the process has exited, so that the wait ends at its exit
+// rather than at the next look; none (-1) where the kernel has no pidfd.
+fs::Fd exitDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return fs::Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    return fs::Fd();
+#endif
 }
 
 }  // namespace
@@ -103,6 +116,8 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
     }
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const fs::Fd exited = exitDescriptor(pid);
+    // Without a descriptor to wait on, how long until the next look.
     auto pause = std::chrono::milliseconds(5);
     int status = 0;
     for (;;) {
@@ -135,9 +150,15 @@ ChildOutcome runWithTimeLimit(const std::vector<std::string>& argv,
                 argv[0] + " did not finish within " + std::to_string(limit.count()) + " ms";
             return outcome;
         }
-        // A stop wakes the wait at once.
-        pollfd stop{stopDescriptor(), POLLIN, 0};
-        ::poll(&stop, stop.fd >= 0 ? 1 : 0, static_cast<int>(pause.count()));
+        // The exit and a stop each wake the wait at once.
+        pollfd wake[2] = {{stopDescriptor(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
+        auto wait = pause;
+        if (exited.ok()) {
+            wait = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                std::chrono::steady_clock::now());
+            wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+        }
+        ::poll(wake, 2, static_cast<int>(wait.count()));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     killGroup(pid);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "office/ChildProcess.h"
+#include "office/OfficeProfile.h"
 #include "office/PdfDocument.h"
 #include "office/PdfPresentation.h"
 #include "office/RunningOffice.h"
@@ -84,6 +85,8 @@ class ProfileLease {
             path_ = workFolder / "profile";
         }
         stdfs::create_directories(path_, ec);
+        // Without the stamp soffice only starts slower.
+        stampProfileVersion(path_);
     }
     ~ProfileLease() {
         if (lockFd_ >= 0) ::close(lockFd_);

@@ -39,7 +39,8 @@ std::optional<BgrImage> RenderAhead::render(int index, int width, int height) {
     if (documents_.empty()) return std::nullopt;
     const Request wanted{index, width, height};
     std::optional<BgrImage> image;
-    if (behind_ && drawingAheadOf(wanted)) return behind_->render(index, width, height);
+    if (kept_ && keptRequest_ == wanted) return kept_;
+    if (behind_ && drawingAheadOf(wanted)) return drawHere(*behind_, wanted);
     if (!inFlight_.empty() && inFlight_.front().request == wanted) {
         InFlight f = std::move(inFlight_.front());
         inFlight_.pop_front();
@@ -49,9 +50,16 @@ std::optional<BgrImage> RenderAhead::render(int index, int width, int height) {
         // Out of the order guessed: what is being drawn is of no use.
         drain();
     }
-    if (!image) image = idle_.back()->render(index, width, height);
+    if (!image) image = drawHere(*idle_.back(), wanted);
     topUp(inFlight_.empty() ? wanted : inFlight_.back().request);
     return image;
+}
+
+std::optional<BgrImage> RenderAhead::drawHere(PdfDocument& document, const Request& wanted) {
+    kept_.reset();
+    kept_ = document.render(wanted.index, wanted.width, wanted.height);
+    keptRequest_ = wanted;
+    return kept_;
 }
 
 bool RenderAhead::drawingAheadOf(const Request& wanted) const {

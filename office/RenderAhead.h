@@ -42,6 +42,7 @@ class RenderAhead {
         std::future<std::optional<BgrImage>> image;
     };
     void drain();
+    std::optional<BgrImage> drawHere(PdfDocument& document, const Request& wanted);
     void topUp(Request after);
     // Whether the pages being drawn all come after the one wanted, at its size.
     bool drawingAheadOf(const Request& wanted) const;
@@ -52,6 +53,11 @@ class RenderAhead {
     std::unique_ptr<PdfDocument> behind_;
     std::vector<PdfDocument*> idle_;
     std::deque<InFlight> inFlight_;
+    // The last page drawn on the caller's thread, kept: the converter shows
+    // the first slide, then asks for it again to save it while the pages
+    // after it are being drawn.
+    std::optional<Request> keptRequest_;
+    std::optional<BgrImage> kept_;
 };
 
 }  // namespace lanterra::office

@@ -24,6 +24,12 @@ class RunningPresentation : public Presentation {
         if (const Status s = takeSnapshot(); s != Status::Ok) return s;
         return slides_->exportSlide(slide, file, filter, width, height);
     }
+    // The picture in memory, as from a PDF of our own: no file between.
+    Status renderSlide(int32_t slide, int32_t width, int32_t height,
+                       lanterra::imaging::Bitmap& into) override {
+        if (const Status s = takeSnapshot(); s != Status::Ok) return s;
+        return slides_->renderSlide(slide, width, height, into);
+    }
     Status copySlide(int32_t) override {
         return closed_ ? Status::ObjectGone : Status::NotSupported;
     }

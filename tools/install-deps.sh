@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev xvfb
   libcairo2-dev fonts-liberation2 libxcb1-dev
   libjpeg-dev libpng-dev libgif-dev libexif-dev libstb-dev libimagequant-dev
-  libpoppler-cpp-dev nlohmann-json3-dev
+  libpoppler-private-dev nlohmann-json3-dev
   libwmf-dev fonts-urw-base35 graphicsmagick
   fp-utils fonts-ipafont-gothic
   libreoffice-impress libreoffice-writer libreoffice-gtk3 libreoffice-kf5 libreoffice-dev python3-uno xdotool openbox fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils

@@ -495,7 +495,14 @@ TEST_F(RealLibreOfficeTest, PptxSlidesComeOutInOrderWithHiddenOnes) {
         EXPECT_GT(white, 10);
     }
     EXPECT_FALSE(workFoldersLeft());
-    EXPECT_TRUE(stdfs::exists(root_ / "appdata" / "lanterra" / "lo-profile"));
+    // A new profile starts stamped: LibreOffice keeps the stamp when it
+    // writes its settings back, and skipped its start-up self-test (which
+    // leaves its log in the profile).
+    const auto profile = root_ / "appdata" / "lanterra" / "lo-profile" / "user";
+    EXPECT_NE(get(profile / "registrymodifications.xcu").find("ooSetupLastVersion"),
+              std::string::npos);
+    EXPECT_TRUE(stdfs::exists(profile / "config"));  // the office made the rest as usual
+    EXPECT_FALSE(stdfs::exists(profile / "GraphicsRenderTests.log"));
 }
 
 TEST_F(RealLibreOfficeTest, TwoConversionsAtOnceBothFinish) {

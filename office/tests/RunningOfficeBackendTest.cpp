@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "imaging/Bitmap.h"
 #include "office/BmpFile.h"
 #include "office/LibreOfficeBackend.h"
 #include "office/RunningOfficeBackend.h"
@@ -120,6 +121,31 @@ TEST_F(RunningOfficeBackendTest, OneCopyOfTheSlidesServesTheWholeConversion) {
     // The copy's folder goes with the copy having been read.
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "temp"))
         EXPECT_NE(entry.path().filename().string().rfind("lanterra-lo-", 0), 0u) << entry.path();
+}
+
+// The converter takes each slide in memory; it is the picture the export
+// writes, from the same single copy.
+TEST_F(RunningOfficeBackendTest, SlideInMemoryIsTheExportedPicture) {
+    auto p = active();
+    ASSERT_TRUE(p);
+    for (int32_t slide = 1; slide <= 2; ++slide) {
+        SCOPED_TRACE(slide);
+        lanterra::imaging::Bitmap picture;
+        ASSERT_EQ(p->renderSlide(slide, 64, 48, picture), Status::Ok);
+        const std::string file = (root_ / "temp" / "s.bmp").string();
+        ASSERT_EQ(p->exportSlide(slide, file, "BMP", 64, 48), Status::Ok);
+        lanterra::imaging::Bitmap exported;
+        auto image = readBmp24(file);
+        ASSERT_TRUE(image && toBitmap(*image, exported));
+        EXPECT_EQ(picture.width, 64);
+        EXPECT_EQ(picture.height, 48);
+        EXPECT_EQ(picture.pixels, exported.pixels);
+    }
+    lanterra::imaging::Bitmap none;
+    EXPECT_EQ(p->renderSlide(3, 64, 48, none), Status::InvalidArgument);
+    EXPECT_EQ(link_->pdfExports, 1);
+    p->close();
+    EXPECT_EQ(p->renderSlide(1, 64, 48, none), Status::ObjectGone);
 }
 
 TEST_F(RunningOfficeBackendTest, NamesOfSavedAndNeverSavedPresentations) {
