@@ -149,6 +149,78 @@ class ImpressCommandBarRestartTest(ImpressFixture):
         self.assertEqual([i["Label"] for i in bar if i["CommandURL"] == url], ["Settings"])
 
 
+class ImpressChoiceWindowTest(ShowFixture):
+    """The projector choice as a presenter meets it, in a real window: Return
+    takes the projector used last, the show runs; and the Settings window's
+    OK changes the quality of the slides the next show sends."""
+
+    ui_mode = None
+
+    def real_window(self, title):
+        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                "^%s$" % title).stdout.split(),
+                           timeout=30, what="the window " + title)
+        return found[0]
+
+    def window_gone(self, title):
+        return not self.xdotool("search", "--onlyvisible", "--name",
+                                "^%s$" % title).stdout.split()
+
+    def type_into(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.2)
+        self.xdotool("key", "--delay", "100", *keys)
+
+    def first_slide_sent(self, doc, choose):
+        """Runs a show; the JPEG quantisation steps of its first slide as
+        pjsim received it."""
+        before = len(self.pjsim.saved_images())
+        time.sleep(1)
+        self.dispatch("RunSlideShow", doc.CurrentController.Frame)
+        if choose:
+            window = self.real_window("Select a Projector")
+            self.assertFalse(doc.Presentation.isRunning(), "the show waits for the choice")
+            # Select stays greyed until the search has listed the projector
+            # used last: the presenter presses Return again until it is.
+            deadline = time.monotonic() + 30
+            while not self.window_gone("Select a Projector"):
+                self.assertLess(time.monotonic(), deadline, "Return never took the projector")
+                self.type_into(window, "Return")
+                time.sleep(1)
+        self.running_controller(doc)
+        h.wait_for(lambda: len(self.pjsim.saved_images()) > before and not self.indicator_open(),
+                   timeout=60, what="the first slide on pjsim")
+        name = self.pjsim.saved_images()[before]
+        self.assertEqual(base.slide_of(name), 1, name)
+        doc.Presentation.end()
+        h.wait_for(lambda: not doc.Presentation.isRunning(), timeout=20, what="the show ended")
+        with open(os.path.join(self.pjsim.save_dir, name), "rb") as f:
+            return jpeg_quantisation_steps(f.read())
+
+    def test_return_takes_the_projector_and_settings_change_the_next_show(self):
+        doc = self.open_deck()
+        compressed = self.first_slide_sent(doc, choose=True)
+        self.dispatch("Settings")
+        window = self.real_window("Orvane Lanterra / Settings")
+        # From "High Compression Mode" down to "High Quality Mode", then OK.
+        self.type_into(window, "Down", "Down", "Return")
+        h.wait_for(lambda: self.addin_values().get("compress") == "dword:00000000", timeout=20,
+                   what="High Quality Mode stored")
+        h.wait_for(lambda: self.window_gone("Orvane Lanterra / Settings"), timeout=20,
+                   what="the window closed by OK")
+        finer = self.first_slide_sent(doc, choose=False)
+        # A finer JPEG divides its frequencies by smaller steps.
+        self.assertLess(sum(finer), sum(compressed), "the next show's slides in High Quality")
+
+
+def jpeg_quantisation_steps(data):
+    """The first quantisation table of a baseline JPEG (64 steps)."""
+    at = data.find(b"\xff\xdb")
+    if at < 0:
+        raise AssertionError("no quantisation table: not a JPEG")
+    return list(data[at + 5:at + 5 + 64])
+
+
 class ImpressTalkTest(ShowFixture):
     """A talk given with the keyboard: the first show of the run asks for the
     projector before it starts, begins at slide 1, and follows Right presses."""

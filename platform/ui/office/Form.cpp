@@ -1,5 +1,6 @@
 #include "platform/ui/office/Form.h"
 
+#include <com/sun/star/awt/Key.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XActionListener.hpp>
@@ -10,6 +11,7 @@
 #include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
+#include <com/sun/star/awt/XKeyListener.hpp>
 #include <com/sun/star/awt/XLayoutConstrains.hpp>
 #include <com/sun/star/awt/XListBox.hpp>
 #include <com/sun/star/awt/XRadioButton.hpp>
@@ -22,7 +24,7 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <cppuhelper/implbase4.hxx>
+#include <cppuhelper/implbase5.hxx>
 #include <map>
 #include <rtl/ref.hxx>
 
@@ -121,8 +123,9 @@ namespace {
 
 // Hands the toolkit's events of one control (or the window) to the form,
 // as long as the form is there.
-class Listener : public cppu::WeakImplHelper4<awt::XActionListener, awt::XItemListener,
-                                              awt::XTextListener, awt::XTopWindowListener> {
+class Listener
+    : public cppu::WeakImplHelper5<awt::XActionListener, awt::XItemListener, awt::XKeyListener,
+                                   awt::XTextListener, awt::XTopWindowListener> {
   public:
     Listener(std::weak_ptr<Form::State> state, std::string name)
         : state_(std::move(state)), name_(std::move(name)) {}
@@ -146,10 +149,25 @@ class Listener : public cppu::WeakImplHelper4<awt::XActionListener, awt::XItemLi
                 uno::Reference<awt::XCheckBox> check(s.control(name), uno::UNO_QUERY);
                 if (check.is()) c.onToggle(check->getState() != 0);
             } else if (c.kind == Kind::List && c.onSelect) {
-                c.onSelect(event.Selected);
+                // Return in a list reports "no entry" (0xFFFF): not a row
+                // the user picked, and no reason to drop the one picked.
+                uno::Reference<awt::XListBox> list(s.control(name), uno::UNO_QUERY);
+                if (list.is() && event.Selected >= 0 && event.Selected < list->getItemCount())
+                    c.onSelect(event.Selected);
             }
         });
     }
+    // Return in a list takes its row, as a double click does (the list keeps
+    // the key from the window's default button).
+    void SAL_CALL keyPressed(const awt::KeyEvent& event) override {
+        if (event.KeyCode != awt::Key::RETURN || event.Modifiers != 0) return;
+        withControl([](Form::State& s, Form::State::Control& c, const std::string& name) {
+            uno::Reference<awt::XListBox> list(s.control(name), uno::UNO_QUERY);
+            if (c.kind == Kind::List && c.onActivate && list.is())
+                c.onActivate(list->getSelectedItemPos());
+        });
+    }
+    void SAL_CALL keyReleased(const awt::KeyEvent&) override {}
     void SAL_CALL textChanged(const awt::TextEvent&) override {
         withControl([](Form::State& s, Form::State::Control& c, const std::string& name) {
             uno::Reference<awt::XTextComponent> text(s.control(name), uno::UNO_QUERY);
@@ -344,6 +362,8 @@ void Form::addList(const std::string& name, Place where, std::function<void(int)
                    if (!list.is()) return;
                    list->addItemListener(listener);
                    list->addActionListener(listener);
+                   uno::Reference<awt::XWindow> window(control, uno::UNO_QUERY);
+                   if (window.is()) window->addKeyListener(listener);
                });
 }
 
