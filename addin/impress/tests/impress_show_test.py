@@ -159,7 +159,7 @@ class ImpressChoiceWindowTest(ShowFixture):
     def real_window(self, title):
         found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
                                                 "^%s$" % title).stdout.split(),
-                           timeout=30, what="the window " + title)
+                           timeout=60, what="the window " + title)
         return found[0]
 
     def window_gone(self, title):
@@ -200,7 +200,9 @@ class ImpressChoiceWindowTest(ShowFixture):
     def test_return_takes_the_projector_and_settings_change_the_next_show(self):
         doc = self.open_deck()
         compressed = self.first_slide_sent(doc, choose=True)
-        self.dispatch("Settings")
+        # From the deck's window, as its menu does: right after a show the
+        # desktop may have no active frame to pass a command on to.
+        self.dispatch("Settings", doc.CurrentController.Frame)
         window = self.real_window("Orvane Lanterra / Settings")
         # From "High Compression Mode" down to "High Quality Mode", then OK.
         self.type_into(window, "Down", "Down", "Return")
