@@ -134,9 +134,8 @@ class Listener
         withControl([](Form::State& s, Form::State::Control& c, const std::string& name) {
             if (c.onClick) {
                 c.onClick();
-            } else if (c.onActivate) {
-                uno::Reference<awt::XListBox> list(s.control(name), uno::UNO_QUERY);
-                if (list.is()) c.onActivate(list->getSelectedItemPos());
+            } else {
+                activateList(s, c, name);
             }
         });
     }
@@ -161,11 +160,7 @@ class Listener
     // the key from the window's default button).
     void SAL_CALL keyPressed(const awt::KeyEvent& event) override {
         if (event.KeyCode != awt::Key::RETURN || event.Modifiers != 0) return;
-        withControl([](Form::State& s, Form::State::Control& c, const std::string& name) {
-            uno::Reference<awt::XListBox> list(s.control(name), uno::UNO_QUERY);
-            if (c.kind == Kind::List && c.onActivate && list.is())
-                c.onActivate(list->getSelectedItemPos());
-        });
+        withControl(&activateList);
     }
     void SAL_CALL keyReleased(const awt::KeyEvent&) override {}
     void SAL_CALL textChanged(const awt::TextEvent&) override {
@@ -189,6 +184,12 @@ class Listener
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
   private:
+    // A list's row taken (a double click, Return): the selected one.
+    static void activateList(Form::State& s, Form::State::Control& c, const std::string& name) {
+        uno::Reference<awt::XListBox> list(s.control(name), uno::UNO_QUERY);
+        if (c.onActivate && list.is()) c.onActivate(list->getSelectedItemPos());
+    }
+
     template <typename F>
     void withControl(F f) {
         auto state = state_.lock();
