@@ -291,6 +291,28 @@ class ImpressFixture(unittest.TestCase):
                     values[name.strip('"').lower()] = value
         return values
 
+    # --- the office's windows as X shows them --------------------------------
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30)
+
+    def window(self, title, timeout=30):
+        """The X window of the office's whose whole title matches, once it is mapped."""
+        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                "^%s$" % title).stdout.split(),
+                           timeout=timeout, what="the window " + title)
+        return found[0]
+
+    def window_gone(self, title):
+        return not self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).stdout.split()
+
+    def keys(self, window, *keys):
+        """Types the keys into the window as the keyboard would."""
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.2)
+        self.xdotool("key", "--delay", "100", *keys)
+
     def ui_records(self):
         if not os.path.exists(self.ui_log):
             return []
@@ -805,20 +827,9 @@ class ImpressWindowsTest(ImpressFixture):
         self.assertIsNone(self.office.process.poll(), "the office still runs")
         self.assertEqual(deck.DrawPages.Count, SLIDES)
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
-                              text=True, timeout=30).stdout
-
-    def window(self, title):
-        """The X window of the office's whose whole title matches, once it is mapped."""
-        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
-                                                "^%s$" % title).split(),
-                           timeout=30, what="the window " + title)
-        return found[0]
-
     def owner_of(self, window):
         """The process that owns the window: this test's soffice.bin."""
-        owner = self.xdotool("getwindowpid", window).strip()
+        owner = self.xdotool("getwindowpid", window).stdout.strip()
         with open("/proc/%s/cmdline" % owner, "rb") as f:
             command = f.read().split(b"\0")
         self.assertTrue(command[0].endswith(b"soffice.bin"), "the window belongs to the office")
@@ -830,12 +841,6 @@ class ImpressWindowsTest(ImpressFixture):
         # A window is painted a moment after it is mapped.
         time.sleep(0.5)
         self.assertTrue(h.screenshot(self.xvfb.display, window, path), "screenshot " + path)
-
-    def keys(self, window, *keys):
-        """Types the keys into the window as the keyboard would."""
-        self.xdotool("windowfocus", "--sync", window)
-        time.sleep(0.2)
-        self.xdotool("key", "--delay", "100", *keys)
 
     def dispatch_later(self, command):
         """A command whose window is modal: Impress's loop, and so any UNO call
@@ -874,9 +879,8 @@ class ImpressWindowsTest(ImpressFixture):
         self.keys(window, "Down", "Down", "Return")
         h.wait_for(lambda: self.addin_values().get("compress") == "dword:00000000", timeout=20,
                    what="High Quality Mode stored")
-        h.wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name",
-                                            "^Orvane Lanterra / Settings$").split(),
-                   timeout=20, what="the window closed by OK")
+        h.wait_for(lambda: self.window_gone("Orvane Lanterra / Settings"), timeout=20,
+                   what="the window closed by OK")
 
 
 def main():

@@ -37,10 +37,6 @@ def layout_manager(doc):
 class ShowFixture(ImpressFixture):
     """Helpers for driving a show with the keyboard."""
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
-                              text=True, timeout=30)
-
     def selection_records(self):
         return [r for r in self.ui_records() if r["kind"] == "connect-select"]
 
@@ -156,21 +152,6 @@ class ImpressChoiceWindowTest(ShowFixture):
 
     ui_mode = None
 
-    def real_window(self, title):
-        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
-                                                "^%s$" % title).stdout.split(),
-                           timeout=60, what="the window " + title)
-        return found[0]
-
-    def window_gone(self, title):
-        return not self.xdotool("search", "--onlyvisible", "--name",
-                                "^%s$" % title).stdout.split()
-
-    def type_into(self, window, *keys):
-        self.xdotool("windowfocus", "--sync", window)
-        time.sleep(0.2)
-        self.xdotool("key", "--delay", "100", *keys)
-
     def first_slide_sent(self, doc, choose):
         """Runs a show; the JPEG quantisation steps of its first slide as
         pjsim received it."""
@@ -178,14 +159,14 @@ class ImpressChoiceWindowTest(ShowFixture):
         time.sleep(1)
         self.dispatch("RunSlideShow", doc.CurrentController.Frame)
         if choose:
-            window = self.real_window("Select a Projector")
+            window = self.window("Select a Projector", timeout=60)
             self.assertFalse(doc.Presentation.isRunning(), "the show waits for the choice")
             # Select stays greyed until the search has listed the projector
             # used last: the presenter presses Return again until it is.
             deadline = time.monotonic() + 30
             while not self.window_gone("Select a Projector"):
                 self.assertLess(time.monotonic(), deadline, "Return never took the projector")
-                self.type_into(window, "Return")
+                self.keys(window, "Return")
                 time.sleep(1)
         self.running_controller(doc)
         h.wait_for(lambda: len(self.pjsim.saved_images()) > before and not self.indicator_open(),
@@ -203,9 +184,9 @@ class ImpressChoiceWindowTest(ShowFixture):
         # From the deck's window, as its menu does: right after a show the
         # desktop may have no active frame to pass a command on to.
         self.dispatch("Settings", doc.CurrentController.Frame)
-        window = self.real_window("Orvane Lanterra / Settings")
+        window = self.window("Orvane Lanterra / Settings", timeout=60)
         # From "High Compression Mode" down to "High Quality Mode", then OK.
-        self.type_into(window, "Down", "Down", "Return")
+        self.keys(window, "Down", "Down", "Return")
         h.wait_for(lambda: self.addin_values().get("compress") == "dword:00000000", timeout=20,
                    what="High Quality Mode stored")
         h.wait_for(lambda: self.window_gone("Orvane Lanterra / Settings"), timeout=20,
