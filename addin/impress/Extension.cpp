@@ -333,6 +333,7 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
     const std::string tag = tagOfCommandUrl(url, true);
     if (tag.empty()) return;
     state_->gate->enter([&] {
+        if (state_->app->noticeShowEnd()) trace("the show's end told before " + url);
         bool cancelDefault = false;
         state_->library->addIn()->controlClicked(tag, cancelDefault);
         if (state_->app) state_->app->bars().commit();

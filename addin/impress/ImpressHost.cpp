@@ -599,10 +599,21 @@ void ImpressApplication::tick() {
             }
             return;
         }
-        if (!show_->presentation->isRunning() || !show_->controller->isRunning()) fireShowEnd();
     } catch (const uno::Exception&) {
         fireShowEnd();
+        return;
     }
+    noticeShowEnd();
+}
+
+bool ImpressApplication::noticeShowEnd() {
+    if (!show_ || show_->ended || !show_->controller.is()) return false;
+    try {
+        if (show_->presentation->isRunning() && show_->controller->isRunning()) return false;
+    } catch (const uno::Exception&) {
+    }
+    fireShowEnd();
+    return true;
 }
 
 void ImpressApplication::startTracking(const Model&) {

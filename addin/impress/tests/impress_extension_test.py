@@ -299,10 +299,26 @@ class ImpressFixture(unittest.TestCase):
 
     def window(self, title, timeout=30):
         """The X window of the office's whose whole title matches, once it is mapped."""
-        found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
-                                                "^%s$" % title).stdout.split(),
-                           timeout=timeout, what="the window " + title)
+        try:
+            found = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                    "^%s$" % title).stdout.split(),
+                               timeout=timeout, what="the window " + title)
+        except TimeoutError as e:
+            # What was on the screen, and what reached the add-in, tell why.
+            raise AssertionError(
+                "%s; windows shown: %s; the add-in's last logged windows: %s;"
+                " soffice's last lines:\n%s"
+                % (e, self.shown_window_names(), self.ui_records()[-3:],
+                   self.office_log_tail())) from e
         return found[0]
+
+    def shown_window_names(self):
+        ids = self.xdotool("search", "--onlyvisible", "--name", ".").stdout.split()
+        return [self.xdotool("getwindowname", i).stdout.strip() for i in ids]
+
+    def office_log_tail(self, lines=40):
+        with open(self.soffice_log.name, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
 
     def window_gone(self, title):
         return not self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).stdout.split()

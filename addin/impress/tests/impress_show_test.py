@@ -181,10 +181,11 @@ class ImpressChoiceWindowTest(ShowFixture):
     def test_return_takes_the_projector_and_settings_change_the_next_show(self):
         doc = self.open_deck()
         compressed = self.first_slide_sent(doc, choose=True)
-        # From the deck's window, as its menu does: right after a show the
-        # desktop may have no active frame to pass a command on to.
+        # From the deck's window, as its menu does, right after the show: the
+        # add-in may still be in the show's last slide step then, and learns
+        # of the show's end before the command (its end closes the window).
         self.dispatch("Settings", doc.CurrentController.Frame)
-        window = self.window("Orvane Lanterra / Settings", timeout=60)
+        window = self.window("Orvane Lanterra / Settings")
         # From "High Compression Mode" down to "High Quality Mode", then OK.
         self.keys(window, "Down", "Down", "Return")
         h.wait_for(lambda: self.addin_values().get("compress") == "dword:00000000", timeout=20,

@@ -25,6 +25,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <cppuhelper/implbase5.hxx>
+#include <iostream>
 #include <map>
 #include <rtl/ref.hxx>
 
@@ -433,7 +434,9 @@ void Form::show() {
         }
         window->setVisible(true);
         s.shown = true;
-    } catch (const uno::Exception&) {
+    } catch (const uno::Exception& e) {
+        // Whoever asked cannot tell; the office's error output says why.
+        std::cerr << "lanterra: a window could not be shown: " << fromUno(e.Message) << '\n';
     }
 }
 
