@@ -220,6 +220,7 @@ class ImpressTalkTest(ShowFixture):
         self.assertEqual(controller.getCurrentSlideIndex(), 0, "the show starts at slide 1")
         h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
                    timeout=60, what="slide 1 on pjsim")
+        self.assertExportedAt(doc, 1)
         # The keys go to the show.
         self.wait_for_show_window()
         self.xdotool("key", "Right")
