@@ -1,8 +1,13 @@
 // The image control's costs on the index creation path: a slide thumbnail
 // (1024 × 768 JPEG to 128 × 96) with and without the reduced-scale decode, a
-// table page with 16 thumbnails, and a slide saved with its Exif stamp.
+// table page with 16 thumbnails, and a slide saved with its Exif stamp. And on
+// the add-in's path, per slide change: the exported slide's size checked (and,
+// should the office have drawn it at a size of its own, resampled) against
+// turning it into the JPEG the projector gets, which every slide costs anyway.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "imaging/Image.h"
@@ -80,10 +85,63 @@ void BM_SaveWithStamp(benchmark::State& state) {
     }
 }
 
+// A folder of the run's own for the exported slides.
+struct ExportFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lanterra-bench-" + std::to_string(::getpid()));
+    ExportFolder() { std::filesystem::create_directories(path); }
+    ~ExportFolder() { std::filesystem::remove_all(path); }
+};
+
+Image exportedSlide(int width, int height) {
+    Image img;
+    img.LoadMemory(slideJpeg());
+    img.Size(width, height);
+    return img;
+}
+
+// The anchor: the exported 1024 × 768 slide read and written as a JPEG file.
+void BM_ExportedSlideToJpeg(benchmark::State& state) {
+    ExportFolder folder;
+    const auto bmp = folder.path / "slide.bmp", jpeg = folder.path / "slide.jpg";
+    exportedSlide(1024, 768).Save(bmp, kFormatBmp, 24, 2);
+    for (auto _ : state) {
+        Image img;
+        if (img.Load(bmp) != kOk || img.Save(jpeg, kFormatJpeg, 24, 10) != kOk)
+            state.SkipWithError("conversion failed");
+    }
+}
+
+// The office drew the slide at the asked size: the size is checked only.
+void BM_FitExportedSlideOfItsSize(benchmark::State& state) {
+    ExportFolder folder;
+    const auto bmp = folder.path / "slide.bmp";
+    exportedSlide(1024, 768).Save(bmp, kFormatBmp, 24, 2);
+    for (auto _ : state)
+        if (FitFileToSize(bmp, 1024, 768) != kOk) state.SkipWithError("fit failed");
+}
+
+// The office drew the slide at its screen's resolution (gen: 788 × 591 for a
+// 4:3 slide): resampled to 1024 × 768 and written back.
+void BM_FitExportedSlideResampled(benchmark::State& state) {
+    ExportFolder folder;
+    const auto bmp = folder.path / "slide.bmp";
+    const Image small = exportedSlide(788, 591);
+    for (auto _ : state) {
+        state.PauseTiming();
+        small.Save(bmp, kFormatBmp, 24, 2);
+        state.ResumeTiming();
+        if (FitFileToSize(bmp, 1024, 768) != kOk) state.SkipWithError("fit failed");
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ThumbnailReducedDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailFullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithStamp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportedSlideToJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitExportedSlideOfItsSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitExportedSlideResampled)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

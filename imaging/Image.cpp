@@ -15,6 +15,8 @@ namespace lanterra::imaging {
 namespace {
 
 constexpr uintmax_t kMaxFileBytes = 1ull << 30;
+// Save's depth that keeps the picture's own where the format has one.
+constexpr int kOwnDepth = 0;
 
 // Keeps the promise that no exception leaves the control.
 template <typename F>
@@ -212,6 +214,21 @@ int Image::Save(const std::filesystem::path& file, int format, int bits, int qua
         std::string bytes;
         if (int r = SaveMemory(bytes, format, bits, quality); r != kOk) return r;
         return writeWholeFile(file, bytes);
+    });
+}
+
+int FitFileToSize(const std::filesystem::path& file, int width, int height) {
+    return guarded([&]() -> int {
+        if (int r = checkSize(width, height, {}); r != kOk) return r;
+        std::string data;
+        if (int r = readWholeFile(file, data); r != kOk) return r;
+        ImageInfo info;
+        if (int r = GetFileInfo(std::string_view(data), info); r != kOk) return r;
+        if (info.width == width && info.height == height) return kOk;
+        Image picture;
+        if (int r = picture.LoadMemory(data); r != kOk) return r;
+        if (int r = picture.Size(width, height); r != kOk) return r;
+        return picture.Save(file, info.format, kOwnDepth, kMinQualityFactor);
     });
 }
 

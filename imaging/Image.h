@@ -114,6 +114,13 @@ class Image {
     int originalHeight_ = 0;
 };
 
+// Brings the picture in file to exactly width × height, for a file another
+// program wrote at a size of its own: a picture of another size is resampled
+// and written back in its own format (BMP and PNG at their own depth, JPEG at
+// the best quality, GIF with 256 colours), replacing the file whole, so a
+// failure leaves it as it was. A file already of that size is left untouched.
+int FitFileToSize(const std::filesystem::path& file, int width, int height);
+
 // Decodes any supported format into a bitmap (what Image::LoadMemory uses).
 int decodeImage(std::string_view data, const DecodeOptions& options, Bitmap& out,
                 ImageInfo* info = nullptr);

@@ -64,18 +64,51 @@ std::optional<ScreenInfo> monitorOn(::Display* display, int x, int y) {
 
 }  // namespace
 
+// The window directly below the root that holds window: what the desktop
+// places. The window with the focus may be a small helper inside it (GTK gives
+// the focus to a 1 x 1 proxy child), whose middle says nothing of the place.
+::Window topLevelOf(::Display* display, ::Window window) {
+    for (;;) {
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+        if (children != nullptr) XFree(children);
+        if (parent == None || parent == root) return window;
+        window = parent;
+    }
+}
+
+// The top-level window that gets the keys: the one with the focus, or with no
+// window focused (PointerRoot, a desktop without a window manager) the one
+// under the pointer.
+std::optional<::Window> keyboardWindow(::Display* display) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None) return std::nullopt;
+    if (focus == PointerRoot) {
+        ::Window root = None, child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x,
+                           &y, &mask) ||
+            child == None)
+            return std::nullopt;
+        return child;
+    }
+    return topLevelOf(display, focus);
+}
+
 std::optional<ScreenInfo> focusedWindowMonitor() {
     auto display = openDisplay();
     if (!display) return std::nullopt;
-    ::Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display.get(), &focus, &revert);
-    if (focus == None || focus == PointerRoot) return std::nullopt;
+    const auto placed = keyboardWindow(display.get());
+    if (!placed) return std::nullopt;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display.get(), focus, &attributes)) return std::nullopt;
+    if (!XGetWindowAttributes(display.get(), *placed, &attributes)) return std::nullopt;
     int x = 0, y = 0;
     ::Window child = None;
-    if (!XTranslateCoordinates(display.get(), focus, DefaultRootWindow(display.get()),
+    if (!XTranslateCoordinates(display.get(), *placed, DefaultRootWindow(display.get()),
                                attributes.width / 2, attributes.height / 2, &x, &y, &child))
         return std::nullopt;
     return monitorOn(display.get(), x, y);

@@ -25,6 +25,7 @@
 #include <com/sun/star/presentation/XSlideShowListener.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <filesystem>
 #include <optional>
 #include <osl/file.hxx>
 #include <rtl/uri.hxx>
@@ -32,6 +33,7 @@
 #include "addin/impress/DisplayScreen.h"
 #include "addin/impress/MainThread.h"
 #include "addin/impress/UnoText.h"
+#include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::vistrel::impress {
@@ -123,7 +125,9 @@ OUString firstShownPageName(const Model& document) {
 OUString mediaTypeOf(std::string_view filter) {
     std::string lower;
     for (char c : filter) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "bmp") return "image/bmp";
+    // The office knows Windows bitmaps by this type only: for "image/bmp" it
+    // finds no filter and draws the page at its screen's resolution.
+    if (lower == "bmp") return "image/x-MS-bmp";
     if (lower == "png") return "image/png";
     if (lower == "jpg" || lower == "jpeg") return "image/jpeg";
     if (lower == "gif") return "image/gif";
@@ -253,6 +257,17 @@ class PresentationObject : public Presentation {
         if (mediaType.isEmpty() || width <= 0 || height <= 0) return Status::InvalidArgument;
         const auto host = lanterra::fs::fileSystem().toHost(file);
         if (!host) return Status::InvalidArgument;
+        // The office writes the slide under a hidden name beside the target;
+        // it takes the target's place only once it has the asked size, so the
+        // target holds the last picture or the whole new one, never a part.
+        const std::filesystem::path part = host->parent_path() / ("." + host->filename().string());
+        struct RemovePart {
+            const std::filesystem::path& path;
+            ~RemovePart() {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+            }
+        } removePart{part};
         return callStatus([&] {
             checkAlive(document_);
             auto pages = pagesOf(document_);
@@ -260,7 +275,7 @@ class PresentationObject : public Presentation {
             uno::Reference<css::lang::XComponent> page(pages->getByIndex(slide - 1),
                                                        uno::UNO_QUERY_THROW);
             OUString url;
-            if (osl::FileBase::getFileURLFromSystemPath(toUno(host->string()), url) !=
+            if (osl::FileBase::getFileURLFromSystemPath(toUno(part.string()), url) !=
                 osl::FileBase::E_None)
                 throw css::lang::IllegalArgumentException();
             auto exporter = css::drawing::GraphicExportFilter::create(context_);
@@ -278,6 +293,13 @@ class PresentationObject : public Presentation {
             args.getArray()[2].Name = "FilterData";
             args.getArray()[2].Value <<= filterData;
             if (!exporter->filter(args)) throw uno::RuntimeException();
+            // The office draws a page at the asked size; should a version of
+            // it keep a size of its own, the picture is resampled here.
+            if (lanterra::imaging::FitFileToSize(part, width, height) != lanterra::imaging::kOk)
+                throw uno::RuntimeException();
+            std::error_code error;
+            std::filesystem::rename(part, *host, error);
+            if (error) throw uno::RuntimeException();
         });
     }
     Result<std::shared_ptr<SlideShowSettings>> showSettings() {

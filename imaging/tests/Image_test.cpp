@@ -65,6 +65,83 @@ TEST_F(ImageFiles, FailedSaveLeavesNoFile) {
     }
 }
 
+// A slide another program exported at a size of its own: left half red, right
+// half blue, so both the size and the picture can be checked.
+Image twoHalves(int width, int height) {
+    Image img = solidImage(width, height, {0, 0, 200});
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x) setPixel(img, x, y, {200, 0, 0});
+    return img;
+}
+
+void expectNear(Bgr actual, Bgr expected, const std::string& where) {
+    EXPECT_NEAR(actual.b, expected.b, 24) << where;
+    EXPECT_NEAR(actual.g, expected.g, 24) << where;
+    EXPECT_NEAR(actual.r, expected.r, 24) << where;
+}
+
+TEST_F(ImageFiles, FitFileToSizeResamplesInTheFilesOwnFormat) {
+    struct Case {
+        int format, bits, fromW, fromH, toW, toH;
+    };
+    for (Case c : {Case{kFormatBmp, 24, 788, 443, 1024, 575},  // up, as Impress wrote it
+                   {kFormatBmp, 24, 1024, 768, 682, 512},      // down
+                   {kFormatBmp, 32, 64, 48, 65, 49},
+                   {kFormatPng, 24, 5, 3, 9, 7},  // odd and tiny
+                   {kFormatJpeg, 24, 100, 60, 33, 21},
+                   {kFormatGif, 8, 40, 30, 81, 61}}) {
+        const std::string name = std::to_string(c.format) + ": " + std::to_string(c.fromW) + "x" +
+                                 std::to_string(c.fromH) + " to " + std::to_string(c.toW) + "x" +
+                                 std::to_string(c.toH);
+        const auto file = dir_ / "slide";
+        ASSERT_EQ(twoHalves(c.fromW, c.fromH).Save(file, c.format, c.bits, 2), kOk) << name;
+        ASSERT_EQ(FitFileToSize(file, c.toW, c.toH), kOk) << name;
+        ImageInfo info;
+        ASSERT_EQ(GetFileInfo(file, info), kOk) << name;
+        EXPECT_EQ(info.format, c.format) << name;
+        EXPECT_EQ(info.bits, c.bits) << name;
+        Image fitted;
+        ASSERT_EQ(fitted.Load(file), kOk) << name;
+        ASSERT_EQ(fitted.Width(), c.toW) << name;
+        ASSERT_EQ(fitted.Height(), c.toH) << name;
+        for (int y : {0, c.toH / 2, c.toH - 1}) {
+            expectNear(pixel(fitted, 0, y), {0, 0, 200}, name + " left");
+            expectNear(pixel(fitted, c.toW - 1, y), {200, 0, 0}, name + " right");
+        }
+    }
+}
+
+TEST_F(ImageFiles, FitFileToSizeLeavesAFileOfThatSizeAndEveryFailureAsItWas) {
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto file = dir_ / "slide.bmp";
+    ASSERT_EQ(twoHalves(64, 36).Save(file, kFormatBmp, 24, 2), kOk);
+    const auto written = std::filesystem::last_write_time(file);
+    EXPECT_EQ(FitFileToSize(file, 64, 36), kOk);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "rewritten at its own size";
+
+    const std::string bytes = read(file);
+    EXPECT_EQ(FitFileToSize(file, 0, 36), kErrBadArgument);
+    EXPECT_EQ(FitFileToSize(file, 64, 20000), kErrTooLarge);
+    EXPECT_EQ(read(file), bytes);
+
+    struct Damage {
+        std::string content;
+        int result;
+    };
+    for (const Damage& d : {Damage{bytes.substr(0, bytes.size() / 2), kErrCorrupt},
+                            {"not a picture", kErrUnknownFormat},
+                            {"", kErrCorrupt}}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << d.content;
+        EXPECT_EQ(FitFileToSize(file, 80, 45), d.result) << d.content.size() << " bytes";
+        EXPECT_EQ(read(file), d.content);
+    }
+    EXPECT_EQ(FitFileToSize(dir_ / "missing.bmp", 80, 45), kErrFileRead);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.bmp"));
+}
+
 // Pictures go to the card through the file-system port, so a card that fills
 // on the way is seen as one: the file there before stays whole, a new file is
 // not left half written, and no temporary file is left behind.
@@ -107,6 +184,15 @@ TEST_F(ImageOnACard, AFullCardLeavesTheOldFileWholeAndNoPart) {
     EXPECT_EQ(loaded.Load("E:\\SLIDE.JPG"), kErrFileRead);
     ImageInfo info;
     EXPECT_EQ(GetFileInfo(std::filesystem::path("E:\\SLIDE.JPG"), info), kErrFileRead);
+}
+
+TEST_F(ImageOnACard, AFitOnAFullCardLeavesTheFileWholeAndNoPart) {
+    ASSERT_EQ(gradientImage(64, 48).Save("E:\\SLIDE.BMP", kFormatBmp, 24, 2), kOk);
+    const std::string before = get(drive() / "SLIDE.BMP");
+    faulty_->setCardBudget('E', 512);
+    EXPECT_EQ(FitFileToSize("E:\\SLIDE.BMP", 128, 96), kErrFileWrite);
+    EXPECT_EQ(get(drive() / "SLIDE.BMP"), before);
+    EXPECT_EQ(names(), std::vector<std::string>{"SLIDE.BMP"});
 }
 
 TEST(ImageControl, LoadArguments) {

@@ -374,6 +374,26 @@ class ImpressFixture(unittest.TestCase):
     def work_image(self, slide):
         return os.path.join(self.root, "temp", "Vistrel", "PV%s(%d-%d-0).bmp" % (DECK, slide, SLIDES))
 
+    @staticmethod
+    def fitted_size(doc, screen, viewer=(1024, 768)):
+        """The size the add-in exports the deck's slides at for a screen (or
+        monitor) of screen = (width, height) and a viewer of viewer: the slide
+        fitted to the screen, then that fit shrunk into the viewer."""
+        page = doc.DrawPages.getByIndex(0)
+        width_pt, height_pt = round(page.Width * 72 / 2540), round(page.Height * 72 / 2540)
+        sw, sh = screen
+        s1 = min(sw / width_pt, sh / height_pt)
+        w1, h1 = round(width_pt * s1), round(height_pt * s1)
+        s2 = min(1.0, viewer[0] / sw, viewer[1] / sh)
+        return round(w1 * s2), round(h1 * s2)
+
+    def assertExportedAt(self, doc, slide, screen=(1024, 768)):
+        """The work image of the slide has the size the add-in fits it to
+        (the office is not left to pick a size of its own)."""
+        width, height, _ = self.picture(self.work_image(slide))
+        self.assertEqual((width, height), self.fitted_size(doc, screen),
+                         "the exported picture of slide %d" % slide)
+
     def picture(self, path):
         """An image file read by Impress itself: its width, height, and the
         colour at a pixel."""
@@ -496,6 +516,9 @@ class ImpressExtensionTest(ImpressFixture):
         # was shown from the projector's store when its turn came.
         sends = self.pjsim.viewer_sends()[sends_before:]
         self.assertEqual(sends, [True] + [False, True] * (SLIDES - 1))
+        # Each slide was exported at the fit of the 1024 x 768 screen: 1024 x 575.
+        for slide in range(1, SLIDES + 1):
+            self.assertExportedAt(doc, slide)
 
         # Back to slide 4 of a saved presentation: its image of this show is reused.
         before = os.stat(self.work_image(4)).st_mtime_ns

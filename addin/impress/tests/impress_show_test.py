@@ -221,6 +221,7 @@ class ImpressTalkTest(ShowFixture):
         self.assertEqual(controller.getCurrentSlideIndex(), 0, "the show starts at slide 1")
         h.wait_for(lambda: self.last_shown_slide() == 1 and not self.indicator_open(),
                    timeout=60, what="slide 1 on pjsim")
+        self.assertExportedAt(doc, 1)
         # The keys go to the show.
         self.wait_for_show_window()
         self.xdotool("key", "Right")
@@ -288,6 +289,13 @@ PANEL = (1280, 1024, 0)
 PROJECTOR = (1024, 768, 1280)
 
 
+def monitors_holding(area):
+    """The monitors that the area (x, y, width, height) lies on."""
+    x, y, width, height = area
+    return [m for m in (PANEL, PROJECTOR)
+            if x < m[2] + m[0] and m[2] < x + width and y < m[1] and 0 < y + height]
+
+
 class ImpressTwoMonitorTest(ShowFixture):
     """The slide is fitted to the monitor the show is on, not to the whole
     X screen spanning both."""
@@ -305,9 +313,16 @@ class ImpressTwoMonitorTest(ShowFixture):
             def __init__(self, width, height):
                 super().__init__(PANEL[0] + PROJECTOR[0], PANEL[1])
                 env = dict(os.environ, DISPLAY=self.display)
-                for name, (w, h_, x) in (("PANEL", PANEL), ("PROJ", PROJECTOR)):
+                # The panel takes the server's one output: GTK counts only
+                # monitors with an output as screens (with none on either,
+                # the office under gtk3 put its show over the whole screen).
+                query = subprocess.run(["xrandr", "--query"], env=env, capture_output=True,
+                                       text=True).stdout.split("\n")
+                outputs = [line.split()[0] for line in query if " connected" in line]
+                for name, (w, h_, x), output in (("PANEL", PANEL, outputs[0] if outputs else "none"),
+                                                 ("PROJ", PROJECTOR, "none")):
                     subprocess.run(["xrandr", "--setmonitor", name,
-                                    "%d/%dx%d/%d+%d+0" % (w, w // 4, h_, h_ // 4, x), "none"],
+                                    "%d/%dx%d/%d+%d+0" % (w, w // 4, h_, h_ // 4, x), output],
                                    env=env, check=True, capture_output=True)
                 listed = subprocess.run(["xrandr", "--listmonitors"], env=env,
                                         capture_output=True, text=True).stdout
@@ -315,7 +330,6 @@ class ImpressTwoMonitorTest(ShowFixture):
         probe = WideXvfb(0, 0)
         probe.stop()
         if not probe.monitors_kept:
-            # Xvfb of Debian 12 answers --setmonitor but lists no monitors.
             raise unittest.SkipTest("this X server keeps no monitors set with xrandr --setmonitor")
         h.Xvfb = WideXvfb
         try:
@@ -323,34 +337,39 @@ class ImpressTwoMonitorTest(ShowFixture):
         finally:
             h.Xvfb = orig
 
-    def expected_size(self, doc, monitor):
-        """The export size of the deck's slides on a monitor, for pjsim's
-        viewer of 1024 x 768, as the add-in computes it."""
-        width_pt = doc.DrawPages.getByIndex(0).Width * 72 / 2540
-        height_pt = doc.DrawPages.getByIndex(0).Height * 72 / 2540
-        sw, sh = monitor[0], monitor[1]
-        s1 = min(sw / round(width_pt), sh / round(height_pt))
-        w1, h1 = round(round(width_pt) * s1), round(round(height_pt) * s1)
-        s2 = min(1.0, 1024 / sw, 768 / sh) if sw > 1024 or sh > 768 else 1.0
-        return round(w1 * s2), round(h1 * s2)
+    def show_window_area(self):
+        """(x, y, width, height) of the show's full-screen window."""
+        found = self.xdotool("search", "--onlyvisible", "--name", "^Presenting: ").stdout.split()
+        areas = []
+        for window in found:
+            geometry = self.xdotool("getwindowgeometry", "--shell", window).stdout
+            g = dict(line.split("=") for line in geometry.split() if "=" in line)
+            if all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
+                areas.append((int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+        self.assertTrue(areas, "the show's window is on the screen")
+        return max(areas, key=lambda a: a[2] * a[3])
 
     def test_slide_is_fitted_to_the_show_monitor(self):
         doc = self.open_deck()
         self.run_and_choose(doc)
         self.wait_for_shown(1)
-        # The monitor that holds the middle of the show's window (it has the
-        # keyboard): the show spans both where the toolkit sees one screen.
-        area = self.focused_window_area()
-        self.assertNotEqual(area, "unknown", "the place of the show's window")
-        x, y, width, height = area
-        middle = x + width // 2
-        monitor = PROJECTOR if middle >= PROJECTOR[2] else PANEL
+        area = self.show_window_area()
+        doc.Presentation.end()
+        monitors = monitors_holding(area)
+        if len(monitors) != 1:
+            # A plugin that sees the X screen as one display puts its show
+            # over both monitors (gen and gtk3 did so, 0,0 2304 x 1024, while
+            # neither monitor had an output): no monitor is the show's then.
+            self.skipTest("under %s the show's window covers %d,%d %d x %d, both monitors: "
+                          "the office sees one screen here" % ((h.PLUGIN,) + area))
+        monitor = monitors[0]
+        self.assertExportedAt(doc, 1, monitor[:2])
         name = self.pjsim.saved_images()[0]
         width, height, _ = self.picture(os.path.join(self.pjsim.save_dir, name))
-        whole = self.expected_size(doc, (PANEL[0] + PROJECTOR[0], PANEL[1]))
-        self.assertNotEqual((width, height), whole, "fitted to the whole X screen")
-        self.assertEqual((width, height), self.expected_size(doc, monitor))
-        doc.Presentation.end()
+        self.assertEqual((width, height), self.fitted_size(doc, monitor[:2]),
+                         "the slide on pjsim, fitted to the show's monitor")
+        self.assertNotEqual((width, height), self.fitted_size(doc, self.screen_size()),
+                            "fitted to the whole X screen")
 
 
 class ImpressKilledTest(ShowFixture):
