@@ -62,8 +62,6 @@ std::optional<ScreenInfo> monitorOn(::Display* display, int x, int y) {
     return info;
 }
 
-}  // namespace
-
 // The window directly below the root that holds window: what the desktop
 // places. The window with the focus may be a small helper inside it (GTK gives
 // the focus to a 1 x 1 proxy child), whose middle says nothing of the place.
@@ -98,6 +96,8 @@ std::optional<::Window> keyboardWindow(::Display* display) {
     }
     return topLevelOf(display, focus);
 }
+
+}  // namespace
 
 std::optional<ScreenInfo> focusedWindowMonitor() {
     auto display = openDisplay();
