@@ -77,9 +77,10 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
 # LANTERRA_* variable and no display.
 user=$work/user
 mkdir -p "$user/home" "$user/cwd" "$user/tmp"
+user_env=(env -i -C "$user/cwd" PATH=/usr/local/bin:/usr/bin:/bin HOME="$user/home" LANG=C.UTF-8
+  TMPDIR="$user/tmp" LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8)
 as_user() {
-  (cd "$user/cwd" && env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$user/home" LANG=C.UTF-8 \
-    TMPDIR="$user/tmp" LANTERRA_SEEKWIRE_SUBNETS=127.0.0.1/8 "$@")
+  "${user_env[@]}" "$@"
 }
 
 step "pictavo-cli convert onto a card given as a folder"
@@ -90,7 +91,10 @@ as_user pictavo-cli convert talk.fodp --drive "$user/cwd/CARD" --name talk
 [[ $(find "$user/cwd/CARD/talk" -iname '*.jpg' | wc -l) -eq 3 ]] || fail "not 3 slide images on the card"
 
 step "pjctl against the installed pjsim"
-as_user pjsim --tcp 127.0.0.1:0 >"$work/pjsim.out" 2>&1 &
+# Not through the function: started as a plain command, pjsim itself is the
+# process $! names, and the kills below reach it (through a function they
+# reached only the shell that ran it, and pjsim stayed).
+"${user_env[@]}" pjsim --tcp 127.0.0.1:0 >"$work/pjsim.out" 2>&1 &
 pjsim_pid=$!
 for _ in $(seq 100); do grep -q '^ready' "$work/pjsim.out" && break; sleep 0.1; done
 port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/pjsim.out")
