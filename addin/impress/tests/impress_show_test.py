@@ -83,15 +83,18 @@ class ShowFixture(ImpressFixture):
     def screen_size(self):
         return 1024, 768
 
-    def focused_window_area(self):
-        """(x, y, width, height) of the window that has the keyboard, or
-        "unknown"."""
-        window = self.xdotool("getwindowfocus").stdout.strip()
+    def window_area(self, window):
+        """(x, y, width, height) of the X window, or None where X tells no place."""
         geometry = self.xdotool("getwindowgeometry", "--shell", window).stdout
         g = dict(line.split("=") for line in geometry.split() if "=" in line)
         if not all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
-            return "unknown"
+            return None
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def focused_window_area(self):
+        """(x, y, width, height) of the window that has the keyboard, or
+        "unknown"."""
+        return self.window_area(self.xdotool("getwindowfocus").stdout.strip()) or "unknown"
 
     def shown_slides(self):
         return [base.slide_of(n) for n in self.pjsim.saved_images()]
@@ -340,12 +343,7 @@ class ImpressTwoMonitorTest(ShowFixture):
     def show_window_area(self):
         """(x, y, width, height) of the show's full-screen window."""
         found = self.xdotool("search", "--onlyvisible", "--name", "^Presenting: ").stdout.split()
-        areas = []
-        for window in found:
-            geometry = self.xdotool("getwindowgeometry", "--shell", window).stdout
-            g = dict(line.split("=") for line in geometry.split() if "=" in line)
-            if all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
-                areas.append((int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+        areas = [a for a in map(self.window_area, found) if a]
         self.assertTrue(areas, "the show's window is on the screen")
         return max(areas, key=lambda a: a[2] * a[3])
 
