@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "bench/Stats.h"
-#include "converter/ConvertCommand.h"
-#include "converter/IndexBase.h"
-#include "converter/IniFile.h"
 #include "office/OfficeFactory.h"
 #include "office/OfficeProfile.h"
+#include "pictavo/ConvertCommand.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IniFile.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "bench/Stats.h"
-#include "converter/AppState.h"
-#include "converter/IndexBase.h"
-#include "converter/IndexCreate.h"
-#include "converter/IniFile.h"
-#include "converter/ThumbnailStream.h"
 #include "imaging/Image.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IndexCreate.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/ThumbnailStream.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

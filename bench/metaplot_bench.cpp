@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "metaplot/WmfDraw.h"
 #include "platform/gdi/tests/WmfWriter.h"
 #include "platform/ui/Ui.h"
-#include "wmfdraw/WmfDraw.h"
 
 #ifdef METAPLOT_BENCH_LIBWMF
 #include <libwmf/api.h>

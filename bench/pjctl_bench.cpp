@@ -20,7 +20,7 @@
 // libjpeg's header needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/Simulator.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/include/quorvex.h"
-#include "tools/pjsim/Simulator.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "pjsim/Simulator.h"
+#include "quorvex/include/quorvex.h"
 
 using lanterra::pjsim::FaultRule;
 using lanterra::pjsim::Simulator;

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "bench/Stats.h"
-#include "converter/ConvertCommand.h"
 #include "office/OfficeFactory.h"
 #include "office/PdfDocument.h"
 #include "office/RunningOffice.h"
 #include "office/RunningOfficePipe.h"
 #include "office/testing/RunningOfficeStandIn.h"
+#include "pictavo/ConvertCommand.h"
 
 namespace {
 

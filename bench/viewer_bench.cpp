@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "bench/Stats.h"
-#include "pjctl/include/quorvex.h"
+#include "linqwire/FrameAssembler.h"
+#include "linqwire/include/linqwire.h"
+#include "pjsim/Simulator.h"
 #include "platform/registry/Registry.h"
-#include "tools/pjsim/Simulator.h"
-#include "transport/FrameAssembler.h"
-#include "transport/include/linqwire.h"
+#include "quorvex/include/quorvex.h"
 
 namespace {
 

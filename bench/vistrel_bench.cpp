@@ -21,18 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "addin/AddInDesigner1.h"
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/SlideExec.h"
-#include "addin/testing/ScriptedHost.h"
 #include "bench/Stats.h"
+#include "pjsim/Simulator.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
-#include "tools/pjsim/Simulator.h"
+#include "vistrel/AddInDesigner1.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/testing/ScriptedHost.h"
 
 namespace {
 

@@ -14,8 +14,8 @@ endfunction()
 # capture, the add-in's search and host): labelled "threads" in CTest and
 # gathered in the target threaded_tests, which .ci/run builds and runs under
 # ThreadSanitizer.
-set(LANTERRA_THREADED_TESTS office_tests converter_tests pjwatch_tests transport_tests
-    pjsearch_tests pjsearch_api_tests pjsim_tests convoria_tests pjctl_tool_tests addin_tests
+set(LANTERRA_THREADED_TESTS office_tests pictavo_tests quorvex_watch_tests linqwire_tests
+    seekwire_tests seekwire_api_tests pjsim_tests convoria_tests pjctl_tests vistrel_tests
     fs_tests pjlink_tests)
 
 # lanterra_test(NAME SOURCES... [LIBS ...]): one GoogleTest program, its cases

@@ -1,4 +1,4 @@
-#include "imgconv/Conversion.h"
+#include "convoria/Conversion.h"
 
 #include <time.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <new>
 
+#include "convoria/Rotate.h"
 #include "imaging/Image.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/Raster.h"
-#include "imgconv/Rotate.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 

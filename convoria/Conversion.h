@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "convoria/include/convoria.h"
 #include "imaging/Bitmap.h"
-#include "imgconv/include/convoria.h"
 
 namespace lanterra::imgconv {
 

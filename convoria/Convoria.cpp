@@ -1,12 +1,12 @@
 // The exported entries of libconvoria.so. Each one catches everything: no
 // exception may cross into a caller that is not C++.
-#include "imgconv/include/convoria.h"
+#include "convoria/include/convoria.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "imgconv/Conversion.h"
-#include "imgconv/WindowCapture.h"
+#include "convoria/Conversion.h"
+#include "convoria/WindowCapture.h"
 #include "platform/Guarded.h"
 
 using lanterra::imgconv::ImageConversion;

@@ -1,4 +1,4 @@
-#include "imgconv/Rotate.h"
+#include "convoria/Rotate.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "imgconv/ScreenGrab.h"
+#include "convoria/ScreenGrab.h"
 
 #include <xcb/xcb.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imgconv/include/convoria.h"
+#include "convoria/include/convoria.h"
 
 namespace lanterra::imgconv {
 

@@ -1,16 +1,16 @@
-#include "imgconv/WindowCapture.h"
+#include "convoria/WindowCapture.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "convoria/Conversion.h"
+#include "convoria/ScreenGrab.h"
+#include "convoria/include/convoria.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Image.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PngCodec.h"
 #include "imaging/Raster.h"
-#include "imgconv/Conversion.h"
-#include "imgconv/ScreenGrab.h"
-#include "imgconv/include/convoria.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 

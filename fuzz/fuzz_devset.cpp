@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "devset/DevSettingStore.h"
+#include "netsetra/DevSettingStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

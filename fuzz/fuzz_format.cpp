@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

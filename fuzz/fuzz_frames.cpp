@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
 
 using namespace lanterra::transport;
 

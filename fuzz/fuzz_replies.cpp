@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/FileVersion.h"
-#include "pjctl/Frame.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/FileVersion.h"
+#include "quorvex/Frame.h"
 
 using namespace lanterra::pjctl;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pjsearch/Datagram.h"
+#include "seekwire/Datagram.h"
 
 using namespace lanterra::pjsearch;
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "converter/AppState.h"
-#include "converter/IniFile.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IniFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto root = std::filesystem::temp_directory_path() / "lanterra-fuzz-settings";

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "metaplot/WmfDraw.h"
 #include "platform/gdi/tests/WmfWriter.h"
 #include "platform/ui/Ui.h"
-#include "wmfdraw/WmfDraw.h"
 
 namespace {
 

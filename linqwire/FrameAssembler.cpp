@@ -1,4 +1,4 @@
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
 
 #include <algorithm>
 #include <cstring>

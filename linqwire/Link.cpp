@@ -1,4 +1,4 @@
-#include "transport/Link.h"
+#include "linqwire/Link.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
 
 namespace lanterra::transport {
 

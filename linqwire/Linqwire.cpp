@@ -1,6 +1,6 @@
 // The exported entries of liblinqwire.so. Each one catches everything: no
 // exception may cross into a caller that is not C++.
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "linqwire/Transport.h"
 #include "platform/Guarded.h"
 #include "platform/fs/FileSystem.h"
-#include "transport/Transport.h"
 
 using lanterra::transport::Transport;
 

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "transport/Link.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/Link.h"
+#include "linqwire/include/linqwire.h"
 
 namespace lanterra::transport {
 

@@ -1,4 +1,4 @@
-#include "transport/Transport.h"
+#include "linqwire/Transport.h"
 
 #include <poll.h>
 #include <sys/epoll.h>

@@ -13,9 +13,9 @@
 #include <span>
 #include <string>
 
-#include "transport/FrameAssembler.h"
-#include "transport/Link.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/FrameAssembler.h"
+#include "linqwire/Link.h"
+#include "linqwire/include/linqwire.h"
 
 namespace lanterra::transport {
 

@@ -1,4 +1,4 @@
-#include "wmfdraw/WmfDraw.h"
+#include "metaplot/WmfDraw.h"
 
 #include <atomic>
 #include <cstdlib>

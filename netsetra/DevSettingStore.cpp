@@ -1,4 +1,4 @@
-#include "devset/DevSettingStore.h"
+#include "netsetra/DevSettingStore.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
 #include "platform/registry/Registry.h"
 
 namespace lanterra::devset {

@@ -1,12 +1,12 @@
 // The exports. Each call reads one snapshot of the hive or makes its whole
 // change in one locked read-modify-write, so nothing stays open between calls
 // and two processes sharing the list never see half of a change.
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
 
 #include <cstring>
 #include <exception>
 
-#include "devset/DevSettingStore.h"
+#include "netsetra/DevSettingStore.h"
 #include "platform/Guarded.h"
 #include "platform/registry/Registry.h"
 

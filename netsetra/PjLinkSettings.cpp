@@ -1,9 +1,9 @@
-#include "devset/PjLinkSettings.h"
+#include "netsetra/PjLinkSettings.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "devset/DevSettingStore.h"
+#include "netsetra/DevSettingStore.h"
 #include "platform/fs/NoCase.h"
 #include "platform/registry/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "pjdisp/ConnectDialog.h"
+#include "noticor/ConnectDialog.h"
 
 namespace lanterra::pjdisp {
 

@@ -1,4 +1,4 @@
-#include "pjdisp/DialogHost.h"
+#include "noticor/DialogHost.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "pjdisp/ErrorBox.h"
+#include "noticor/ErrorBox.h"
 
-#include "pjdisp/ErrorTable.h"
+#include "noticor/ErrorTable.h"
 
 namespace lanterra::pjdisp {
 

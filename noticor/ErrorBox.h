@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pjdisp/StringTable.h"
+#include "noticor/StringTable.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pjdisp {

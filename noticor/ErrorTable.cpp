@@ -1,4 +1,4 @@
-#include "pjdisp/ErrorTable.h"
+#include "noticor/ErrorTable.h"
 
 #include <array>
 #include <initializer_list>

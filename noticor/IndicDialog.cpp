@@ -1,4 +1,4 @@
-#include "pjdisp/IndicDialog.h"
+#include "noticor/IndicDialog.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "pjdisp/DialogHost.h"
-#include "pjdisp/StringTable.h"
+#include "noticor/DialogHost.h"
+#include "noticor/StringTable.h"
 
 namespace lanterra::pjdisp {
 

@@ -1,18 +1,18 @@
 // The exported entries of libnoticor.so. The library keeps one indicator and
 // one connect dialog; windows are Qt views, from the Qt module, unless the UI
 // port is headless.
-#include "pjdisp/include/noticor.h"
+#include "noticor/include/noticor.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "pjdisp/ConnectDialog.h"
-#include "pjdisp/DialogHost.h"
-#include "pjdisp/ErrorBox.h"
-#include "pjdisp/IndicDialog.h"
-#include "pjdisp/StringTable.h"
-#include "pjdisp/views/DialogViews.h"
+#include "noticor/ConnectDialog.h"
+#include "noticor/DialogHost.h"
+#include "noticor/ErrorBox.h"
+#include "noticor/IndicDialog.h"
+#include "noticor/StringTable.h"
+#include "noticor/views/DialogViews.h"
 #include "platform/Guarded.h"
 #include "platform/ui/QtEntry.h"
 

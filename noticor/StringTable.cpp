@@ -1,4 +1,4 @@
-#include "pjdisp/StringTable.h"
+#include "noticor/StringTable.h"
 
 #include <cstdarg>
 #include <cstdio>

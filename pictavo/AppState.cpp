@@ -1,4 +1,4 @@
-#include "converter/AppState.h"
+#include "pictavo/AppState.h"
 
 namespace lanterra::pictavo {
 

@@ -1,16 +1,11 @@
-#include "converter/CardChanges.h"
+#include "pictavo/CardChanges.h"
 
-#include "converter/IndexBase.h"
+#include "pictavo/IndexBase.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {
 
 namespace fsys = lanterra::fs;
-
-CardChanges& cardChanges() {
-    static CardChanges changes;
-    return changes;
-}
 
 void CardChanges::begin() {
     changes_.clear();

@@ -56,7 +56,4 @@ class CardChanges {
     std::unordered_set<std::string> paths_;  // upper case
 };
 
-// The record of the creation run in progress.
-CardChanges& cardChanges();
-
 }  // namespace lanterra::pictavo

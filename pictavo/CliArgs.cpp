@@ -1,4 +1,4 @@
-#include "converter/CliArgs.h"
+#include "pictavo/CliArgs.h"
 
 #include <algorithm>
 #include <ostream>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/frmIndexOwrite.h"
+#include "pictavo/frmIndexOwrite.h"
 
 namespace lanterra::pictavo {
 

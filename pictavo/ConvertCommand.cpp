@@ -1,4 +1,4 @@
-#include "converter/ConvertCommand.h"
+#include "pictavo/ConvertCommand.h"
 
 #include <unistd.h>
 
@@ -7,21 +7,21 @@
 #include <map>
 #include <optional>
 
-#include "converter/AppState.h"
-#include "converter/CliArgs.h"
-#include "converter/ImageSaver.h"
-#include "converter/IndexBase.h"
-#include "converter/IndexCommands.h"
-#include "converter/IndexCreate.h"
-#include "converter/IniFile.h"
-#include "converter/MainMod.h"
-#include "converter/Resource.h"
-#include "converter/RunFolder.h"
-#include "converter/frmBar.h"
-#include "converter/frmConvDialog.h"
-#include "converter/frmIndexOwrite.h"
-#include "converter/frmPptDialog.h"
 #include "office/StopSignal.h"
+#include "pictavo/AppState.h"
+#include "pictavo/CliArgs.h"
+#include "pictavo/ImageSaver.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IndexCommands.h"
+#include "pictavo/IndexCreate.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/Resource.h"
+#include "pictavo/RunFolder.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmConvDialog.h"
+#include "pictavo/frmIndexOwrite.h"
+#include "pictavo/frmPptDialog.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {

@@ -1,8 +1,8 @@
-#include "converter/DialogHost.h"
+#include "pictavo/DialogHost.h"
 
-#include "converter/AppState.h"
-#include "converter/frmBar.h"
-#include "converter/frmPptDialog.h"
+#include "pictavo/AppState.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmPptDialog.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pictavo {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/MainMod.h"
-#include "converter/frmIndexDialog.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/frmIndexDialog.h"
 
 namespace lanterra::pictavo {
 

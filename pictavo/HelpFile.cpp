@@ -1,8 +1,8 @@
-#include "converter/HelpFile.h"
+#include "pictavo/HelpFile.h"
 
-#include "converter/AppState.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

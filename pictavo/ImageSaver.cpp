@@ -1,4 +1,4 @@
-#include "converter/ImageSaver.h"
+#include "pictavo/ImageSaver.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <functional>
 #include <set>
 
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/RunFolder.h"
 #include "imaging/Image.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/RunFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

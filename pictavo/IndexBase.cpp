@@ -1,13 +1,13 @@
-#include "converter/IndexBase.h"
+#include "pictavo/IndexBase.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "converter/AppState.h"
-#include "converter/CardChanges.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/RunFolder.h"
+#include "pictavo/AppState.h"
+#include "pictavo/CardChanges.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/RunFolder.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {
@@ -177,7 +177,7 @@ bool DeleteUnlessReadOnly(std::string_view path) {
     return fs.deleteFile(path);
 }
 
-bool MakeFolderPath(std::string_view filePath) {
+bool MakeFolderPath(std::string_view filePath, CardChanges& changes) {
     auto& fs = fsys::fileSystem();
     const std::string folder = Lower(ParentFolderOf(filePath));
     if (folder.size() <= 3) return fs.folderExists(folder);
@@ -186,7 +186,7 @@ bool MakeFolderPath(std::string_view filePath) {
         const std::string level = folder.substr(0, pos);
         if (!fs.folderExists(level)) {
             if (!fs.createFolder(level)) return false;
-            cardChanges().madeFolder(level);
+            changes.madeFolder(level);
         }
         if (pos == std::string::npos) break;
     }

@@ -17,6 +17,8 @@
 
 namespace lanterra::pictavo {
 
+class CardChanges;
+
 // Item flags set by the checks. kMoveBit is added to every item to be moved.
 enum ItemFlag : int16_t {
     kItemInPlace = 0,  // the source already is the destination
@@ -96,8 +98,8 @@ bool IsReadOnly(std::string_view path);
 // deleted or did not exist; false when it is read-only or the deletion failed.
 bool DeleteUnlessReadOnly(std::string_view path);
 // Creates every missing folder level of the parent folder of filePath, in lower
-// case. False when a level could not be created.
-bool MakeFolderPath(std::string_view filePath);
+// case, each recorded in changes. False when a level could not be created.
+bool MakeFolderPath(std::string_view filePath, CardChanges& changes);
 
 // This process's folder in the work folder (RunFolder.h) + "~PVT" + lowest
 // free number + extension; the file name part upper case.

@@ -1,13 +1,13 @@
-#include "converter/IndexCheck.h"
+#include "pictavo/IndexCheck.h"
 
 #include <optional>
 
-#include "converter/AppState.h"
-#include "converter/IndexBase.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/frmBar.h"
-#include "converter/frmIndexOwrite.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmIndexOwrite.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {

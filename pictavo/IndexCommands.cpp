@@ -1,4 +1,4 @@
-#include "converter/IndexCommands.h"
+#include "pictavo/IndexCommands.h"
 
 #include <unistd.h>
 
@@ -11,15 +11,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "converter/CliArgs.h"
-#include "converter/IndexBase.h"
-#include "converter/IndexCreate.h"
-#include "converter/IndexDelete.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/frmIndexOwrite.h"
 #include "imaging/Image.h"
 #include "office/StopSignal.h"
+#include "pictavo/CliArgs.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IndexCreate.h"
+#include "pictavo/IndexDelete.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmIndexOwrite.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/FolderDrive.h"
 #include "platform/fs/PathMap.h"

@@ -1,17 +1,17 @@
-#include "converter/IndexCreate.h"
+#include "pictavo/IndexCreate.h"
 
 #include <algorithm>
 
-#include "converter/AppState.h"
-#include "converter/CardChanges.h"
-#include "converter/DeferredSyncs.h"
-#include "converter/IndexBase.h"
-#include "converter/IndexCheck.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/ThumbnailStream.h"
-#include "converter/frmBar.h"
 #include "imaging/Image.h"
+#include "pictavo/AppState.h"
+#include "pictavo/CardChanges.h"
+#include "pictavo/DeferredSyncs.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IndexCheck.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/ThumbnailStream.h"
+#include "pictavo/frmBar.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/FolderLock.h"
 
@@ -69,21 +69,21 @@ bool replaceImage(const std::string& source, const std::string& destination) {
 
 // Moves one image: the source is copied to the destination (replacing a file
 // of that name) and then deleted unless it is read-only.
-bool moveImage(const std::string& source, const std::string& destination) {
+bool moveImage(const std::string& source, const std::string& destination, CardChanges& changes) {
     auto& fs = fsys::fileSystem();
     if (SamePath(source, destination)) return true;
     if (fs.attributes(destination)) {
         if (!replaceImage(source, destination)) return fail(msg::kImageCopyFailed);
     } else {
         if (!fs.copyFile(source, Lower(destination), false)) return fail(msg::kImageCopyFailed);
-        cardChanges().movedIn(Lower(destination), source);
+        changes.movedIn(Lower(destination), source);
     }
     if (!IsReadOnly(source) && !fs.deleteFile(source)) return fail(msg::kSourceNotDeleted);
     return true;
 }
 
 // Index file, images and pointer file of the transfer step.
-bool transferSteps(std::string_view indexPath) {
+bool transferSteps(std::string_view indexPath, CardChanges& changes) {
     auto& fs = fsys::fileSystem();
     auto& items = indexItems();
     auto& bar = progressWindow();
@@ -110,16 +110,16 @@ bool transferSteps(std::string_view indexPath) {
         destination = (flags & kItemConv) ? ConvImageName(folder)
                                           : NumberedImageName(folder, items.imagePrefix, i);
         if (destination.empty()) return false;
-        if (!MakeFolderPath(destination)) return fail(msg::kFolderNotCreated);
+        if (!MakeFolderPath(destination, changes)) return fail(msg::kFolderNotCreated);
         bar.ShowProgress(folder + GetText(msg::kMovingImage), line1, destination,
                          percentOf(i + 1, n));
-        if (!moveImage(items.sources[idx], destination)) return false;
+        if (!moveImage(items.sources[idx], destination, changes)) return false;
     }
 
     bar.ShowProgress(GetText(msg::kCreatingIndexFile), GetText(msg::kFileLabel), indexPath, 100);
     const std::string text =
         IndexFileText(indexPath, items.destinations, tableMultiOn(), settings().autoTimer);
-    cardChanges().before(indexFile);
+    changes.before(indexFile);
     if (IsReadOnly(indexPath) || !fs.writeFile(indexFile, text))
         return fail(msg::kIndexFileNotCreated);
 
@@ -127,7 +127,7 @@ bool transferSteps(std::string_view indexPath) {
     if (tableMultiOn() && !FileExists(pointer)) {
         bar.ShowProgress(folder + GetText(msg::kCheckingPointerName), GetText(msg::kTransferTarget),
                          pointer, 100);
-        cardChanges().before(Lower(pointer));
+        changes.before(Lower(pointer));
         if (!DeleteUnlessReadOnly(pointer) ||
             !fs.copyFile(KitFolder() + std::string(kPointerFileName), Lower(pointer), false))
             return fail(msg::kPointerCopyFailed);
@@ -213,18 +213,18 @@ Cell drawCell(img::Image& page, int itemIndex, int cell, Load&& load) {
 }
 
 // Saves a page, never over a read-only file.
-bool savePage(const img::Image& page, const std::string& path) {
+bool savePage(const img::Image& page, const std::string& path, CardChanges& changes) {
     if (IsReadOnly(path)) return false;
     std::string bytes;
     if (page.SaveMemory(bytes, kPageFormat, kPageBits, kPageQuality) != img::kOk) return false;
-    cardChanges().before(Lower(path));
+    changes.before(Lower(path));
     return fsys::fileSystem().writeFile(Lower(path), bytes);
 }
 
 // Creates a folder of the index (one level), recorded as the run's.
-bool makeFolder(const std::string& folder) {
+bool makeFolder(const std::string& folder, CardChanges& changes) {
     if (!fsys::fileSystem().createFolder(Lower(folder))) return false;
-    cardChanges().madeFolder(Lower(folder));
+    changes.madeFolder(Lower(folder));
     return true;
 }
 
@@ -237,17 +237,17 @@ int LoadThumbnail(std::string_view path, int displayWidth, int displayHeight,
         thumbnail);
 }
 
-bool TransferImages(std::string_view indexPath) {
+bool TransferImages(std::string_view indexPath, CardChanges& changes) {
     bool ok;
     {
         WaitCursor wait;
-        ok = transferSteps(indexPath);
+        ok = transferSteps(indexPath, changes);
     }
     if (!ok) IndexMessage(GetText(msg::kTransferFailed), ui::Icon::Stop);
     return ok;
 }
 
-bool RegisterInFolderIndex(std::string_view indexPath) {
+bool RegisterInFolderIndex(std::string_view indexPath, CardChanges& changes) {
     WaitCursor wait;
     progressWindow().ShowProgress(GetText(msg::kUpdatingFolderIndex),
                                   GetText(msg::kRegistrationChange), Lower(FileNameOf(indexPath)),
@@ -256,14 +256,14 @@ bool RegisterInFolderIndex(std::string_view indexPath) {
     // Another converter may be registering an index on the same card: the
     // folder index is read, changed and written by one at a time.
     const fsys::FolderLock turn(std::string_view{root});
-    cardChanges().before(FolderIndexPath(indexPath));
-    cardChanges().before(root + std::string(kViewerStateName));
+    changes.before(FolderIndexPath(indexPath));
+    changes.before(root + std::string(kViewerStateName));
     const bool ok = UpdateFolderIndex(indexPath, false);
     DeleteTemporaryFiles(".tmp");
     return ok;
 }
 
-bool MakeTablePages(std::string_view indexPath) {
+bool MakeTablePages(std::string_view indexPath, CardChanges& changes) {
     if (!tableMultiOn()) return true;
     WaitCursor wait;
     auto& fs = fsys::fileSystem();
@@ -272,7 +272,7 @@ bool MakeTablePages(std::string_view indexPath) {
     const std::string table = IndexFolderPath(indexPath, true) + "\\TABLE";
 
     bar.ShowProgress(GetText(msg::kUpdatingTableFile), GetText(msg::kPreparingFolder), table, 0);
-    if (!FolderExists(table) && !makeFolder(table))
+    if (!FolderExists(table) && !makeFolder(table, changes))
         return fail(msg::kTableFolderNotCreated, ui::Icon::Stop);
     for (const auto& entry : fs.list(table + "\\table*.jpg")) {
         if (entry.attributes & (fsys::kDirectory | fsys::kReadOnly)) continue;
@@ -280,7 +280,7 @@ bool MakeTablePages(std::string_view indexPath) {
         bool listed = false;
         for (const auto& page : items.tablePages) listed = listed || page == path;
         if (listed) continue;
-        cardChanges().before(path);
+        changes.before(path);
         if (!fs.deleteFile(path)) return fail(msg::kTablePageNotDeleted, ui::Icon::Stop);
     }
 
@@ -309,21 +309,22 @@ bool MakeTablePages(std::string_view indexPath) {
         }
         bar.ShowProgress(GetText(msg::kUpdatingTableFile), GetText(msg::kSavingTableFile), path,
                          100);
-        const bool saved = savePage(page, path);
+        const bool saved = savePage(page, path, changes);
         page.Release();
         if (!saved) return fail(msg::kTablePageNotSaved);
     }
     return true;
 }
 
-bool MakeMultiFile(std::string_view indexPath) {
+bool MakeMultiFile(std::string_view indexPath, CardChanges& changes) {
     if (!tableMultiOn()) return true;
     WaitCursor wait;
     const std::string path = MultiFilePath(indexPath, true);
     progressWindow().ShowProgress(GetText(msg::kUpdatingMultiFile), GetText(msg::kMultiFileName),
                                   path, 100);
     const std::string folder = ParentFolderOf(path);
-    if (!FolderExists(folder) && !makeFolder(folder)) return fail(msg::kMultiFolderNotCreated);
+    if (!FolderExists(folder) && !makeFolder(folder, changes))
+        return fail(msg::kMultiFolderNotCreated);
 
     img::Image page;
     if (!loadBackground("pvmulti.jpv", page)) return fail(msg::kMultiFileNotCreated);
@@ -334,7 +335,7 @@ bool MakeMultiFile(std::string_view indexPath) {
     };
     if (indexItems().count > 0 && drawCell(page, 0, 0, load) == Cell::Cancelled)
         return fail(msg::kMultiFileNotCreated);
-    const bool saved = savePage(page, path);
+    const bool saved = savePage(page, path, changes);
     page.Release();
     if (!saved) return fail(msg::kMultiFileNotSaved);
     return true;
@@ -355,12 +356,14 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
     if (CheckIndex(indexPath)) {
         // A run that fails takes back what it did to the card: no empty or
         // half index, no images it moved there, the lists as they were.
-        cardChanges().begin();
+        CardChanges changes;
+        changes.begin();
         {
             // The run syncs the card once before it says it is done.
             const DeferredSyncs deferred;
-            created = TransferImages(indexPath) && RegisterInFolderIndex(indexPath) &&
-                      MakeTablePages(indexPath) && MakeMultiFile(indexPath);
+            created = TransferImages(indexPath, changes) &&
+                      RegisterInFolderIndex(indexPath, changes) &&
+                      MakeTablePages(indexPath, changes) && MakeMultiFile(indexPath, changes);
         }
         // The user may pull the card once the run says it is done: everything
         // is on it by then, in one sync of the card's file system.
@@ -369,9 +372,9 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
             created = false;
         }
         if (created) {
-            cardChanges().commit();
+            changes.commit();
         } else {
-            cardChanges().rollBack();
+            changes.rollBack();
             fsys::fileSystem().syncDrive(DriveRoot(indexPath));
         }
         if (created) {

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "converter/frmIndexOwrite.h"
+#include "pictavo/frmIndexOwrite.h"
 
 namespace lanterra::imaging {
 class Image;
 }
 
 namespace lanterra::pictavo {
+
+class CardChanges;
 
 // Runs one creation for X:\name.idx from the item list (count and sources
 // filled). Success and failure are shown in message boxes; returns true when
@@ -22,11 +24,12 @@ bool CreateIndex(std::string_view indexPath);
 // answers every same-name question in advance).
 bool CreateIndex(std::string_view indexPath, const OverwriteState& initial);
 
-// The creation steps, each showing its own messages; false ends the run.
-bool TransferImages(std::string_view indexPath);
-bool RegisterInFolderIndex(std::string_view indexPath);
-bool MakeTablePages(std::string_view indexPath);
-bool MakeMultiFile(std::string_view indexPath);
+// The creation steps, each showing its own messages and recording what it
+// changes on the card in changes; false ends the run.
+bool TransferImages(std::string_view indexPath, CardChanges& changes);
+bool RegisterInFolderIndex(std::string_view indexPath, CardChanges& changes);
+bool MakeTablePages(std::string_view indexPath, CardChanges& changes);
+bool MakeMultiFile(std::string_view indexPath, CardChanges& changes);
 
 // Loads the image at a drive path as a thumbnail for the display resolution,
 // at 24 bits. Returns an imaging result code (0 success).

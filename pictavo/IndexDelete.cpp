@@ -1,9 +1,9 @@
-#include "converter/IndexDelete.h"
+#include "pictavo/IndexDelete.h"
 
 #include <filesystem>
 
-#include "converter/IndexBase.h"
-#include "converter/Resource.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/Resource.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {

@@ -1,10 +1,10 @@
-#include "converter/IniFile.h"
+#include "pictavo/IniFile.h"
 
 #include <optional>
 #include <sstream>
 
-#include "converter/AppState.h"
-#include "converter/Resource.h"
+#include "pictavo/AppState.h"
+#include "pictavo/Resource.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

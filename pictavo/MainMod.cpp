@@ -1,16 +1,16 @@
-#include "converter/MainMod.h"
+#include "pictavo/MainMod.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
-#include "converter/AppState.h"
-#include "converter/HelpFile.h"
-#include "converter/IndexBase.h"
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/RunFolder.h"
-#include "converter/frmConvDialog.h"
+#include "pictavo/AppState.h"
+#include "pictavo/HelpFile.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/RunFolder.h"
+#include "pictavo/frmConvDialog.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 

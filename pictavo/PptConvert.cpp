@@ -1,4 +1,4 @@
-#include "converter/PptConvert.h"
+#include "pictavo/PptConvert.h"
 
 #include <cctype>
 #include <limits>
@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "converter/AppState.h"
-#include "converter/MainMod.h"
-#include "converter/frmConvDialog.h"
 #include "imaging/Image.h"
 #include "office/OfficeFactory.h"
+#include "pictavo/AppState.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/frmConvDialog.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/Ui.h"

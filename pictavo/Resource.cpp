@@ -1,10 +1,10 @@
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "converter/AppState.h"
-#include "converter/catalogue/CatalogueTable.h"
+#include "pictavo/AppState.h"
+#include "pictavo/catalogue/CatalogueTable.h"
 
 namespace lanterra::pictavo {
 

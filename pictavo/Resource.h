@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/catalogue/MessageIds.h"  // the ids by name: GetText(msg::kIndexCreated)
+#include "pictavo/catalogue/MessageIds.h"  // the ids by name: GetText(msg::kIndexCreated)
 
 namespace lanterra::pictavo {
 

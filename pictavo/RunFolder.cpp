@@ -1,9 +1,9 @@
-#include "converter/RunFolder.h"
+#include "pictavo/RunFolder.h"
 
 #include <memory>
 #include <mutex>
 
-#include "converter/IniFile.h"
+#include "pictavo/IniFile.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/ProcessFolder.h"
 

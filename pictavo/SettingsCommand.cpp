@@ -1,4 +1,4 @@
-#include "converter/SettingsCommand.h"
+#include "pictavo/SettingsCommand.h"
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/CliArgs.h"
-#include "converter/IniFile.h"
+#include "pictavo/CliArgs.h"
+#include "pictavo/IniFile.h"
 
 namespace lanterra::pictavo {
 

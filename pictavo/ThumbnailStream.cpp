@@ -1,4 +1,4 @@
-#include "converter/ThumbnailStream.h"
+#include "pictavo/ThumbnailStream.h"
 
 #include <algorithm>
 #include <atomic>

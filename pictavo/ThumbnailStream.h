@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/IndexBase.h"
-#include "converter/OrderedWork.h"
 #include "imaging/Image.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/OrderedWork.h"
 
 namespace lanterra::pictavo {
 

@@ -1,4 +1,4 @@
-#include "converter/frmBar.h"
+#include "pictavo/frmBar.h"
 
 #include <algorithm>
 

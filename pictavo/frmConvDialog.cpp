@@ -1,4 +1,4 @@
-#include "converter/frmConvDialog.h"
+#include "pictavo/frmConvDialog.h"
 
 #include <malloc.h>
 
@@ -8,13 +8,13 @@
 #include <system_error>
 #include <thread>
 
-#include "converter/AppState.h"
-#include "converter/DeferredSyncs.h"
-#include "converter/IniFile.h"
-#include "converter/MainMod.h"
-#include "converter/OrderedWork.h"
-#include "converter/Resource.h"
-#include "converter/frmSplash.h"
+#include "pictavo/AppState.h"
+#include "pictavo/DeferredSyncs.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/OrderedWork.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmSplash.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

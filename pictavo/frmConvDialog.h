@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "converter/ImageSaver.h"
-#include "converter/PptConvert.h"
 #include "imaging/Image.h"
+#include "pictavo/ImageSaver.h"
+#include "pictavo/PptConvert.h"
 
 namespace lanterra::pictavo {
 

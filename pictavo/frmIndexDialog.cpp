@@ -1,20 +1,20 @@
-#include "converter/frmIndexDialog.h"
+#include "pictavo/frmIndexDialog.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "converter/AppState.h"
-#include "converter/HelpFile.h"
-#include "converter/ImageSaver.h"
-#include "converter/IndexBase.h"
-#include "converter/IndexCommands.h"
-#include "converter/IndexCreate.h"
-#include "converter/IndexDelete.h"
-#include "converter/IniFile.h"
-#include "converter/MainMod.h"
-#include "converter/Resource.h"
-#include "converter/frmIndexOption.h"
+#include "pictavo/AppState.h"
+#include "pictavo/HelpFile.h"
+#include "pictavo/ImageSaver.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IndexCommands.h"
+#include "pictavo/IndexCreate.h"
+#include "pictavo/IndexDelete.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmIndexOption.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 #include "platform/ui/Ui.h"

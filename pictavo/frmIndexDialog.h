@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/frmConvDialog.h"
-#include "converter/frmPptDialog.h"
+#include "pictavo/frmConvDialog.h"
+#include "pictavo/frmPptDialog.h"
 
 namespace lanterra::pictavo {
 

@@ -1,9 +1,9 @@
-#include "converter/frmIndexOption.h"
+#include "pictavo/frmIndexOption.h"
 
 #include <algorithm>
 
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pictavo {

@@ -1,6 +1,6 @@
-#include "converter/frmIndexOwrite.h"
+#include "pictavo/frmIndexOwrite.h"
 
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pictavo {

@@ -1,13 +1,13 @@
-#include "converter/frmPptDialog.h"
+#include "pictavo/frmPptDialog.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "converter/AppState.h"
-#include "converter/HelpFile.h"
-#include "converter/IniFile.h"
-#include "converter/MainMod.h"
-#include "converter/Resource.h"
+#include "pictavo/AppState.h"
+#include "pictavo/HelpFile.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/Resource.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Ui.h"
 

@@ -1,6 +1,6 @@
-#include "converter/frmSplash.h"
+#include "pictavo/frmSplash.h"
 
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pictavo {

@@ -1,4 +1,4 @@
-#include "pjctl/tool/Children.h"
+#include "pjctl/Children.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pjctl/tool/ExitCodes.h"
+#include "pjctl/ExitCodes.h"
 
 namespace lanterra::pjctl::tool {
 

@@ -1,6 +1,6 @@
-#include "pjctl/tool/CommandReport.h"
+#include "pjctl/CommandReport.h"
 
-#include "pjctl/tool/ExitCodes.h"
+#include "pjctl/ExitCodes.h"
 
 namespace lanterra::pjctl::tool {
 

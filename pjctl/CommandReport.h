@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "pjctl/tool/Report.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/Report.h"
+#include "pjctl/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
 

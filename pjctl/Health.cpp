@@ -1,11 +1,11 @@
-#include "pjctl/tool/Health.h"
+#include "pjctl/Health.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/Report.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/Report.h"
 
 namespace lanterra::pjctl::tool {
 

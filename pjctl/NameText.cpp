@@ -1,10 +1,10 @@
-#include "pjctl/tool/NameText.h"
+#include "pjctl/NameText.h"
 
 #include <iconv.h>
 
 #include <cstdio>
 
-#include "pjctl/examples/user_language.h"
+#include "quorvex/examples/user_language.h"
 
 namespace lanterra::pjctl::tool {
 

@@ -1,4 +1,4 @@
-#include "pjctl/tool/PjLinkCommands.h"
+#include "pjctl/PjLinkCommands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "devset/PjLinkSettings.h"
-#include "pjctl/tool/Children.h"
-#include "pjctl/tool/CommandReport.h"
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/Health.h"
-#include "pjctl/tool/NameText.h"
+#include "netsetra/PjLinkSettings.h"
+#include "pjctl/Children.h"
+#include "pjctl/CommandReport.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/Health.h"
+#include "pjctl/NameText.h"
 #include "pjlink/include/lanterra_pjlink.h"
 #include "platform/fs/NoCase.h"
 

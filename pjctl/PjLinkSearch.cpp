@@ -1,4 +1,4 @@
-#include "pjctl/tool/PjLinkSearch.h"
+#include "pjctl/PjLinkSearch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "pjctl/tool/PjLinkWatch.h"
+#include "pjctl/PjLinkWatch.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
-#include "pjctl/tool/Children.h"
-#include "pjctl/tool/Health.h"
-#include "pjctl/tool/StateWatch.h"
+#include "pjctl/Children.h"
+#include "pjctl/Health.h"
+#include "pjctl/WatchLoop.h"
 #include "pjlink/include/lanterra_pjlink.h"
 
 namespace lanterra::pjctl::tool {

@@ -2,8 +2,8 @@
 // a class 2 projector, at once when it pushes a status notice.
 #pragma once
 
-#include "pjctl/tool/PjLinkCommands.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/PjLinkCommands.h"
+#include "pjctl/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
 

@@ -1,4 +1,4 @@
-#include "pjctl/tool/PrivateTemp.h"
+#include "pjctl/PrivateTemp.h"
 
 #include <stdlib.h>
 

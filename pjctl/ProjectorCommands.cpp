@@ -1,4 +1,4 @@
-#include "pjctl/tool/ProjectorCommands.h"
+#include "pjctl/ProjectorCommands.h"
 
 #include <array>
 #include <chrono>
@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "pjctl/include/quorvex.h"
-#include "pjctl/tool/Children.h"
-#include "pjctl/tool/CommandReport.h"
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/Health.h"
-#include "pjctl/tool/NameText.h"
+#include "pjctl/Children.h"
+#include "pjctl/CommandReport.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/Health.h"
+#include "pjctl/NameText.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::tool {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "pjctl/tool/Report.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/Report.h"
+#include "pjctl/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
 

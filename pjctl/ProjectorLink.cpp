@@ -1,4 +1,4 @@
-#include "pjctl/tool/ProjectorLink.h"
+#include "pjctl/ProjectorLink.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <thread>
 
-#include "devset/PjLinkSettings.h"
-#include "devset/include/netsetra.h"
-#include "devset/tool/DeviceArgs.h"
-#include "pjctl/include/quorvex.h"
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/ProjectorCommands.h"
+#include "netsetra/PjLinkSettings.h"
+#include "netsetra/include/netsetra.h"
+#include "netsetra/tool/DeviceArgs.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/ProjectorCommands.h"
 #include "pjlink/include/lanterra_pjlink.h"
 #include "platform/fs/NoCase.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -205,15 +205,13 @@ std::optional<Failure> saveNetworkSetting(const std::string& name, const std::st
     return std::nullopt;
 }
 
-bool addPassword(DeviceAddress& device, const Request& request, Failure& failure) {
-    if (!device.pjlink || !device.pjlink->password.empty() || request.passwordFile.empty())
-        return true;
-    static std::optional<std::string> read;
-    if (!read) {
-        read = readPasswordFile(request.passwordFile, failure);
-        if (!read) return false;
+bool PasswordFile::addTo(DeviceAddress& device, Failure& failure) {
+    if (!device.pjlink || !device.pjlink->password.empty() || path_.empty()) return true;
+    if (!password_) {
+        password_ = readPasswordFile(path_, failure);
+        if (!password_) return false;
     }
-    device.pjlink->password = *read;
+    device.pjlink->password = *password_;
     return true;
 }
 

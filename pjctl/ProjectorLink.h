@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/tool/PjLinkCommands.h"
-#include "pjctl/tool/Report.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/PjLinkCommands.h"
+#include "pjctl/Report.h"
+#include "pjctl/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -39,9 +39,18 @@ std::optional<Failure> saveNetworkSetting(const std::string& name, const std::st
 // number, no target means the active setting.
 std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failure);
 
-// A PJLink device without a stored password takes the one of
-// --password-file (read once); false with failure set when it cannot be read.
-bool addPassword(DeviceAddress& device, const Request& request, Failure& failure);
+// The password of --password-file, read at its first use and given to every
+// PJLink device of the run that has none stored.
+class PasswordFile {
+  public:
+    explicit PasswordFile(std::string path) : path_(std::move(path)) {}
+    // False with failure set when the file is needed and cannot be read.
+    bool addTo(DeviceAddress& device, Failure& failure);
+
+  private:
+    std::string path_;
+    std::optional<std::string> password_;
+};
 
 // Runs the request's command on the device, of either protocol.
 std::optional<Failure> runOnDevice(const DeviceAddress& device, const Request& request,

@@ -1,4 +1,4 @@
-#include "pjctl/tool/ProjectorSearch.h"
+#include "pjctl/ProjectorSearch.h"
 
 #include <dlfcn.h>
 
@@ -11,14 +11,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/NameText.h"
-#include "pjctl/tool/PjLinkCommands.h"
-#include "pjctl/tool/PjLinkSearch.h"
-#include "pjctl/tool/ResultTable.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/NameText.h"
+#include "pjctl/PjLinkCommands.h"
+#include "pjctl/PjLinkSearch.h"
+#include "pjctl/ResultTable.h"
 #include "pjlink/include/lanterra_pjlink.h"
-#include "pjsearch/include/seekwire.h"
 #include "platform/fs/FileSystem.h"
+#include "seekwire/include/seekwire.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -83,34 +83,58 @@ std::string text(const unsigned char* p, size_t room) {
     return std::string(s, strnlen(s, room));
 }
 
-// What the callback left for the waiting thread. The search library calls
-// back on a thread of its own without its window.
-struct Progress {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int32_t lastCode = 0;
-    bool ended = false;
-    bool haveList = false;
-    std::vector<unsigned char> block;
+// What the search's callbacks told, for the thread that waits for its end.
+// The search library calls back on a thread of its own without its window.
+class SearchProgress {
+  public:
+    void take(int32_t code, const void* data) {
+        std::lock_guard lock(mutex_);
+        lastCode_ = code;
+        if (data != nullptr && code != SW_CODE_SEARCH_STARTED) {
+            // The block is the library's; only a copy outlives the call.
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            block_.assign(bytes, bytes + SW_RESULT_COPY_SIZE);
+            haveList_ = true;
+        }
+        if (code == SW_CODE_SEARCH_FINISHED || code == SW_CODE_SELECTED ||
+            code == SW_CODE_CANCELLED || code == SW_CODE_CLOSED || code == SW_CODE_SEARCH_FAILED)
+            ended_ = true;
+        changed_.notify_all();
+    }
+    void waitForEnd(int ms) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return ended_; });
+    }
+    // Read once the search is destroyed, when no callback comes any more.
+    int32_t lastCode() const { return lastCode_; }
+    bool haveList() const { return haveList_; }
+    const std::vector<unsigned char>& block() const { return block_; }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int32_t lastCode_ = 0;
+    bool ended_ = false;
+    bool haveList_ = false;
+    std::vector<unsigned char> block_;
 };
-std::atomic<Progress*> g_progress{nullptr};
+
+// The library's callback carries no context of the caller's, so the one
+// search of the process is reached through this slot, bound while it runs.
+std::atomic<SearchProgress*> g_listening{nullptr};
 
 void onSearch(int32_t code, int32_t value, void* data) {
-    Progress* p = g_progress;
-    if (p == nullptr || value != 0) return;
-    std::lock_guard lock(p->mutex);
-    p->lastCode = code;
-    if (data != nullptr && code != SW_CODE_SEARCH_STARTED) {
-        // The block is the library's; only a copy outlives the call.
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        p->block.assign(bytes, bytes + SW_RESULT_COPY_SIZE);
-        p->haveList = true;
-    }
-    if (code == SW_CODE_SEARCH_FINISHED || code == SW_CODE_SELECTED || code == SW_CODE_CANCELLED ||
-        code == SW_CODE_CLOSED || code == SW_CODE_SEARCH_FAILED)
-        p->ended = true;
-    p->changed.notify_all();
+    SearchProgress* p = g_listening;
+    if (p != nullptr && value == 0) p->take(code, data);
 }
+
+class ListeningProgress {
+  public:
+    explicit ListeningProgress(SearchProgress& progress) { g_listening = &progress; }
+    ~ListeningProgress() { g_listening = nullptr; }
+    ListeningProgress(const ListeningProgress&) = delete;
+    ListeningProgress& operator=(const ListeningProgress&) = delete;
+};
 
 const char* powerName(int power) {
     switch (power) {
@@ -213,29 +237,28 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
                 std::min(request.lastAddress.size(), sizeof(LastProjectorInfo::ucLanAddress)));
     setLast(handle, &last);
 
-    Progress progress;
-    g_progress = &progress;
+    SearchProgress progress;
     std::optional<Failure> failure;
-    if (start(handle, &onSearch) == 0) {
-        failure = searchFailure(kExitSearchFailed, "ConnectSelectStart() is FALSE.");
-    } else {
-        if (whileSearching) whileSearching();
-        std::unique_lock lock(progress.mutex);
-        progress.changed.wait_for(lock, std::chrono::milliseconds(request.waitMs),
-                                  [&] { return progress.ended; });
+    {
+        ListeningProgress listening(progress);
+        if (start(handle, &onSearch) == 0) {
+            failure = searchFailure(kExitSearchFailed, "ConnectSelectStart() is FALSE.");
+        } else {
+            if (whileSearching) whileSearching();
+            progress.waitForEnd(request.waitMs);
+        }
+        // No callback arrives once destroy has returned.
+        destroy(handle);
     }
-    // No callback arrives once destroy has returned.
-    destroy(handle);
-    g_progress = nullptr;
     if (failure) return failure;
-    if (progress.lastCode == SW_CODE_SEARCH_FAILED)
+    if (progress.lastCode() == SW_CODE_SEARCH_FAILED)
         return searchFailure(kExitSearchFailed,
                              "No search datagram could be sent on any network adapter.");
-    if (!progress.haveList && request.timeoutMs) return timedOut(*request.timeoutMs);
-    if (!progress.haveList)
+    if (!progress.haveList() && request.timeoutMs) return timedOut(*request.timeoutMs);
+    if (!progress.haveList())
         return searchFailure(kExitSearchFailed, "The search did not report its result in time.");
 
-    found = readSearchResult(progress.block.data(), progress.block.size());
+    found = readSearchResult(progress.block().data(), progress.block().size());
     std::stable_partition(found.begin(), found.end(),
                           [](const FoundProjector& p) { return p.selectable; });
     return std::nullopt;

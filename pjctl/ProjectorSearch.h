@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/tool/Report.h"
+#include "pjctl/Report.h"
 
 namespace lanterra::pjctl::tool {
 

@@ -1,9 +1,9 @@
-#include "pjctl/tool/Report.h"
+#include "pjctl/Report.h"
 
 #include <cstdio>
 
-#include "pjctl/examples/result_text.h"
-#include "pjctl/tool/ExitCodes.h"
+#include "pjctl/ExitCodes.h"
+#include "quorvex/examples/result_text.h"
 
 namespace lanterra::pjctl::tool {
 

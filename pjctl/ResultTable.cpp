@@ -1,4 +1,4 @@
-#include "pjctl/tool/ResultTable.h"
+#include "pjctl/ResultTable.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/ToolArgs.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "devset/tool/DeviceArgs.h"
+#include "netsetra/tool/DeviceArgs.h"
 
 namespace lanterra::pjctl::tool {
 

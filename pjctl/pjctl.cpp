@@ -16,20 +16,22 @@
 #include <thread>
 #include <vector>
 
-#include "devset/include/netsetra.h"
-#include "pjctl/examples/user_language.h"
-#include "pjctl/include/quorvex.h"
-#include "pjctl/tool/Children.h"
-#include "pjctl/tool/ExitCodes.h"
-#include "pjctl/tool/PrivateTemp.h"
-#include "pjctl/tool/ProjectorCommands.h"
-#include "pjctl/tool/ProjectorLink.h"
-#include "pjctl/tool/ProjectorSearch.h"
-#include "pjctl/tool/Report.h"
-#include "pjctl/tool/ResultTable.h"
-#include "pjctl/tool/StateWatch.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "netsetra/include/netsetra.h"
+#include "pjctl/Children.h"
+#include "pjctl/ExitCodes.h"
+#include "pjctl/PjLinkWatch.h"
+#include "pjctl/PrivateTemp.h"
+#include "pjctl/ProjectorCommands.h"
+#include "pjctl/ProjectorLink.h"
+#include "pjctl/ProjectorSearch.h"
+#include "pjctl/QuorvexWatch.h"
+#include "pjctl/Report.h"
+#include "pjctl/ResultTable.h"
+#include "pjctl/ToolArgs.h"
+#include "pjctl/WatchLoop.h"
 #include "platform/version/ProgramVersion.h"
+#include "quorvex/examples/user_language.h"
+#include "quorvex/include/quorvex.h"
 
 namespace {
 
@@ -156,6 +158,7 @@ struct Job {
 std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& failure) {
     std::vector<Job> jobs;
     // No target at all: the active device setting, as for one projector.
+    PasswordFile passwords(request.passwordFile);
     std::vector<Target> targets = request.targets;
     if (targets.empty() && !request.allDevices && !request.foundProjectors)
         targets.push_back(Target{});
@@ -163,7 +166,7 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         Job job{t.label(), std::nullopt, std::nullopt};
         Failure f;
         job.device = resolveTarget(t, f);
-        if (job.device && !addPassword(*job.device, request, f)) job.device.reset();
+        if (job.device && !passwords.addTo(*job.device, f)) job.device.reset();
         if (!job.device) job.failure = f;
         jobs.push_back(job);
     }
@@ -172,7 +175,7 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         if (!all) return std::nullopt;
         for (auto d : *all) {
             Failure f;
-            if (!addPassword(d.device, request, f)) {
+            if (!passwords.addTo(d.device, f)) {
                 jobs.push_back({d.name, std::nullopt, f});
                 continue;
             }
@@ -208,7 +211,8 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
 // In a child: the command on one projector, its result one JSON line.
 int runJob(const Job& job, const Request& request) {
     if (request.command == Command::Watch && job.device)
-        return watchProjector(*job.device, request);
+        return job.device->pjlink ? watchPjLink(*job.device->pjlink, request)
+                                  : watchQuorvex(*job.device, request);
     Report report(commandName(request.command), true, false);
     if (job.failure) return report.fail(*job.failure);
     const auto commandFailure = runOnDevice(*job.device, request, report);
@@ -334,7 +338,8 @@ int run(const Request& request, Report& report) {
     Failure failure;
     const Target target = request.targets.empty() ? Target{} : request.targets.front();
     auto device = resolveTarget(target, failure);
-    if (!device || !addPassword(*device, request, failure)) return report.fail(failure);
+    PasswordFile passwords(request.passwordFile);
+    if (!device || !passwords.addTo(*device, failure)) return report.fail(failure);
     const auto commandFailure = runOnDevice(*device, request, report);
     return commandFailure ? report.fail(*commandFailure) : report.succeed();
 }

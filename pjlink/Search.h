@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pjlink/include/lanterra_pjlink.h"
-#include "pjsearch/Adapters.h"
+#include "seekwire/Adapters.h"
 
 namespace lanterra::pjlink {
 

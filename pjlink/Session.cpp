@@ -14,8 +14,8 @@
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
 #include "pjlink/include/lanterra_pjlink.h"
-#include "pjsearch/Adapters.h"
-#include "pjsearch/NameLookup.h"
+#include "seekwire/Adapters.h"
+#include "seekwire/NameLookup.h"
 
 namespace lanterra::pjlink {
 

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "pjsearch/Adapters.h"
+#include "seekwire/Adapters.h"
 
 namespace lanterra::pjlink {
 

@@ -1,4 +1,4 @@
-#include "tools/pjsim/PjlinkAnswers.h"
+#include "pjsim/PjlinkAnswers.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/pjsim/Projector.h"
+#include "pjsim/Projector.h"
 
 namespace lanterra::pjsim {
 

@@ -1,4 +1,4 @@
-#include "tools/pjsim/PjlinkFace.h"
+#include "pjsim/PjlinkFace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,8 +15,8 @@
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
 #include "pjlink/Wire.h"
-#include "pjsearch/Adapters.h"
 #include "platform/fs/WakeEvent.h"
+#include "seekwire/Adapters.h"
 
 namespace lanterra::pjsim {
 

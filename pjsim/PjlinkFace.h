@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/pjsim/PjlinkAnswers.h"
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/PjlinkAnswers.h"
+#include "pjsim/Simulator.h"
 
 namespace lanterra::pjsim {
 

@@ -1,10 +1,10 @@
-#include "tools/pjsim/Projector.h"
+#include "pjsim/Projector.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
 
 namespace lanterra::pjsim {
 

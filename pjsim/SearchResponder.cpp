@@ -1,4 +1,4 @@
-#include "tools/pjsim/SearchResponder.h"
+#include "pjsim/SearchResponder.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "pjsearch/Datagram.h"
 #include "platform/fs/WakeEvent.h"
+#include "seekwire/Datagram.h"
 
 namespace lanterra::pjsim {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/Simulator.h"
 
 namespace lanterra::pjsim {
 

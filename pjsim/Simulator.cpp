@@ -1,4 +1,4 @@
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/Simulator.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,10 +19,10 @@
 #include <deque>
 #include <filesystem>
 
+#include "linqwire/FrameAssembler.h"
 #include "platform/fs/Fd.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/WakeEvent.h"
-#include "transport/FrameAssembler.h"
 
 namespace lanterra::pjsim {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/pjsim/Projector.h"
+#include "pjsim/Projector.h"
 
 namespace lanterra::pjsim {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "pjsim/PjlinkFace.h"
+#include "pjsim/SearchResponder.h"
+#include "pjsim/Simulator.h"
 #include "platform/version/ProgramVersion.h"
-#include "tools/pjsim/PjlinkFace.h"
-#include "tools/pjsim/SearchResponder.h"
-#include "tools/pjsim/Simulator.h"
 
 using namespace lanterra::pjsim;
 

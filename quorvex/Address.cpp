@@ -1,4 +1,4 @@
-#include "pjctl/Address.h"
+#include "quorvex/Address.h"
 
 namespace lanterra::pjctl {
 

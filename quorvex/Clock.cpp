@@ -1,4 +1,4 @@
-#include "pjctl/Clock.h"
+#include "quorvex/Clock.h"
 
 #include <algorithm>
 #include <chrono>

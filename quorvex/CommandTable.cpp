@@ -1,4 +1,4 @@
-#include "pjctl/CommandTable.h"
+#include "quorvex/CommandTable.h"
 
 namespace lanterra::pjctl {
 

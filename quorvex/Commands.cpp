@@ -1,13 +1,13 @@
-#include "pjctl/Commands.h"
+#include "quorvex/Commands.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/Exchange.h"
-#include "pjctl/Library.h"
-#include "pjctl/include/quorvex.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/Exchange.h"
+#include "quorvex/Library.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::commands {
 

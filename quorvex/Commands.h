@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pjctl/include/quorvex.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::commands {
 

@@ -1,6 +1,6 @@
-#include "pjctl/ConverterLibrary.h"
+#include "quorvex/ConverterLibrary.h"
 
-#include "pjctl/include/quorvex.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "imgconv/include/convoria.h"
-#include "pjctl/RuntimeLibrary.h"
+#include "convoria/include/convoria.h"
+#include "quorvex/RuntimeLibrary.h"
 
 namespace lanterra::pjctl {
 

@@ -1,16 +1,16 @@
-#include "pjctl/Devices.h"
+#include "quorvex/Devices.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "pjctl/Address.h"
-#include "pjctl/DialogLibrary.h"
-#include "pjctl/Library.h"
-#include "pjctl/TransportCode.h"
-#include "pjctl/Waits.h"
-#include "pjctl/include/quorvex.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/Address.h"
+#include "quorvex/DialogLibrary.h"
+#include "quorvex/Library.h"
+#include "quorvex/TransportCode.h"
+#include "quorvex/Waits.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 

@@ -1,6 +1,6 @@
-#include "pjctl/DialogLibrary.h"
+#include "quorvex/DialogLibrary.h"
 
-#include "pjctl/Library.h"
+#include "quorvex/Library.h"
 
 namespace lanterra::pjctl {
 

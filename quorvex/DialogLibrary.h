@@ -2,7 +2,7 @@
 // text entry is newer than the others; a library without it loses only that.
 #pragma once
 
-#include "pjctl/RuntimeLibrary.h"
+#include "quorvex/RuntimeLibrary.h"
 
 namespace lanterra::pjctl {
 

@@ -1,11 +1,11 @@
-#include "pjctl/ErrorBox.h"
+#include "quorvex/ErrorBox.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pjctl/DialogLibrary.h"
-#include "pjctl/Library.h"
-#include "pjctl/include/quorvex.h"
+#include "quorvex/DialogLibrary.h"
+#include "quorvex/Library.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 

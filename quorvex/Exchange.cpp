@@ -1,15 +1,15 @@
-#include "pjctl/Exchange.h"
+#include "quorvex/Exchange.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "pjctl/Clock.h"
-#include "pjctl/CommandTable.h"
-#include "pjctl/Library.h"
-#include "pjctl/Waits.h"
-#include "pjctl/include/quorvex.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/Clock.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/Library.h"
+#include "quorvex/Waits.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 

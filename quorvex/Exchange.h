@@ -8,7 +8,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "pjctl/Frame.h"
+#include "quorvex/Frame.h"
 
 namespace lanterra::pjctl {
 

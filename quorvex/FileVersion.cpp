@@ -1,4 +1,4 @@
-#include "pjctl/FileVersion.h"
+#include "quorvex/FileVersion.h"
 
 #include <elf.h>
 

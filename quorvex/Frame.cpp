@@ -1,9 +1,9 @@
-#include "pjctl/Frame.h"
+#include "quorvex/Frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pjctl/CommandTable.h"
+#include "quorvex/CommandTable.h"
 
 namespace lanterra::pjctl {
 

@@ -1,6 +1,6 @@
-#include "pjctl/Library.h"
+#include "quorvex/Library.h"
 
-#include "pjctl/Clock.h"
+#include "quorvex/Clock.h"
 
 namespace lanterra::pjctl {
 

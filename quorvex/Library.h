@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imgconv/include/convoria.h"
-#include "pjctl/Clock.h"
+#include "convoria/include/convoria.h"
+#include "quorvex/Clock.h"
 
 namespace lanterra::pjctl {
 

@@ -1,4 +1,4 @@
-#include "pjctl/Logo.h"
+#include "quorvex/Logo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/Exchange.h"
-#include "pjctl/Library.h"
-#include "pjctl/Waits.h"
-#include "pjctl/include/quorvex.h"
 #include "platform/fs/FileSystem.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/Exchange.h"
+#include "quorvex/Library.h"
+#include "quorvex/Waits.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::logo {
 

@@ -2,27 +2,27 @@
 // whether the call concerns a network connection, run the operation, hand the
 // result to the error box with the operation's function id, and return it.
 // Nothing may throw across into a caller that is not C++.
-#include "pjctl/include/quorvex.h"
+#include "quorvex/include/quorvex.h"
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "pjctl/Commands.h"
-#include "pjctl/ConverterLibrary.h"
-#include "pjctl/Devices.h"
-#include "pjctl/DialogLibrary.h"
-#include "pjctl/ErrorBox.h"
-#include "pjctl/FileVersion.h"
-#include "pjctl/Library.h"
-#include "pjctl/Logo.h"
-#include "pjctl/Viewer.h"
-#include "pjctl/Waits.h"
-#include "pjctl/watch/FileSearch.h"
-#include "pjctl/watch/FolderWatch.h"
+#include "linqwire/include/linqwire.h"
 #include "platform/Guarded.h"
 #include "platform/fs/FileSystem.h"
-#include "transport/include/linqwire.h"
+#include "quorvex/Commands.h"
+#include "quorvex/ConverterLibrary.h"
+#include "quorvex/Devices.h"
+#include "quorvex/DialogLibrary.h"
+#include "quorvex/ErrorBox.h"
+#include "quorvex/FileVersion.h"
+#include "quorvex/Library.h"
+#include "quorvex/Logo.h"
+#include "quorvex/Viewer.h"
+#include "quorvex/Waits.h"
+#include "quorvex/watch/FileSearch.h"
+#include "quorvex/watch/FolderWatch.h"
 
 using namespace lanterra::pjctl;
 namespace watch = lanterra::pjctl::watch;

@@ -1,7 +1,7 @@
-#include "pjctl/TransportCode.h"
+#include "quorvex/TransportCode.h"
 
-#include "pjctl/include/quorvex.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 

@@ -1,4 +1,4 @@
-#include "pjctl/Viewer.h"
+#include "quorvex/Viewer.h"
 
 #include <time.h>
 
@@ -7,17 +7,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/ConverterLibrary.h"
-#include "pjctl/Devices.h"
-#include "pjctl/DialogLibrary.h"
-#include "pjctl/Exchange.h"
-#include "pjctl/Waits.h"
-#include "pjctl/include/quorvex.h"
+#include "linqwire/include/linqwire.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 #include "platform/registry/Registry.h"
-#include "transport/include/linqwire.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/ConverterLibrary.h"
+#include "quorvex/Devices.h"
+#include "quorvex/DialogLibrary.h"
+#include "quorvex/Exchange.h"
+#include "quorvex/Waits.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::viewer {
 

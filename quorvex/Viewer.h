@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/Library.h"
+#include "quorvex/Library.h"
 
 namespace lanterra::pjctl::viewer {
 

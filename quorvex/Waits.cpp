@@ -1,12 +1,12 @@
-#include "pjctl/Waits.h"
+#include "quorvex/Waits.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "pjctl/Clock.h"
+#include "linqwire/include/linqwire.h"
 #include "platform/ui/Ui.h"
-#include "transport/include/linqwire.h"
+#include "quorvex/Clock.h"
 
 namespace lanterra::pjctl {
 

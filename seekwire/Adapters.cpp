@@ -1,4 +1,4 @@
-#include "pjsearch/Adapters.h"
+#include "seekwire/Adapters.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

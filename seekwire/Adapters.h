@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pjsearch/include/seekwire.h"
+#include "seekwire/include/seekwire.h"
 
 namespace lanterra::pjsearch {
 

@@ -1,4 +1,4 @@
-#include "pjsearch/BlockArena.h"
+#include "seekwire/BlockArena.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pjsearch/Datagram.h"
+#include "seekwire/Datagram.h"
 
 #include <algorithm>
 #include <cstring>

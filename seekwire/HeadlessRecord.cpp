@@ -1,4 +1,4 @@
-#include "pjsearch/HeadlessRecord.h"
+#include "seekwire/HeadlessRecord.h"
 
 #include <strings.h>
 

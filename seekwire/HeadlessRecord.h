@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pjsearch/SelectWindow.h"
 #include "platform/ui/Ui.h"
+#include "seekwire/SelectWindow.h"
 
 namespace lanterra::pjsearch {
 

@@ -1,4 +1,4 @@
-#include "pjsearch/NameLookup.h"
+#include "seekwire/NameLookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,4 +1,4 @@
-#include "pjsearch/ProjectorList.h"
+#include "seekwire/ProjectorList.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "pjsearch/Search.h"
+#include "seekwire/Search.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <random>
 
-#include "pjsearch/Adapters.h"
-#include "pjsearch/Datagram.h"
-#include "pjsearch/NameLookup.h"
-#include "pjsearch/StatusProbe.h"
 #include "platform/fs/WakeEvent.h"
+#include "seekwire/Adapters.h"
+#include "seekwire/Datagram.h"
+#include "seekwire/NameLookup.h"
+#include "seekwire/StatusProbe.h"
 
 namespace lanterra::pjsearch {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pjsearch/ProjectorList.h"
+#include "seekwire/ProjectorList.h"
 
 namespace lanterra::pjsearch {
 

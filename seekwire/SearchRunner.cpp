@@ -1,4 +1,4 @@
-#include "pjsearch/SearchRunner.h"
+#include "seekwire/SearchRunner.h"
 
 namespace lanterra::pjsearch {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "pjsearch/Search.h"
+#include "seekwire/Search.h"
 
 namespace lanterra::pjsearch {
 

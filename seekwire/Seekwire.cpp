@@ -1,10 +1,10 @@
 // The exported entries of libseekwire.so.
-#include "pjsearch/include/seekwire.h"
+#include "seekwire/include/seekwire.h"
 
-#include "pjsearch/Session.h"
-#include "pjsearch/views/SelectViews.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/Ui.h"
+#include "seekwire/Session.h"
+#include "seekwire/views/SelectViews.h"
 
 using namespace lanterra;
 using namespace lanterra::pjsearch;

@@ -1,4 +1,4 @@
-#include "pjsearch/SelectWindow.h"
+#include "seekwire/SelectWindow.h"
 
 #include <strings.h>
 

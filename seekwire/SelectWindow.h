@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pjsearch/ProjectorList.h"
-#include "pjsearch/Search.h"
+#include "seekwire/ProjectorList.h"
+#include "seekwire/Search.h"
 
 namespace lanterra::pjsearch {
 

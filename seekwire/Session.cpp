@@ -1,13 +1,13 @@
-#include "pjsearch/Session.h"
+#include "seekwire/Session.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "pjsearch/BlockArena.h"
-#include "pjsearch/HeadlessRecord.h"
 #include "platform/ui/Ui.h"
+#include "seekwire/BlockArena.h"
+#include "seekwire/HeadlessRecord.h"
 
 namespace lanterra::pjsearch {
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "pjsearch/Adapters.h"
-#include "pjsearch/SearchRunner.h"
-#include "pjsearch/SelectWindow.h"
-#include "pjsearch/include/seekwire.h"
+#include "seekwire/Adapters.h"
+#include "seekwire/SearchRunner.h"
+#include "seekwire/SelectWindow.h"
+#include "seekwire/include/seekwire.h"
 
 namespace lanterra::pjsearch {
 

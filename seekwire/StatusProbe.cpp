@@ -1,4 +1,4 @@
-#include "pjsearch/StatusProbe.h"
+#include "seekwire/StatusProbe.h"
 
 #include <fcntl.h>
 #include <poll.h>

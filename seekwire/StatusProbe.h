@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pjsearch/ProjectorList.h"
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
+#include "seekwire/ProjectorList.h"
 
 namespace lanterra::pjsearch {
 

@@ -104,7 +104,7 @@ echo "$status"
 grep -q '"power"' <<<"$status" || fail "no power in pjctl's status"
 
 step "a C program built with pkg-config against the installed library"
-cp -r "$src/pjctl/examples" "$user/cwd/examples"
+cp -r "$src/quorvex/examples" "$user/cwd/examples"
 as_user sh -c 'cc -o power_on examples/power_on.c -Iexamples $(pkg-config --cflags --libs quorvex)'
 as_user ./power_on "$port" | tee "$work/power_on.out"
 grep -q '^result 0 power 1' "$work/power_on.out" || fail "the C program did not switch pjsim on"

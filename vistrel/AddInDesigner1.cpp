@@ -1,15 +1,15 @@
-#include "addin/AddInDesigner1.h"
+#include "vistrel/AddInDesigner1.h"
 
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
-#include "addin/SlideExec.h"
-#include "addin/frmPVSet.h"
-#include "addin/host/HostProcessStarter.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/frmPVSet.h"
+#include "vistrel/host/HostProcessStarter.h"
 
 namespace lanterra::vistrel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/AddInState.h"
+#include "vistrel/AddInState.h"
 
 #include <mutex>
 

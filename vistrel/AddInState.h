@@ -9,16 +9,17 @@
 #include <functional>
 #include <memory>
 
-#include "addin/ConnectSelect.h"
-#include "addin/HostPort.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/SharedRoutines.h"
-#include "addin/SlideExec.h"
-#include "addin/SlideShowTransfer.h"
-#include "addin/TickTimer.h"
-#include "addin/WorkFolder.h"
-#include "addin/frmPVSet.h"
-#include "addin/frmPjSearchCallDlg.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/HostPort.h"
+#include "vistrel/OpePowerPoint.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/SlideShowTransfer.h"
+#include "vistrel/TickTimer.h"
+#include "vistrel/WorkFolder.h"
+#include "vistrel/frmPVSet.h"
+#include "vistrel/frmPjSearchCallDlg.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/BoundLibrary.h"
+#include "vistrel/BoundLibrary.h"
 
 #include "platform/fs/FileSystem.h"
 

@@ -1,4 +1,4 @@
-#include "addin/ButtonFaces.h"
+#include "vistrel/ButtonFaces.h"
 
 #include <array>
 #include <string_view>

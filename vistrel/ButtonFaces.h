@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
 

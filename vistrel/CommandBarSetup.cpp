@@ -1,10 +1,10 @@
-#include "addin/CommandBarSetup.h"
+#include "vistrel/CommandBarSetup.h"
 
-#include "addin/ButtonFaces.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/Resource.h"
-#include "addin/clsRegEdit.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/ButtonFaces.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/Resource.h"
+#include "vistrel/clsRegEdit.h"
 
 namespace lanterra::vistrel {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "addin/HostPort.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
 

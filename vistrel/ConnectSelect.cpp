@@ -1,17 +1,17 @@
-#include "addin/ConnectSelect.h"
+#include "vistrel/ConnectSelect.h"
 
 #include <cstring>
 
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
-#include "addin/SlideExec.h"
-#include "addin/SlideShowTransfer.h"
-#include "addin/frmPjSearchCallDlg.h"
-#include "addin/host/HostAdapters.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/SlideShowTransfer.h"
+#include "vistrel/frmPjSearchCallDlg.h"
+#include "vistrel/host/HostAdapters.h"
 
 namespace lanterra::vistrel {
 

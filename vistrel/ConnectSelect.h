@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "addin/SearchLibrary.h"
+#include "vistrel/SearchLibrary.h"
 
 namespace lanterra::vistrel {
 

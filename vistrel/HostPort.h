@@ -7,7 +7,7 @@
 // Status (and a value when it has one). Objects are handed out as shared
 // pointers; an object whose program-side counterpart went away answers
 // ObjectGone. Plain interfaces on purpose: the LibreOffice Impress side
-// implements them over UNO, the scripted host (addin/testing) for tests.
+// implements them over UNO, the scripted host (vistrel/testing) for tests.
 //
 // Paths given to the program (Slides(i).Export) are in the Windows form the
 // core composes; an implementation working on host files translates them

@@ -1,9 +1,9 @@
-#include "addin/IpAddressEntry.h"
+#include "vistrel/IpAddressEntry.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "addin/modSetup.h"
+#include "vistrel/modSetup.h"
 
 namespace lanterra::vistrel {
 

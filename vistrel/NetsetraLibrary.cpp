@@ -1,4 +1,4 @@
-#include "addin/NetsetraLibrary.h"
+#include "vistrel/NetsetraLibrary.h"
 
 #include <array>
 #include <cstring>

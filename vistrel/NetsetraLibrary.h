@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/BoundLibrary.h"
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
+#include "vistrel/BoundLibrary.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/PathsAndSettings.h"
+#include "vistrel/PathsAndSettings.h"
 
 #include <charconv>
 #include <cstring>
@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "addin/NetsetraLibrary.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
-#include "addin/clsRegEdit.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SharedLibrary.h"
 #include "platform/fs/ShellOpen.h"
+#include "vistrel/NetsetraLibrary.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/clsRegEdit.h"
 
 namespace lanterra::vistrel {
 

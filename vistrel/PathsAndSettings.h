@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "addin/WorkFolder.h"
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
+#include "vistrel/WorkFolder.h"
 
 namespace lanterra::vistrel {
 

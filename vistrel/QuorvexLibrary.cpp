@@ -1,4 +1,4 @@
-#include "addin/QuorvexLibrary.h"
+#include "vistrel/QuorvexLibrary.h"
 
 #include <array>
 #include <cstring>

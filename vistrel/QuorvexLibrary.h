@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/BoundLibrary.h"
+#include "vistrel/BoundLibrary.h"
 
 namespace lanterra::vistrel {
 

@@ -1,12 +1,12 @@
-#include "addin/Resource.h"
+#include "vistrel/Resource.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "addin/QuorvexLibrary.h"
-#include "addin/catalogue/CatalogueTable.h"
-#include "addin/clsRegEdit.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/catalogue/CatalogueTable.h"
+#include "vistrel/clsRegEdit.h"
 
 namespace lanterra::vistrel {
 

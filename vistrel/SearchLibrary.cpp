@@ -1,4 +1,4 @@
-#include "addin/SearchLibrary.h"
+#include "vistrel/SearchLibrary.h"
 
 #include <array>
 #include <cstring>

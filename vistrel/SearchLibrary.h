@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/BoundLibrary.h"
-#include "pjsearch/include/seekwire.h"
+#include "seekwire/include/seekwire.h"
+#include "vistrel/BoundLibrary.h"
 
 namespace lanterra::vistrel {
 

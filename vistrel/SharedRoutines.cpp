@@ -1,10 +1,10 @@
-#include "addin/SharedRoutines.h"
+#include "vistrel/SharedRoutines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "addin/Resource.h"
+#include "vistrel/Resource.h"
 
 namespace lanterra::vistrel {
 

@@ -1,16 +1,16 @@
-#include "addin/SlideExec.h"
+#include "vistrel/SlideExec.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
 
 namespace lanterra::vistrel {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "addin/HostPort.h"
-#include "addin/PathsAndSettings.h"
+#include "vistrel/HostPort.h"
+#include "vistrel/PathsAndSettings.h"
 
 namespace lanterra::vistrel {
 

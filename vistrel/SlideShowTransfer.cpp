@@ -1,19 +1,19 @@
-#include "addin/SlideShowTransfer.h"
+#include "vistrel/SlideShowTransfer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "addin/AddInDesigner1.h"
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/SlideExec.h"
-#include "addin/TickTimer.h"
-#include "addin/frmPVSet.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/AddInDesigner1.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/TickTimer.h"
+#include "vistrel/frmPVSet.h"
 
 namespace lanterra::vistrel {
 
@@ -42,78 +42,6 @@ SlideRecord currentRecord(const TransferState& t) {
 }
 
 }  // namespace
-
-void OpePowerPoint::setApplication(std::shared_ptr<Application> app) {
-    if (pptApp_) pptApp_->setEventSink(nullptr);
-    pptApp_ = std::move(app);
-    if (pptApp_) pptApp_->setEventSink(this);
-}
-
-void OpePowerPoint::newPresentation(const std::shared_ptr<Presentation>&) {
-    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesOpened);
-}
-
-void OpePowerPoint::presentationOpen(const std::shared_ptr<Presentation>&) {
-    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesOpened);
-}
-
-void OpePowerPoint::presentationClose(const std::shared_ptr<Presentation>&) {
-    if (pptApp_) UpdateCommandStates(*pptApp_, kStatesClosing);
-}
-
-void OpePowerPoint::slideShowBegin(const std::shared_ptr<SlideShowWindow>&) {
-    TransferState& t = state_.transfer;
-    if (!t.transferActive) return;
-    // A fresh, empty work folder for every show: its files are the show's cache.
-    RemoveWorkFolder(state_.workFolder);
-    CreateWorkFolder(state_.workFolder);
-    const QuorvexApi* q = Quorvex();
-    if (!q) {
-        t.transferActive = false;
-        ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
-        return;
-    }
-    q->PJSetImageQuality(state_.settings.compress);
-    t.buildCounter = 0;
-}
-
-bool OpePowerPoint::readSlide(SlideShowWindow& window, bool withCount) {
-    TransferState& t = state_.transfer;
-    auto number = window.slideNumber();
-    auto pres = window.presentation();
-    if (!number.ok() || !pres.ok() || !pres.value) return false;
-    t.slideNumber = static_cast<int16_t>(number.value);
-    if (withCount) {
-        auto count = pres.value->slideCount();
-        if (count.ok()) t.slideCount = static_cast<int16_t>(count.value);
-    }
-    if (auto name = pres.value->name(); name.ok()) t.presentationName = name.value;
-    if (auto full = pres.value->fullName(); full.ok()) t.presentationFullName = full.value;
-    return true;
-}
-
-void OpePowerPoint::slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = state_.transfer;
-    if (!t.transferActive || !window) return;
-    if (!readSlide(*window, true)) return;
-    t.buildCounter = 0;
-    // A step already running takes this slide when it ends.
-    if (t.busy == 0) SendLatestSlide(state_, window);
-}
-
-void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) {
-    TransferState& t = state_.transfer;
-    if (!t.transferActive || state_.settings.animation != 1 || !window) return;
-    if (!readSlide(*window, false)) return;
-    ++t.buildCounter;
-    if (t.busy == 0) SendLatestSlide(state_, window);
-}
-
-void OpePowerPoint::slideShowEnd(const std::shared_ptr<Presentation>&) {
-    state_.transfer.transferActive = false;
-    state_.transfer.selectionDeclined = false;
-    UnloadSettingsForm(state_.settingsForm);
-}
 
 void SendLatestSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window) {
     TransferState& t = state.transfer;

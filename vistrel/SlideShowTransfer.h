@@ -1,47 +1,18 @@
-// The add-in's receiver of the program's events: command states when
-// presentations come and go, and, while a show started by "Run Slide Show"
-// runs, every slide (and with animation support every build step) turned into
-// an image in the work folder and sent to the projector, the next slide ahead.
+// The slide transfer of a show started by "Run Slide Show": every slide (and
+// with animation support every build step) turned into an image in the work
+// folder and sent to the projector, the next slide ahead.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
 
 struct AddInState;
 struct WorkFolderState;
-
-class OpePowerPoint : public HostEvents {
-  public:
-    explicit OpePowerPoint(AddInState& state) : state_(state) {}
-    // The program never calls a receiver that is gone.
-    ~OpePowerPoint() override { setApplication(nullptr); }
-    OpePowerPoint(const OpePowerPoint&) = delete;
-    OpePowerPoint& operator=(const OpePowerPoint&) = delete;
-
-    // Hooks the receiver to app's events (nullptr unhooks).
-    void setApplication(std::shared_ptr<Application> app);
-    const std::shared_ptr<Application>& pptApp() const { return pptApp_; }
-
-    void newPresentation(const std::shared_ptr<Presentation>& presentation) override;
-    void presentationOpen(const std::shared_ptr<Presentation>& presentation) override;
-    void presentationClose(const std::shared_ptr<Presentation>& presentation) override;
-    void slideShowBegin(const std::shared_ptr<SlideShowWindow>& window) override;
-    void slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& window) override;
-    void slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) override;
-    void slideShowEnd(const std::shared_ptr<Presentation>& presentation) override;
-
-  private:
-    // Takes slide number, count and names of the shown slide; false when the
-    // window cannot tell them.
-    bool readSlide(SlideShowWindow& window, bool withCount);
-    AddInState& state_;
-    std::shared_ptr<Application> pptApp_;
-};
 
 // One slide of a transfer, as the image file name is made from it.
 struct SlideRecord {

@@ -1,4 +1,4 @@
-#include "addin/TickTimer.h"
+#include "vistrel/TickTimer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
 // libvistrel.so's exports: the add-in's registration and its object.
-#include "addin/include/vistrel.h"
+#include "vistrel/include/vistrel.h"
 
 #include <atomic>
 #include <cstring>
 #include <new>
 
-#include "addin/AddInDesigner1.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/QtEntry.h"
+#include "vistrel/AddInDesigner1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "addin/WorkFolder.h"
+#include "vistrel/WorkFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

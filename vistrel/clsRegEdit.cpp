@@ -1,4 +1,4 @@
-#include "addin/clsRegEdit.h"
+#include "vistrel/clsRegEdit.h"
 
 #include <optional>
 

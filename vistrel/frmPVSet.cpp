@@ -1,15 +1,15 @@
-#include "addin/frmPVSet.h"
+#include "vistrel/frmPVSet.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
-#include "addin/modSetup.h"
 #include "platform/ui/QtEntry.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/modSetup.h"
 
 namespace lanterra::vistrel {
 

@@ -8,7 +8,7 @@
 // the form and shows it modeless (a form already open comes to the front);
 // OK, Cancel and Escape close it. With windows, the view comes from the window
 // module (inside the office, its own toolkit), or a Qt program installs it
-// with InstallSettingsFormView() of addin/views/frmPVSetView.h (after the
+// with InstallSettingsFormView() of vistrel/views/frmPVSetView.h (after the
 // QApplication exists); headless, the form is recorded as a "dialog" event
 // and answered from the scripted answers ("OK" saves, anything else cancels).
 // UnloadSettingsForm() closes it without saving when the add-in goes away.
@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "addin/IpAddressEntry.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/IpAddressEntry.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/frmPjSearchCallDlg.h"
+#include "vistrel/frmPjSearchCallDlg.h"
 
 namespace lanterra::vistrel {
 

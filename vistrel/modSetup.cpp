@@ -1,4 +1,4 @@
-#include "addin/modSetup.h"
+#include "vistrel/modSetup.h"
 
 #include <charconv>
 #include <cstdint>

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "convoria/ScreenGrab.h"
+#include "convoria/WindowCapture.h"
+#include "convoria/include/convoria.h"
+#include "convoria/tests/TestSupport.h"
+#include "convoria/tests/XServer.h"
 #include "imaging/Image.h"
-#include "imgconv/ScreenGrab.h"
-#include "imgconv/WindowCapture.h"
-#include "imgconv/include/convoria.h"
-#include "imgconv/tests/TestSupport.h"
-#include "imgconv/tests/XServer.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::imgconv {

@@ -3,12 +3,12 @@
 #include <time.h>
 #include <utime.h>
 
+#include "convoria/Conversion.h"
+#include "convoria/tests/TestSupport.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/GifCodec.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PngCodec.h"
-#include "imgconv/Conversion.h"
-#include "imgconv/tests/TestSupport.h"
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
 

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "convoria/include/convoria.h"
+#include "convoria/tests/TestSupport.h"
 #include "imaging/PngCodec.h"
-#include "imgconv/include/convoria.h"
-#include "imgconv/tests/TestSupport.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::imgconv {

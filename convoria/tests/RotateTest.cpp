@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imgconv/Rotate.h"
+#include "convoria/Rotate.h"
 
 namespace lanterra::imgconv {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
 
 namespace lanterra::transport {
 namespace {

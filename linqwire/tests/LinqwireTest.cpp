@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "linqwire/FrameAssembler.h"
+#include "linqwire/include/linqwire.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/SandboxTest.h"
-#include "tools/pjsim/Simulator.h"
-#include "transport/FrameAssembler.h"
-#include "transport/include/linqwire.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <functional>
 
+#include "metaplot/WmfDraw.h"
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/gdi/tests/WmfWriter.h"
 #include "platform/testing/SandboxTest.h"
 #include "platform/ui/Ui.h"
-#include "wmfdraw/WmfDraw.h"
 
 namespace lanterra::metaplot {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "metaplot/include/metaplot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/CommandLineUi.h"
 #include "platform/version/ProgramVersion.h"
-#include "wmfdraw/include/metaplot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "devset/DevSettingStore.h"
+#include "netsetra/DevSettingStore.h"
 
 namespace lanterra::devset {
 namespace {

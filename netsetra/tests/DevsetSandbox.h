@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/SandboxTest.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "devset/include/netsetra.h"
-#include "devset/tests/DevsetSandbox.h"
+#include "netsetra/include/netsetra.h"
+#include "netsetra/tests/DevsetSandbox.h"
 
 namespace lanterra::devset {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "devset/include/netsetra.h"
-#include "devset/tests/DevsetSandbox.h"
-#include "devset/tool/DeviceArgs.h"
+#include "netsetra/include/netsetra.h"
+#include "netsetra/tests/DevsetSandbox.h"
+#include "netsetra/tool/DeviceArgs.h"
 
 namespace lanterra::devset {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "devset/include/netsetra.h"
-#include "devset/tests/DevsetSandbox.h"
+#include "netsetra/include/netsetra.h"
+#include "netsetra/tests/DevsetSandbox.h"
 
 namespace lanterra::devset {
 namespace {

@@ -1,4 +1,4 @@
-#include "devset/tool/DeviceArgs.h"
+#include "netsetra/tool/DeviceArgs.h"
 
 #include <algorithm>
 #include <cctype>

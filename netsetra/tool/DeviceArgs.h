@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devset/include/netsetra.h"
+#include "netsetra/include/netsetra.h"
 
 namespace lanterra::devset {
 

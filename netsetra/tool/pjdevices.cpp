@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "devset/PjLinkSettings.h"
-#include "devset/include/netsetra.h"
-#include "devset/tool/DeviceArgs.h"
+#include "netsetra/PjLinkSettings.h"
+#include "netsetra/include/netsetra.h"
+#include "netsetra/tool/DeviceArgs.h"
 #include "platform/fs/NoCase.h"
 #include "platform/version/ProgramVersion.h"
 

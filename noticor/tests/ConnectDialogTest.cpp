@@ -1,5 +1,5 @@
-#include "pjdisp/ConnectDialog.h"
-#include "pjdisp/tests/HeadlessFixture.h"
+#include "noticor/ConnectDialog.h"
+#include "noticor/tests/HeadlessFixture.h"
 
 namespace lanterra::pjdisp {
 namespace {

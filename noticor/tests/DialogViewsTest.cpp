@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <set>
 
-#include "pjdisp/tests/HeadlessFixture.h"
-#include "pjdisp/views/DialogViews.h"
+#include "noticor/tests/HeadlessFixture.h"
+#include "noticor/views/DialogViews.h"
 
 namespace lanterra::pjdisp {
 namespace {
 
 QApplication& application() {
     static int argc = 1;
-    static char name[] = "pjdisp_tests";
+    static char name[] = "noticor_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);

@@ -1,6 +1,6 @@
-#include "pjdisp/ErrorBox.h"
-#include "pjdisp/ErrorTable.h"
-#include "pjdisp/tests/HeadlessFixture.h"
+#include "noticor/ErrorBox.h"
+#include "noticor/ErrorTable.h"
+#include "noticor/tests/HeadlessFixture.h"
 #include "platform/testing/CaseName.h"
 
 namespace lanterra::pjdisp {

@@ -1,5 +1,5 @@
-#include "pjdisp/IndicDialog.h"
-#include "pjdisp/tests/HeadlessFixture.h"
+#include "noticor/IndicDialog.h"
+#include "noticor/tests/HeadlessFixture.h"
 
 namespace lanterra::pjdisp {
 namespace {

@@ -2,8 +2,8 @@
 // calls them.
 #include <string>
 
-#include "pjdisp/include/noticor.h"
-#include "pjdisp/tests/HeadlessFixture.h"
+#include "noticor/include/noticor.h"
+#include "noticor/tests/HeadlessFixture.h"
 
 namespace {
 

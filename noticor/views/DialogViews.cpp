@@ -1,4 +1,4 @@
-#include "pjdisp/views/DialogViews.h"
+#include "noticor/views/DialogViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>

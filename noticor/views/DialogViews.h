@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pjdisp/ConnectDialog.h"
-#include "pjdisp/IndicDialog.h"
+#include "noticor/ConnectDialog.h"
+#include "noticor/IndicDialog.h"
 
 namespace lanterra::pjdisp::views {
 

@@ -3,7 +3,7 @@
 // under the same entry names as the Qt views.
 #include <type_traits>
 
-#include "pjdisp/views/DialogViews.h"
+#include "noticor/views/DialogViews.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/office/Form.h"
 

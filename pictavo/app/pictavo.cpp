@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "converter/DialogHost.h"
-#include "converter/MainMod.h"
-#include "converter/frmPptDialog.h"
-#include "converter/views/DialogViews.h"
-#include "converter/views/IndexViews.h"
 #include "imaging/LiqQuantizer.h"
+#include "pictavo/DialogHost.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/frmPptDialog.h"
+#include "pictavo/views/DialogViews.h"
+#include "pictavo/views/IndexViews.h"
 #include "platform/version/ProgramVersion.h"
 
 int main(int argc, char** argv) {

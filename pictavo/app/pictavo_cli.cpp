@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/CliArgs.h"
-#include "converter/ConvertCommand.h"
-#include "converter/IndexCommands.h"
-#include "converter/SettingsCommand.h"
 #include "imaging/LiqQuantizer.h"
+#include "pictavo/CliArgs.h"
+#include "pictavo/ConvertCommand.h"
+#include "pictavo/IndexCommands.h"
+#include "pictavo/SettingsCommand.h"
 #include "platform/ui/CommandLineUi.h"
 #include "platform/version/ProgramVersion.h"
 

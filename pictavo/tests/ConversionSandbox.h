@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "converter/PptConvert.h"
-#include "converter/tests/ConverterSandbox.h"
 #include "imaging/Image.h"
 #include "office/OfficeFactory.h"
 #include "office/testing/ScriptedOffice.h"
 #include "office/testing/SyntheticSlide.h"
+#include "pictavo/PptConvert.h"
+#include "pictavo/tests/ConverterSandbox.h"
 
 namespace lanterra::pictavo::testing {
 

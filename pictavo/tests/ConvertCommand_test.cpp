@@ -1,4 +1,4 @@
-#include "converter/ConvertCommand.h"
+#include "pictavo/ConvertCommand.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "converter/IndexBase.h"
-#include "converter/RunFolder.h"
-#include "converter/frmConvDialog.h"
-#include "converter/tests/ConversionSandbox.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/RunFolder.h"
+#include "pictavo/frmConvDialog.h"
+#include "pictavo/tests/ConversionSandbox.h"
 
 namespace lanterra::pictavo::testing {
 namespace {

@@ -4,16 +4,16 @@
 
 #include <sstream>
 
-#include "converter/CliArgs.h"
-#include "converter/ConvertCommand.h"
-#include "converter/Resource.h"
-#include "converter/tests/ConverterSandbox.h"
 #include "imaging/Image.h"
 #include "office/LibreOfficeBackend.h"
 #include "office/OfficeFactory.h"
 #include "office/RunningOffice.h"
 #include "office/RunningOfficePipe.h"
 #include "office/testing/RunningOfficeStandIn.h"
+#include "pictavo/CliArgs.h"
+#include "pictavo/ConvertCommand.h"
+#include "pictavo/Resource.h"
+#include "pictavo/tests/ConverterSandbox.h"
 #include "platform/testing/ThreadCount.h"
 
 namespace lanterra::pictavo::testing {

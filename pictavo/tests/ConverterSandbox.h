@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/AppState.h"
-#include "converter/IniFile.h"
-#include "converter/RunFolder.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/RunFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/SandboxTest.h"
 #include "platform/ui/HeadlessLog.h"

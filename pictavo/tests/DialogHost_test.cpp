@@ -1,12 +1,12 @@
 // The program's dialogs from start-up to the shutdown, without windows.
-#include "converter/DialogHost.h"
+#include "pictavo/DialogHost.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/AppState.h"
-#include "converter/IniFile.h"
-#include "converter/frmPptDialog.h"
-#include "converter/tests/IndexSandbox.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/frmPptDialog.h"
+#include "pictavo/tests/IndexSandbox.h"
 #include "platform/registry/Registry.h"
 
 namespace lanterra::pictavo {

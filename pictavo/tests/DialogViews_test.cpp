@@ -19,16 +19,16 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "converter/AppState.h"
-#include "converter/DialogHost.h"
-#include "converter/Resource.h"
-#include "converter/frmBar.h"
-#include "converter/frmIndexOption.h"
-#include "converter/frmIndexOwrite.h"
-#include "converter/frmSplash.h"
-#include "converter/tests/QtWindows.h"
-#include "converter/views/PptDialogView.h"
 #include "imaging/Image.h"
+#include "pictavo/AppState.h"
+#include "pictavo/DialogHost.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmIndexOption.h"
+#include "pictavo/frmIndexOwrite.h"
+#include "pictavo/frmSplash.h"
+#include "pictavo/tests/QtWindows.h"
+#include "pictavo/views/PptDialogView.h"
 #include "platform/registry/Registry.h"
 
 namespace lanterra::pictavo {

@@ -1,4 +1,4 @@
-#include "converter/HelpFile.h"
+#include "pictavo/HelpFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "converter/AppState.h"
-#include "converter/tests/ConverterSandbox.h"
+#include "pictavo/AppState.h"
+#include "pictavo/tests/ConverterSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

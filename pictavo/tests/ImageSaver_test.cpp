@@ -1,9 +1,9 @@
-#include "converter/ImageSaver.h"
+#include "pictavo/ImageSaver.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/tests/ConversionSandbox.h"
 #include "imaging/Image.h"
+#include "pictavo/tests/ConversionSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo::testing {

@@ -1,9 +1,10 @@
-#include "converter/IndexBase.h"
+#include "pictavo/IndexBase.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/IniFile.h"
-#include "converter/tests/IndexSandbox.h"
+#include "pictavo/CardChanges.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/IndexSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo {
@@ -141,10 +142,11 @@ TEST_F(IndexBaseFiles, TemporaryNamesAndTheirCleanUp) {
 }
 
 TEST_F(IndexBaseFiles, FolderPathIsMadeLevelByLevelInLowerCase) {
-    ASSERT_TRUE(MakeFolderPath("E:\\DEMO\\TABLE\\TABLE1.JPG"));
+    CardChanges changes;
+    ASSERT_TRUE(MakeFolderPath("E:\\DEMO\\TABLE\\TABLE1.JPG", changes));
     EXPECT_TRUE(std::filesystem::is_directory(card() / "demo" / "table"));
-    EXPECT_TRUE(MakeFolderPath("E:\\DEMO.IDX"));
-    EXPECT_TRUE(MakeFolderPath("E:\\Demo\\Table\\x"));  // existing levels in another case
+    EXPECT_TRUE(MakeFolderPath("E:\\DEMO.IDX", changes));
+    EXPECT_TRUE(MakeFolderPath("E:\\Demo\\Table\\x", changes));  // existing levels in another case
 }
 
 TEST_F(IndexBaseFiles, ReadOnlyFilesAreNotDeleted) {

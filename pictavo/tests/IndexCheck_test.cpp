@@ -1,9 +1,9 @@
-#include "converter/IndexCheck.h"
+#include "pictavo/IndexCheck.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/IniFile.h"
-#include "converter/tests/IndexSandbox.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/IndexSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo {

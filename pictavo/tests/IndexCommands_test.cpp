@@ -1,4 +1,4 @@
-#include "converter/IndexCommands.h"
+#include "pictavo/IndexCommands.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "converter/ConvertCommand.h"
-#include "converter/IniFile.h"
-#include "converter/SettingsCommand.h"
-#include "converter/tests/IndexSandbox.h"
 #include "imaging/Image.h"
+#include "pictavo/ConvertCommand.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/SettingsCommand.h"
+#include "pictavo/tests/IndexSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

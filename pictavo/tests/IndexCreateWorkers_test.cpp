@@ -7,12 +7,12 @@
 #include <map>
 #include <thread>
 
-#include "converter/IndexCreate.h"
-#include "converter/IniFile.h"
-#include "converter/ThumbnailStream.h"
-#include "converter/tests/IndexSandbox.h"
-#include "converter/tests/RecordingFileSystem.h"
 #include "imaging/Image.h"
+#include "pictavo/IndexCreate.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/ThumbnailStream.h"
+#include "pictavo/tests/IndexSandbox.h"
+#include "pictavo/tests/RecordingFileSystem.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo {

@@ -1,4 +1,4 @@
-#include "converter/IndexCreate.h"
+#include "pictavo/IndexCreate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <functional>
 #include <map>
 
-#include "converter/IndexDelete.h"
-#include "converter/IniFile.h"
-#include "converter/tests/IndexSandbox.h"
-#include "converter/tests/RecordingFileSystem.h"
 #include "imaging/Image.h"
+#include "pictavo/IndexDelete.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/IndexSandbox.h"
+#include "pictavo/tests/RecordingFileSystem.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo {

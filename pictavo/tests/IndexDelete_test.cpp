@@ -1,8 +1,8 @@
-#include "converter/IndexDelete.h"
+#include "pictavo/IndexDelete.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/tests/IndexSandbox.h"
+#include "pictavo/tests/IndexSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

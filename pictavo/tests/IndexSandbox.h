@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/IndexBase.h"
-#include "converter/frmBar.h"
-#include "converter/frmIndexOwrite.h"
-#include "converter/tests/ConverterSandbox.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmIndexOwrite.h"
+#include "pictavo/tests/ConverterSandbox.h"
 
 namespace lanterra::pictavo::testing {
 

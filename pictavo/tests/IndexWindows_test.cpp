@@ -1,13 +1,13 @@
 // The logic of the progress, overwrite, splash and options windows.
 #include <gtest/gtest.h>
 
-#include "converter/IniFile.h"
-#include "converter/Resource.h"
-#include "converter/frmBar.h"
-#include "converter/frmIndexOption.h"
-#include "converter/frmIndexOwrite.h"
-#include "converter/frmSplash.h"
-#include "converter/tests/IndexSandbox.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmIndexOption.h"
+#include "pictavo/frmIndexOwrite.h"
+#include "pictavo/frmSplash.h"
+#include "pictavo/tests/IndexSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

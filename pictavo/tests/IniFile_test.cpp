@@ -1,9 +1,9 @@
-#include "converter/IniFile.h"
+#include "pictavo/IniFile.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/AppState.h"
-#include "converter/tests/ConverterSandbox.h"
+#include "pictavo/AppState.h"
+#include "pictavo/tests/ConverterSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/testing/CaseName.h"
 

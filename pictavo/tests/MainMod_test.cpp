@@ -1,12 +1,12 @@
-#include "converter/MainMod.h"
+#include "pictavo/MainMod.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 
-#include "converter/AppState.h"
-#include "converter/tests/ConverterSandbox.h"
+#include "pictavo/AppState.h"
+#include "pictavo/tests/ConverterSandbox.h"
 #include "platform/fs/ProcessFolder.h"
 #include "platform/registry/Registry.h"
 

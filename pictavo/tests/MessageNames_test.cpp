@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 
 namespace lanterra::pictavo {
 namespace {
@@ -44,7 +44,7 @@ class MessageNames : public ::testing::Test {
                                     " -DOUTPUT=" + (dir_ / "table.cpp").string() +
                                     " -DNAMES=" + (dir_ / "names.txt").string() +
                                     " -DNAMES_OUTPUT=" + (dir_ / "ids.h").string() + " -P " +
-                                    LANTERRA_SOURCE_DIR + "/converter/catalogue/generate.cmake >" +
+                                    LANTERRA_SOURCE_DIR + "/cmake/GenerateCatalogue.cmake >" +
                                     (dir_ / "log.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
         log = read("log.txt");

@@ -1,4 +1,4 @@
-#include "converter/OrderedWork.h"
+#include "pictavo/OrderedWork.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "converter/AppState.h"
-#include "converter/DialogHost.h"
-#include "converter/ImageSaver.h"
-#include "converter/Resource.h"
-#include "converter/tests/QtWindows.h"
-#include "converter/views/ConvDialogView.h"
 #include "office/testing/ScriptedOffice.h"
 #include "office/testing/SyntheticSlide.h"
+#include "pictavo/AppState.h"
+#include "pictavo/DialogHost.h"
+#include "pictavo/ImageSaver.h"
+#include "pictavo/Resource.h"
+#include "pictavo/tests/QtWindows.h"
+#include "pictavo/views/ConvDialogView.h"
 
 namespace lanterra::pictavo {
 namespace {

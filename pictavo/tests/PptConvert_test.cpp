@@ -1,10 +1,10 @@
-#include "converter/PptConvert.h"
+#include "pictavo/PptConvert.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/AppState.h"
-#include "converter/tests/ConversionSandbox.h"
 #include "imaging/Image.h"
+#include "pictavo/AppState.h"
+#include "pictavo/tests/ConversionSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/WmfWriter.h"

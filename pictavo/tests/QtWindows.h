@@ -16,12 +16,12 @@
 #include <set>
 #include <string>
 
-#include "converter/IniFile.h"
-#include "converter/frmIndexDialog.h"
-#include "converter/frmPptDialog.h"
-#include "converter/tests/IndexSandbox.h"
-#include "converter/views/DialogViews.h"
-#include "converter/views/IndexViews.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/frmIndexDialog.h"
+#include "pictavo/frmPptDialog.h"
+#include "pictavo/tests/IndexSandbox.h"
+#include "pictavo/views/DialogViews.h"
+#include "pictavo/views/IndexViews.h"
 #include "platform/ui/tests/Screenshot.h"
 
 namespace lanterra::pictavo::testing {

@@ -1,4 +1,4 @@
-#include "converter/Resource.h"
+#include "pictavo/Resource.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "converter/AppState.h"
-#include "converter/catalogue/CatalogueTable.h"
+#include "pictavo/AppState.h"
+#include "pictavo/catalogue/CatalogueTable.h"
 
 namespace lanterra::pictavo {
 namespace {

@@ -1,11 +1,11 @@
-#include "converter/SettingsCommand.h"
+#include "pictavo/SettingsCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "converter/tests/ConverterSandbox.h"
+#include "pictavo/tests/ConverterSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/frmConvDialog.h"
+#include "pictavo/frmConvDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <functional>
 #include <iterator>
 
-#include "converter/AppState.h"
-#include "converter/IniFile.h"
-#include "converter/tests/ConversionSandbox.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/ConversionSandbox.h"
 #include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo::testing {

@@ -1,14 +1,14 @@
 // The index output dialog driven without windows, with a stand-in conversion
 // that leaves images in the work folder as the real one does.
-#include "converter/frmIndexDialog.h"
+#include "pictavo/frmIndexDialog.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/AppState.h"
-#include "converter/IndexBase.h"
-#include "converter/IniFile.h"
-#include "converter/tests/IndexSandbox.h"
 #include "imaging/Image.h"
+#include "pictavo/AppState.h"
+#include "pictavo/IndexBase.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/IndexSandbox.h"
 
 namespace lanterra::pictavo {
 namespace {

@@ -1,13 +1,13 @@
 // The presentation selection dialog driven without windows.
-#include "converter/frmPptDialog.h"
+#include "pictavo/frmPptDialog.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/AppState.h"
-#include "converter/HelpFile.h"
-#include "converter/IniFile.h"
-#include "converter/tests/ConverterSandbox.h"
-#include "converter/tests/ProbeFileSystem.h"
+#include "pictavo/AppState.h"
+#include "pictavo/HelpFile.h"
+#include "pictavo/IniFile.h"
+#include "pictavo/tests/ConverterSandbox.h"
+#include "pictavo/tests/ProbeFileSystem.h"
 
 namespace lanterra::pictavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/views/ConvDialogView.h"
+#include "pictavo/views/ConvDialogView.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "converter/views/ViewCommon.h"
+#include "pictavo/views/ViewCommon.h"
 
 namespace lanterra::pictavo {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "converter/frmConvDialog.h"
+#include "pictavo/frmConvDialog.h"
 
 namespace lanterra::pictavo {
 

@@ -1,13 +1,13 @@
-#include "converter/views/DialogViews.h"
+#include "pictavo/views/DialogViews.h"
 
 #include <QApplication>
 
-#include "converter/DialogHost.h"
-#include "converter/frmIndexDialog.h"
-#include "converter/frmPptDialog.h"
-#include "converter/views/ConvDialogView.h"
-#include "converter/views/IndexDialogView.h"
-#include "converter/views/PptDialogView.h"
+#include "pictavo/DialogHost.h"
+#include "pictavo/frmIndexDialog.h"
+#include "pictavo/frmPptDialog.h"
+#include "pictavo/views/ConvDialogView.h"
+#include "pictavo/views/IndexDialogView.h"
+#include "pictavo/views/PptDialogView.h"
 #include "platform/ui/Ui.h"
 
 namespace lanterra::pictavo {

@@ -1,4 +1,4 @@
-#include "converter/views/IndexDialogView.h"
+#include "pictavo/views/IndexDialogView.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "converter/views/ViewCommon.h"
+#include "pictavo/views/ViewCommon.h"
 
 namespace lanterra::pictavo {
 

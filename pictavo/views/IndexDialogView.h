@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "converter/frmIndexDialog.h"
+#include "pictavo/frmIndexDialog.h"
 
 namespace lanterra::pictavo {
 

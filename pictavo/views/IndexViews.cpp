@@ -1,4 +1,4 @@
-#include "converter/views/IndexViews.h"
+#include "pictavo/views/IndexViews.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,12 +25,12 @@
 #include <functional>
 #include <memory>
 
-#include "converter/MainMod.h"
-#include "converter/Resource.h"
-#include "converter/frmBar.h"
-#include "converter/frmIndexOption.h"
-#include "converter/frmIndexOwrite.h"
-#include "converter/frmSplash.h"
+#include "pictavo/MainMod.h"
+#include "pictavo/Resource.h"
+#include "pictavo/frmBar.h"
+#include "pictavo/frmIndexOption.h"
+#include "pictavo/frmIndexOwrite.h"
+#include "pictavo/frmSplash.h"
 #include "platform/ui/QtFont.h"
 
 namespace lanterra::pictavo {

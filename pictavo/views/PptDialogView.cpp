@@ -1,4 +1,4 @@
-#include "converter/views/PptDialogView.h"
+#include "pictavo/views/PptDialogView.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "converter/views/ViewCommon.h"
+#include "pictavo/views/ViewCommon.h"
 #include "platform/fs/FileSystem.h"
 
 namespace lanterra::pictavo {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "converter/frmPptDialog.h"
+#include "pictavo/frmPptDialog.h"
 
 class QFileDialog;
 

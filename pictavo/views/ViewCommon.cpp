@@ -1,9 +1,9 @@
-#include "converter/views/ViewCommon.h"
+#include "pictavo/views/ViewCommon.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "converter/MainMod.h"
+#include "pictavo/MainMod.h"
 #include "platform/ui/QtFont.h"
 
 namespace lanterra::pictavo::views {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string>
 
-#include "converter/frmPptDialog.h"
+#include "pictavo/frmPptDialog.h"
 
 namespace lanterra::pictavo::views {
 

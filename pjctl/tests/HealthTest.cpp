@@ -1,7 +1,7 @@
 // The projector's error bits and hours as fine, warning or fault items.
 #include <gtest/gtest.h>
 
-#include "pjctl/tool/Health.h"
+#include "pjctl/Health.h"
 
 namespace lanterra::pjctl::tool {
 namespace {

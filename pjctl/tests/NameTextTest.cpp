@@ -2,7 +2,7 @@
 // with the bytes kept.
 #include <gtest/gtest.h>
 
-#include "pjctl/tool/NameText.h"
+#include "pjctl/NameText.h"
 
 namespace lanterra::pjctl::tool {
 namespace {

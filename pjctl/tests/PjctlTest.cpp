@@ -18,19 +18,19 @@
 #include <sstream>
 #include <thread>
 
-#include "devset/include/netsetra.h"
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
-#include "pjctl/tests/SimulatorFixture.h"
-#include "pjctl/tool/ExitCodes.h"
+#include "netsetra/include/netsetra.h"
+#include "pjctl/ExitCodes.h"
 #include "pjlink/include/lanterra_pjlink.h"
 #include "pjlink/tests/FakeProjector.h"
-#include "pjsearch/Datagram.h"
-#include "pjsearch/include/seekwire.h"
+#include "pjsim/PjlinkFace.h"
+#include "pjsim/SearchResponder.h"
 #include "platform/testing/LoopbackSocket.h"
 #include "platform/testing/Poll.h"
-#include "tools/pjsim/PjlinkFace.h"
-#include "tools/pjsim/SearchResponder.h"
+#include "quorvex/tests/SimulatorFixture.h"
+#include "seekwire/Datagram.h"
+#include "seekwire/include/seekwire.h"
 
 namespace lanterra::pjctl::tool {
 namespace {

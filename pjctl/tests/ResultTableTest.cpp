@@ -1,7 +1,7 @@
 // Several projectors' results as aligned columns, the target first.
 #include <gtest/gtest.h>
 
-#include "pjctl/tool/ResultTable.h"
+#include "pjctl/ResultTable.h"
 
 namespace lanterra::pjctl::tool {
 namespace {

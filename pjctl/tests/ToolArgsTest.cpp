@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/ToolArgs.h"
 
 namespace lanterra::pjctl::tool {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "pjlink/include/lanterra_pjlink.h"
+#include "pjsim/PjlinkFace.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/SandboxTest.h"
-#include "tools/pjsim/PjlinkFace.h"
-#include "tools/pjsim/Simulator.h"
 
 namespace lanterra::pjlink::testing {
 

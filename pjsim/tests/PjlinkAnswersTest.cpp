@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "pjsim/PjlinkAnswers.h"
 #include "platform/testing/Poll.h"
-#include "tools/pjsim/PjlinkAnswers.h"
 
 namespace lanterra::pjsim {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/pjsim/Projector.h"
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
+#include "pjsim/Projector.h"
 
 namespace lanterra::pjsim {
 namespace {

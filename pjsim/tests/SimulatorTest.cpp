@@ -9,10 +9,10 @@
 
 #include <chrono>
 
-#include "pjsearch/Datagram.h"
-#include "tools/pjsim/SearchResponder.h"
-#include "tools/pjsim/Simulator.h"
-#include "transport/FrameAssembler.h"
+#include "linqwire/FrameAssembler.h"
+#include "pjsim/SearchResponder.h"
+#include "pjsim/Simulator.h"
+#include "seekwire/Datagram.h"
 
 namespace lanterra::pjsim {
 namespace {

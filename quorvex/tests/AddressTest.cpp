@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pjctl/Address.h"
+#include "quorvex/Address.h"
 
 namespace lanterra::pjctl {
 namespace {

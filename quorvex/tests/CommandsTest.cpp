@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "pjctl/Commands.h"
-#include "pjctl/tests/SimulatorFixture.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/Commands.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "pjctl/Library.h"
-#include "pjctl/tests/SimulatorFixture.h"
-#include "transport/include/linqwire.h"
+#include "linqwire/include/linqwire.h"
+#include "quorvex/Library.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "pjctl/ErrorBox.h"
-#include "pjctl/Library.h"
-#include "pjctl/tests/SimulatorFixture.h"
 #include "platform/ui/Ui.h"
+#include "quorvex/ErrorBox.h"
+#include "quorvex/Library.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl::testing {
 namespace {

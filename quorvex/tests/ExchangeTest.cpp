@@ -7,13 +7,13 @@
 #include <optional>
 #include <thread>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/Exchange.h"
-#include "pjctl/Library.h"
-#include "pjctl/Waits.h"
-#include "pjctl/tests/ManualClock.h"
-#include "pjctl/tests/SimulatorFixture.h"
 #include "platform/ui/ForwardingUi.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/Exchange.h"
+#include "quorvex/Library.h"
+#include "quorvex/Waits.h"
+#include "quorvex/tests/ManualClock.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl::testing {
 namespace {

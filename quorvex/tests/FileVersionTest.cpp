@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "pjctl/FileVersion.h"
+#include "quorvex/FileVersion.h"
 
 namespace lanterra::pjctl {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "pjctl/CommandTable.h"
-#include "pjctl/Frame.h"
+#include "quorvex/CommandTable.h"
+#include "quorvex/Frame.h"
 
 namespace lanterra::pjctl {
 namespace {

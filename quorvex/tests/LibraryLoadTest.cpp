@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "pjctl/include/quorvex.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/ThreadCount.h"
-#include "tools/pjsim/Simulator.h"
+#include "quorvex/include/quorvex.h"
 
 namespace {
 

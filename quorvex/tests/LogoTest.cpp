@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/Library.h"
-#include "pjctl/Logo.h"
-#include "pjctl/tests/SimulatorFixture.h"
 #include "platform/fs/FileSystem.h"
+#include "quorvex/Library.h"
+#include "quorvex/Logo.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl {
 namespace {

@@ -5,7 +5,7 @@
 // be looked for again before the time runs out.
 #pragma once
 
-#include "pjctl/Clock.h"
+#include "quorvex/Clock.h"
 
 namespace lanterra::pjctl::testing {
 

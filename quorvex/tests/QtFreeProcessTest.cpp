@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "pjctl/include/quorvex.h"
+#include "metaplot/include/metaplot.h"
+#include "pjsim/Simulator.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/WmfWriter.h"
-#include "tools/pjsim/Simulator.h"
-#include "wmfdraw/include/metaplot.h"
+#include "quorvex/include/quorvex.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/HeadlessFiles.h"
 #include "platform/testing/SandboxTest.h"
-#include "tools/pjsim/Simulator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pjctl/tests/SimulatorFixture.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 #include <stdlib.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "pjctl/Library.h"
 #include "platform/testing/HeadlessFiles.h"
+#include "quorvex/Library.h"
 
 namespace lanterra::pjctl::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pjctl/include/quorvex.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/SandboxTest.h"
-#include "tools/pjsim/Simulator.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::testing {
 

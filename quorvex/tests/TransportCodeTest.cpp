@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pjctl/TransportCode.h"
-#include "pjctl/include/quorvex.h"
+#include "quorvex/TransportCode.h"
+#include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pjctl/examples/user_language.h"
 #include "platform/testing/LanguageVariables.h"
 #include "platform/ui/Ui.h"
+#include "quorvex/examples/user_language.h"
 
 namespace {
 

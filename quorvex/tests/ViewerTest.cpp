@@ -9,13 +9,13 @@
 #include "imaging/Bitmap.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PngCodec.h"
-#include "pjctl/ConverterLibrary.h"
-#include "pjctl/Library.h"
-#include "pjctl/Viewer.h"
-#include "pjctl/tests/SimulatorFixture.h"
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "quorvex/ConverterLibrary.h"
+#include "quorvex/Library.h"
+#include "quorvex/Viewer.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl {
 namespace {

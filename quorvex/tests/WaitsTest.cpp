@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "pjctl/Waits.h"
-#include "pjctl/tests/ManualClock.h"
-#include "pjctl/tests/SimulatorFixture.h"
+#include "linqwire/include/linqwire.h"
 #include "platform/testing/LoopbackSocket.h"
-#include "transport/include/linqwire.h"
+#include "quorvex/Waits.h"
+#include "quorvex/tests/ManualClock.h"
+#include "quorvex/tests/SimulatorFixture.h"
 
 namespace lanterra::pjctl::testing {
 namespace {

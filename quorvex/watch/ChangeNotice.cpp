@@ -1,4 +1,4 @@
-#include "pjctl/watch/ChangeNotice.h"
+#include "quorvex/watch/ChangeNotice.h"
 
 #include <errno.h>
 #include <poll.h>

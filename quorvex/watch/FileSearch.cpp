@@ -1,4 +1,4 @@
-#include "pjctl/watch/FileSearch.h"
+#include "quorvex/watch/FileSearch.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "pjctl/watch/FolderWatch.h"
+#include "quorvex/watch/FolderWatch.h"
 
 #include <atomic>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pjctl/watch/ChangeNotice.h"
+#include "quorvex/watch/ChangeNotice.h"
 
 namespace lanterra::pjctl::watch {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pjsearch/Adapters.h"
+#include "seekwire/Adapters.h"
 
 namespace lanterra::pjsearch {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pjsearch/Datagram.h"
+#include "seekwire/Datagram.h"
 
 namespace lanterra::pjsearch {
 namespace {

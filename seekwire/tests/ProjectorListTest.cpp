@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "pjsearch/ProjectorList.h"
+#include "seekwire/ProjectorList.h"
 
 namespace lanterra::pjsearch {
 namespace {

@@ -10,12 +10,12 @@
 #include <atomic>
 #include <thread>
 
-#include "pjsearch/Adapters.h"
-#include "pjsearch/Datagram.h"
-#include "pjsearch/Search.h"
+#include "pjsim/SearchResponder.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/LoopbackSocket.h"
-#include "tools/pjsim/SearchResponder.h"
-#include "tools/pjsim/Simulator.h"
+#include "seekwire/Adapters.h"
+#include "seekwire/Datagram.h"
+#include "seekwire/Search.h"
 
 namespace lanterra::pjsearch {
 namespace {

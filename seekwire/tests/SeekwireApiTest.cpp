@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "pjsearch/Session.h"
-#include "pjsearch/include/seekwire.h"
+#include "pjsim/SearchResponder.h"
+#include "pjsim/Simulator.h"
 #include "platform/testing/HeadlessFiles.h"
-#include "tools/pjsim/SearchResponder.h"
-#include "tools/pjsim/Simulator.h"
+#include "seekwire/Session.h"
+#include "seekwire/include/seekwire.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <filesystem>
 #include <thread>
 
-#include "pjsearch/views/SelectViews.h"
-#include "tools/pjsim/SearchResponder.h"
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/SearchResponder.h"
+#include "pjsim/Simulator.h"
+#include "seekwire/views/SelectViews.h"
 
 namespace lanterra::pjsearch {
 namespace {
 
 QApplication& application() {
     static int argc = 1;
-    static char name[] = "pjsearch_view_tests";
+    static char name[] = "seekwire_view_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);

@@ -2,7 +2,7 @@
 // drive it, with the searches played by the test.
 #include <gtest/gtest.h>
 
-#include "pjsearch/SelectWindow.h"
+#include "seekwire/SelectWindow.h"
 
 namespace lanterra::pjsearch {
 namespace {

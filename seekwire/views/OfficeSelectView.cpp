@@ -3,10 +3,10 @@
 // the same entry name as the Qt window.
 #include <type_traits>
 
-#include "pjsearch/HeadlessRecord.h"
-#include "pjsearch/views/SelectViews.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/office/Form.h"
+#include "seekwire/HeadlessRecord.h"
+#include "seekwire/views/SelectViews.h"
 
 namespace lanterra::pjsearch::views {
 

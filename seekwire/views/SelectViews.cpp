@@ -1,4 +1,4 @@
-#include "pjsearch/views/SelectViews.h"
+#include "seekwire/views/SelectViews.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -15,8 +15,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "pjsearch/HeadlessRecord.h"
 #include "platform/ui/QtEntry.h"
+#include "seekwire/HeadlessRecord.h"
 
 namespace lanterra::pjsearch::views {
 

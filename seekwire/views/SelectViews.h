@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pjsearch/Session.h"
+#include "seekwire/Session.h"
 
 namespace lanterra::pjsearch::views {
 

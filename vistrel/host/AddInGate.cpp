@@ -1,4 +1,4 @@
-#include "addin/host/AddInGate.h"
+#include "vistrel/host/AddInGate.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "addin/host/HostAdapters.h"
+#include "vistrel/host/HostAdapters.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

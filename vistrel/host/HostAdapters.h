@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "addin/ConnectSelect.h"
+#include "vistrel/ConnectSelect.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/host/HostProcessStarter.h"
+#include "vistrel/host/HostProcessStarter.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
 

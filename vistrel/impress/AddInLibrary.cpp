@@ -1,10 +1,10 @@
-#include "addin/impress/AddInLibrary.h"
+#include "vistrel/impress/AddInLibrary.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 
-#include "addin/include/vistrel.h"
+#include "vistrel/include/vistrel.h"
 
 namespace lanterra::vistrel::impress {
 

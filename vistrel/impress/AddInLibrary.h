@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel::impress {
 

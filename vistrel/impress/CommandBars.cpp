@@ -1,4 +1,4 @@
-#include "addin/impress/CommandBars.h"
+#include "vistrel/impress/CommandBars.h"
 
 #include <png.h>
 
@@ -26,7 +26,7 @@
 #include <com/sun/star/ui/theModuleUIConfigurationManagerSupplier.hpp>
 #include <com/sun/star/ui/theWindowStateConfiguration.hpp>
 
-#include "addin/impress/UnoText.h"
+#include "vistrel/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
 

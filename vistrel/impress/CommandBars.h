@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel::impress {
 

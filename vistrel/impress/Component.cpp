@@ -15,10 +15,10 @@
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
 
-#include "addin/impress/CommandBars.h"
-#include "addin/impress/Extension.h"
-#include "addin/impress/MainThread.h"
-#include "addin/impress/UnoText.h"
+#include "vistrel/impress/CommandBars.h"
+#include "vistrel/impress/Extension.h"
+#include "vistrel/impress/MainThread.h"
+#include "vistrel/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
 

@@ -1,10 +1,10 @@
-#include "addin/impress/ConverterChannel.h"
+#include "vistrel/impress/ConverterChannel.h"
 
 #include <iostream>
 
-#include "addin/impress/MainThread.h"
-#include "addin/impress/UnoText.h"
 #include "office/RunningOfficePipe.h"
+#include "vistrel/impress/MainThread.h"
+#include "vistrel/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
 

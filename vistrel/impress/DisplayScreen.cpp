@@ -1,4 +1,4 @@
-#include "addin/impress/DisplayScreen.h"
+#include "vistrel/impress/DisplayScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel::impress {
 

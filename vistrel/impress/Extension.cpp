@@ -1,4 +1,4 @@
-#include "addin/impress/Extension.h"
+#include "vistrel/impress/Extension.h"
 
 #include <chrono>
 #include <com/sun/star/deployment/XExtensionManager.hpp>
@@ -19,13 +19,13 @@
 #include <mutex>
 #include <vector>
 
-#include "addin/host/AddInGate.h"
-#include "addin/impress/AddInLibrary.h"
-#include "addin/impress/ConverterChannel.h"
-#include "addin/impress/ImpressHost.h"
-#include "addin/impress/MainThread.h"
-#include "addin/impress/OfficeWindows.h"
-#include "addin/impress/UnoText.h"
+#include "vistrel/host/AddInGate.h"
+#include "vistrel/impress/AddInLibrary.h"
+#include "vistrel/impress/ConverterChannel.h"
+#include "vistrel/impress/ImpressHost.h"
+#include "vistrel/impress/MainThread.h"
+#include "vistrel/impress/OfficeWindows.h"
+#include "vistrel/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
 

@@ -1,4 +1,4 @@
-#include "addin/impress/ImpressHost.h"
+#include "vistrel/impress/ImpressHost.h"
 
 #include <chrono>
 #include <com/sun/star/animations/XAnimationNode.hpp>
@@ -30,11 +30,11 @@
 #include <osl/file.hxx>
 #include <rtl/uri.hxx>
 
-#include "addin/impress/DisplayScreen.h"
-#include "addin/impress/MainThread.h"
-#include "addin/impress/UnoText.h"
 #include "imaging/Image.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/impress/DisplayScreen.h"
+#include "vistrel/impress/MainThread.h"
+#include "vistrel/impress/UnoText.h"
 
 namespace lanterra::vistrel::impress {
 

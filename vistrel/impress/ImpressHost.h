@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "addin/HostPort.h"
-#include "addin/impress/CommandBars.h"
+#include "vistrel/HostPort.h"
+#include "vistrel/impress/CommandBars.h"
 
 namespace lanterra::vistrel::impress {
 

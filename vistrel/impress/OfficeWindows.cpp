@@ -1,13 +1,13 @@
-#include "addin/impress/OfficeWindows.h"
+#include "vistrel/impress/OfficeWindows.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <mutex>
 
-#include "addin/impress/AddInLibrary.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/office/OfficeContext.h"
+#include "vistrel/impress/AddInLibrary.h"
 
 namespace lanterra::vistrel::impress {
 

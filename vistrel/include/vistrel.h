@@ -1,12 +1,12 @@
 /* Vistrel (libvistrel.so): the presentation add-in as the presentation
  * program loads it. Registration writes the per-user add-in entry the program
  * reads at start-up; the add-in object itself is a lanterra::vistrel::AddIn of
- * addin/HostPort.h, which the program's side drives through that port.
+ * vistrel/HostPort.h, which the program's side drives through that port.
  *
  * The exports have C linkage and C types, and nothing throws across them, but
  * the boundary is not C as a whole: the object DllGetClassObject hands out is
  * a C++ object with virtual functions. Only a C++ caller built against the
- * same addin/HostPort.h, with a compiler of the same C++ ABI (the Itanium
+ * same vistrel/HostPort.h, with a compiler of the same C++ ABI (the Itanium
  * ABI of GCC and Clang on Linux) and the same standard library, may use it;
  * any other caller can only hand it back to VistrelReleaseObject. */
 #ifndef VISTREL_H

@@ -1,4 +1,4 @@
-#include "addin/testing/ScriptedHost.h"
+#include "vistrel/testing/ScriptedHost.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <mutex>
 #include <sstream>
 
-#include "addin/host/AddInGate.h"
 #include "office/BmpFile.h"
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/ForwardingUi.h"
+#include "vistrel/host/AddInGate.h"
 
 namespace lanterra::vistrel::testing {
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addin/HostPort.h"
+#include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel::testing {
 
@@ -72,7 +72,7 @@ class ScriptedHost {
     ScreenInfo& screen();
 
     // The add-in connection. connect() keeps the add-in until disconnect().
-    // Every call into the add-in passes one gate (addin/host/AddInGate.h) on
+    // Every call into the add-in passes one gate (vistrel/host/AddInGate.h) on
     // the thread that made the host: a disconnection asked for while a call
     // of the add-in runs (from the pump hook) is carried out once the
     // outermost call has returned.

@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "addin/AddInDesigner1.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/VistrelFixture.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/AddInDesigner1.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "addin/host/AddInGate.h"
+#include "vistrel/host/AddInGate.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "addin/AddInState.h"
-#include "addin/NetsetraLibrary.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/TickTimer.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/NetsetraLibrary.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/TickTimer.h"
 
 namespace lanterra::vistrel::testing {
 

@@ -2,10 +2,10 @@
 // command states, the first start and the removal by the user.
 #include <gtest/gtest.h>
 
-#include "addin/ButtonFaces.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/VistrelFixture.h"
+#include "vistrel/ButtonFaces.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <thread>
 
-#include "addin/ConnectSelect.h"
-#include "addin/frmPjSearchCallDlg.h"
-#include "addin/tests/VistrelFixture.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/frmPjSearchCallDlg.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <thread>
 
-#include "addin/tests/VistrelFixture.h"
-#include "addin/tool/HostScript.h"
+#include "vistrel/tests/VistrelFixture.h"
+#include "vistrel/tool/HostScript.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "addin/IpAddressEntry.h"
+#include "vistrel/IpAddressEntry.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "addin/PathsAndSettings.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

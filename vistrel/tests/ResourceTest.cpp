@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "addin/QuorvexLibrary.h"
-#include "addin/Resource.h"
-#include "addin/catalogue/CatalogueTable.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/AddinSandbox.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/Resource.h"
+#include "vistrel/catalogue/CatalogueTable.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

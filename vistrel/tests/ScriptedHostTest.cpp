@@ -1,11 +1,11 @@
 // The scripted program itself: what tests of the add-in rely on.
 #include <gtest/gtest.h>
 
-#include "addin/testing/ScriptedHost.h"
-#include "addin/tests/AddinSandbox.h"
 #include "office/BmpFile.h"
 #include "office/testing/SyntheticSlide.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/testing/ScriptedHost.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel::testing {
 namespace {

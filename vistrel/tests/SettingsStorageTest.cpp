@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "addin/NetsetraLibrary.h"
-#include "addin/PathsAndSettings.h"
-#include "addin/QuorvexLibrary.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "vistrel/NetsetraLibrary.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

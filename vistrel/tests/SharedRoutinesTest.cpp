@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "addin/Resource.h"
-#include "addin/SharedRoutines.h"
-#include "addin/tests/AddinSandbox.h"
+#include "vistrel/Resource.h"
+#include "vistrel/SharedRoutines.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <thread>
 
-#include "addin/SlideExec.h"
-#include "addin/SlideShowTransfer.h"
-#include "addin/tests/VistrelFixture.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/SlideShowTransfer.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "addin/QuorvexLibrary.h"
-#include "addin/SlideExec.h"
-#include "addin/SlideShowTransfer.h"
-#include "addin/clsRegEdit.h"
-#include "addin/tests/VistrelFixture.h"
 #include "office/BmpFile.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NoCase.h"
+#include "vistrel/QuorvexLibrary.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/SlideShowTransfer.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

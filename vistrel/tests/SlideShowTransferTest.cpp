@@ -1,10 +1,10 @@
 // Image names and export sizes of the slides a show sends.
 #include <gtest/gtest.h>
 
-#include "addin/PathsAndSettings.h"
-#include "addin/SlideShowTransfer.h"
-#include "addin/tests/VistrelFixture.h"
 #include "platform/testing/CaseName.h"
+#include "vistrel/PathsAndSettings.h"
+#include "vistrel/SlideShowTransfer.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {

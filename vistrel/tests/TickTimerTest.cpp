@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "addin/TickTimer.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/TickTimer.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

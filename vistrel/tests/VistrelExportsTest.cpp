@@ -1,11 +1,11 @@
 // libvistrel.so loaded by name, as the presentation program loads it.
 #include <gtest/gtest.h>
 
-#include "addin/HostPort.h"
-#include "addin/include/vistrel.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "vistrel/HostPort.h"
+#include "vistrel/include/vistrel.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -11,17 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "addin/AddInDesigner1.h"
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/ConnectSelect.h"
-#include "addin/SearchLibrary.h"
-#include "addin/SlideExec.h"
-#include "addin/testing/ScriptedHost.h"
-#include "addin/tests/AddinSandbox.h"
 #include "imaging/Image.h"
 #include "office/testing/SyntheticSlide.h"
-#include "tools/pjsim/Simulator.h"
+#include "pjsim/Simulator.h"
+#include "vistrel/AddInDesigner1.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/ConnectSelect.h"
+#include "vistrel/SearchLibrary.h"
+#include "vistrel/SlideExec.h"
+#include "vistrel/testing/ScriptedHost.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel::testing {
 

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "addin/WorkFolder.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/fs/FileSystem.h"
+#include "vistrel/WorkFolder.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "addin/clsRegEdit.h"
-#include "addin/tests/AddinSandbox.h"
 #include "platform/registry/Registry.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "addin/clsRegEdit.h"
-#include "addin/frmPVSet.h"
-#include "addin/tests/AddinSandbox.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/frmPVSet.h"
+#include "vistrel/tests/AddinSandbox.h"
 
 namespace lanterra::vistrel {
 namespace {

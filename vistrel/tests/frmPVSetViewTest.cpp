@@ -16,17 +16,17 @@
 #include <QTest>
 #include <set>
 
-#include "addin/clsRegEdit.h"
-#include "addin/tests/AddinSandbox.h"
-#include "addin/views/frmPVSetView.h"
 #include "platform/ui/tests/Screenshot.h"
+#include "vistrel/clsRegEdit.h"
+#include "vistrel/tests/AddinSandbox.h"
+#include "vistrel/views/frmPVSetView.h"
 
 namespace lanterra::vistrel {
 namespace {
 
 QApplication& application() {
     static int argc = 1;
-    static char name[] = "addin_tests";
+    static char name[] = "vistrel_tests";
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

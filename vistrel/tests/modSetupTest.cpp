@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "addin/modSetup.h"
+#include "vistrel/modSetup.h"
 
 namespace lanterra::vistrel {
 namespace {

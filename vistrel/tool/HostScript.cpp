@@ -1,4 +1,4 @@
-#include "addin/tool/HostScript.h"
+#include "vistrel/tool/HostScript.h"
 
 #include <chrono>
 #include <istream>
@@ -6,13 +6,13 @@
 #include <sstream>
 #include <thread>
 
-#include "addin/AddInDesigner1.h"
-#include "addin/AddInState.h"
-#include "addin/CommandBarSetup.h"
-#include "addin/testing/ScriptedHost.h"
-#include "addin/views/frmPVSetView.h"
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/Ui.h"
+#include "vistrel/AddInDesigner1.h"
+#include "vistrel/AddInState.h"
+#include "vistrel/CommandBarSetup.h"
+#include "vistrel/testing/ScriptedHost.h"
+#include "vistrel/views/frmPVSetView.h"
 
 namespace lanterra::vistrel::tool {
 

@@ -1,12 +1,12 @@
 // vistrel-host: runs the add-in on the scripted presentation program from a
-// script of steps (addin/tool/HostScript.h), so that the whole road of a show
+// script of steps (vistrel/tool/HostScript.h), so that the whole road of a show
 // can be watched against a projector or pjsim without a presentation program.
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
-#include "addin/tool/HostScript.h"
 #include "platform/version/ProgramVersion.h"
+#include "vistrel/tool/HostScript.h"
 
 int main(int argc, char** argv) {
     if (lanterra::version::versionAsked(argc, argv))

@@ -4,9 +4,9 @@
 #include <string>
 #include <type_traits>
 
-#include "addin/frmPVSet.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/office/Form.h"
+#include "vistrel/frmPVSet.h"
 
 namespace lanterra::vistrel {
 

@@ -1,4 +1,4 @@
-#include "addin/views/frmPVSetView.h"
+#include "vistrel/views/frmPVSetView.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "addin/frmPVSet.h"
+#include "vistrel/frmPVSet.h"
 
 namespace lanterra::vistrel {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <vector>
 
-#include "pjctl/watch/FileSearch.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/SandboxTest.h"
+#include "quorvex/watch/FileSearch.h"
 
 namespace lanterra::pjctl::watch {
 namespace {

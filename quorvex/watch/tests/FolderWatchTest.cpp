@@ -7,10 +7,10 @@
 #include <fstream>
 #include <thread>
 
-#include "pjctl/watch/FolderWatch.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/SandboxTest.h"
 #include "platform/testing/ThreadCount.h"
+#include "quorvex/watch/FolderWatch.h"
 
 namespace lanterra::pjctl::watch {
 namespace {

@@ -1,20 +1,17 @@
 // pjctl watch: one projector's state asked at an interval, a JSON line on
 // standard output whenever it changes or the projector stops or starts
-// answering. Runs in a child process of its own until told to stop.
+// answering. Runs in a child process of its own until told to stop. The loop
+// is the same for every protocol; each protocol's part is a WatchedLink
+// (QuorvexWatch.h, PjLinkWatch.h), chosen by the caller.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "pjctl/tool/ProjectorLink.h"
-#include "pjctl/tool/Report.h"
-#include "pjctl/tool/ToolArgs.h"
+#include "pjctl/Report.h"
 
 namespace lanterra::pjctl::tool {
-
-// Watches device until stopRequested(); returns the exit status (0).
-int watchProjector(const DeviceAddress& device, const Request& request);
 
 // One projector as a watch sees it, whatever its protocol.
 class WatchedLink {

@@ -1,7 +1,7 @@
 # Turns the two language files into a C++ table sorted by run-time id, so that the
 # catalogue is compiled in and looked up without parsing at start-up.
-# Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P generate.cmake
-# [-DNAMESPACE=lanterra::pictavo::catalogue -DHEADER=converter/catalogue/CatalogueTable.h]
+# Usage: cmake -DJAPANESE=ja.txt -DENGLISH=en.txt -DOUTPUT=table.cpp -P GenerateCatalogue.cmake
+# [-DNAMESPACE=lanterra::pictavo::catalogue -DHEADER=pictavo/catalogue/CatalogueTable.h]
 # [-DNAMES=names.txt -DNAMES_OUTPUT=MessageIds.h -DNAMES_NAMESPACE=lanterra::pictavo::msg]
 # (another catalogue in the same format names its own namespace and header).
 # With NAMES, the named ids also become a header of constants; a name whose id
@@ -11,12 +11,12 @@ if(NOT DEFINED NAMESPACE)
   set(NAMESPACE "lanterra::pictavo::catalogue")
 endif()
 if(NOT DEFINED HEADER)
-  set(HEADER "converter/catalogue/CatalogueTable.h")
+  set(HEADER "pictavo/catalogue/CatalogueTable.h")
 endif()
 
 foreach(required JAPANESE ENGLISH OUTPUT)
   if(NOT DEFINED ${required})
-    message(FATAL_ERROR "generate.cmake: -D${required}=... is missing")
+    message(FATAL_ERROR "GenerateCatalogue.cmake: -D${required}=... is missing")
   endif()
 endforeach()
 
@@ -149,7 +149,7 @@ if(NOT DEFINED NAMES)
   return()
 endif()
 if(NOT DEFINED NAMES_OUTPUT)
-  message(FATAL_ERROR "generate.cmake: -DNAMES_OUTPUT=... is missing")
+  message(FATAL_ERROR "GenerateCatalogue.cmake: -DNAMES_OUTPUT=... is missing")
 endif()
 if(NOT DEFINED NAMES_NAMESPACE)
   set(NAMES_NAMESPACE "lanterra::pictavo::msg")
