@@ -22,7 +22,7 @@ class IndexSandbox : public ConverterSandbox {
         std::filesystem::create_directories(card());
         std::filesystem::create_directories(root_ / "drives" / "f");
         const std::filesystem::path kit =
-            std::filesystem::path(LANTERRA_SOURCE_DIR) / "converter" / "Panoset";
+            std::filesystem::path(LANTERRA_SOURCE_DIR) / "pictavo" / "Panoset";
         if (std::filesystem::exists(kit))
             std::filesystem::copy(kit, root_ / "program" / "Panoset",
                                   std::filesystem::copy_options::recursive);
