@@ -22,10 +22,11 @@ class IndexSandbox : public ConverterSandbox {
         std::filesystem::create_directories(card());
         std::filesystem::create_directories(root_ / "drives" / "f");
         const std::filesystem::path kit =
-            std::filesystem::path(LANTERRA_SOURCE_DIR) / "converter" / "Panoset";
-        if (std::filesystem::exists(kit))
-            std::filesystem::copy(kit, root_ / "program" / "Panoset",
-                                  std::filesystem::copy_options::recursive);
+            std::filesystem::path(LANTERRA_SOURCE_DIR) / "pictavo" / "Panoset";
+        // Without the kit every table page and multi file fails, for no fault of the code.
+        ASSERT_TRUE(std::filesystem::exists(kit)) << kit;
+        std::filesystem::copy(kit, root_ / "program" / "Panoset",
+                              std::filesystem::copy_options::recursive);
         ResetIndexItems();
         ResetOverwriteState();
         progressWindow().Unload();
