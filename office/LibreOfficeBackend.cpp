@@ -114,6 +114,26 @@ struct LoadOutcome {
     std::string error;
 };
 
+// LibreOffice opens whatever it is given: a file no presentation filter
+// takes (a broken download, a text file, a zip of something else, a text
+// document under a presentation's name) is loaded as a text document, whose
+// page would come out as a slide. Its PDF export names the kind of document
+// it loaded (the office module whose document service the model supports) as
+// the PDF's Creator: slides come only from a presentation or a drawing.
+bool isSlideDocument(std::string_view creator) {
+    for (std::string_view module : {"Impress", "Draw"}) {
+        const auto at = creator.find(module);
+        if (at == std::string_view::npos) continue;
+        // A word of its own ("Impress", "LibreOffice Impress"), not part of another.
+        const size_t end = at + module.size();
+        const auto letter = [&](size_t i) {
+            return std::isalpha(static_cast<unsigned char>(creator[i])) != 0;
+        };
+        if ((at == 0 || !letter(at - 1)) && (end == creator.size() || !letter(end))) return true;
+    }
+    return false;
+}
+
 LoadOutcome convertWithSoffice(const stdfs::path& source) {
     LoadOutcome result;
     WorkFolder work;
@@ -171,7 +191,15 @@ LoadOutcome convertWithSoffice(const stdfs::path& source) {
         return result;
     }
     result.pdf = PdfDocument::load(std::move(*bytes), &result.error);
-    if (result.pdf) result.status = Status::Ok;
+    if (!result.pdf) return result;
+    if (const std::string kind = result.pdf->creator(); !isSlideDocument(kind)) {
+        result.pdf.reset();
+        result.error =
+            source.string() + " is not a presentation: LibreOffice opened it as " +
+            (kind.empty() ? std::string("a document of no known kind") : "a " + kind + " document");
+        return result;
+    }
+    result.status = Status::Ok;
     return result;
 }
 

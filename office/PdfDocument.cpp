@@ -5,6 +5,7 @@
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
 #include <Stream.h>
+#include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
 
 #include <climits>
@@ -119,6 +120,23 @@ std::optional<BgrImage> PdfDocument::render(int index, int width, int height) co
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = drawn->getDataPtr() + static_cast<ptrdiff_t>(y) * drawn->getRowSize();
         out.pixels.insert(out.pixels.end(), row, row + rowBytes);
+    }
+    return out;
+}
+
+std::string PdfDocument::creator() const {
+    const std::unique_ptr<GooString> entry = impl_->doc->getDocInfoCreator();
+    if (!entry) return {};
+    const std::string& text = entry->toStr();
+    // A text string is UTF-16BE behind its byte-order mark, or one byte a
+    // character; the program names wanted here are plain ASCII either way.
+    const bool wide = GooString::hasUnicodeMarker(text);
+    const size_t step = wide ? 2 : 1;
+    std::string out;
+    for (size_t i = wide ? 2 : 0; i + step - 1 < text.size(); i += step) {
+        const bool ascii = !wide || text[i] == '\0';
+        const auto c = static_cast<unsigned char>(text[i + step - 1]);
+        if (ascii && c >= 0x20 && c < 0x7F) out.push_back(static_cast<char>(c));
     }
     return out;
 }

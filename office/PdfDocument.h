@@ -32,6 +32,9 @@ class PdfDocument {
     // Page index rendered to exactly width x height pixels on white; each axis
     // is scaled on its own, so a page of another shape is stretched to fit.
     std::optional<BgrImage> render(int index, int width, int height) const;
+    // The document information's Creator (the program the document was made
+    // in), its ASCII characters only; empty when there is none.
+    std::string creator() const;
 
   private:
     struct Impl;

@@ -17,7 +17,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/fs/FileSystem.h"
+
 namespace lanterra::pictavo {
+
+// A change a rollback could not take back: the file or folder, and why.
+struct NotRestored {
+    std::string path;
+    std::string reason;
+    friend bool operator==(const NotRestored&, const NotRestored&) = default;
+};
 
 class CardChanges {
   public:
@@ -26,8 +35,8 @@ class CardChanges {
     // The run has finished: nothing is taken back any more.
     void commit();
     // Takes back every recorded change, newest first, and stops recording.
-    // False when some change could not be taken back.
-    bool rollBack();
+    // Returns what could not be taken back (empty: the card is as it was).
+    std::vector<NotRestored> rollBack();
     bool recording() const { return recording_; }
 
     // Before the file at path is written, replaced or deleted: remembers
@@ -46,7 +55,9 @@ class CardChanges {
         std::string path;
         std::string source;                // MovedIn: where the image came from
         std::optional<std::string> bytes;  // File: the old content; nullopt: it was not there
-        bool unreadable = false;           // File: there, but could not be read: leave it alone
+        // File: there, but its content could not be read. Its size and time
+        // tell whether the run changed it after all.
+        std::optional<fs::DirEntry> unreadable;
     };
     // True when path was recorded already; records it otherwise.
     bool known(std::string_view path);

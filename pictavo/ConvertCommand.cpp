@@ -256,6 +256,7 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
     if (result.empty()) {
         DeleteTemporaryFiles();
         err << "pictavo-cli convert: no slide was converted\n";
+        if (parsed->json) PrintCreationJson(out, Lower(name.path), false, 0, {});
         return kExitFailed;
     }
 
@@ -265,22 +266,24 @@ int RunConvertCommand(const std::vector<std::string>& rawArgs, std::ostream& out
     items.sources = images;
     auto terminalQuestions = start.ask ? AskOverwriteOnTerminal() : nullptr;
     progressWindow().setView(std::make_shared<CreationProgress>(terminal));
-    const bool created = CreateIndex(name.path, start);
+    std::vector<NotRestored> notRestored;
+    const bool created = CreateIndex(name.path, start, notRestored);
     terminal.finish();
     progressWindow().setView(nullptr);
     progressWindow().Unload();
     terminalQuestions.reset();
     // Images that index creation did not move stay in the work folder otherwise.
     DeleteTemporaryFiles();
+    if (parsed->json) PrintCreationJson(out, Lower(name.path), created, images.size(), notRestored);
+    // What a failed run left changed on the card is told whatever stopped it.
+    if (!created) PrintCreationFailure(err, "convert", Lower(name.path), notRestored);
     // Creation, once begun, was finished: a stop in its middle would leave a
     // half-made index on the card.
     if (const int status = interrupted()) return status;
-    if (!created) {
-        err << "pictavo-cli convert: " << Lower(name.path) << " was not created\n";
-        return kExitFailed;
-    }
-    out << Lower(name.path) << ": " << images.size() << (images.size() == 1 ? " slide" : " slides")
-        << "\n";
+    if (!created) return kExitFailed;
+    if (!parsed->json)
+        out << Lower(name.path) << ": " << images.size()
+            << (images.size() == 1 ? " slide" : " slides") << "\n";
     return kExitDone;
 }
 

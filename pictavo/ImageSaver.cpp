@@ -215,7 +215,6 @@ int16_t storeUnderNextName(const SaveTarget& target, std::string& currentName, s
     auto name = NextFreeFileName(target.folder, currentName);
     if (!name) return kSaveNoName;
     currentName = *name;
-    const std::string destination = target.folder + currentName;
     const EncodedImage encoded = encode();
     if (encoded.result != kSaved) return encoded.result;
     const std::string& bytes = encoded.bytes;
@@ -228,12 +227,26 @@ int16_t storeUnderNextName(const SaveTarget& target, std::string& currentName, s
             fs.deleteFile(temporary);
             return kSaveRefused;
         }
-        const bool wildcard = destination.find_first_of("*?") != std::string::npos;
-        if (!wildcard && fs.fileExists(destination)) fs.deleteFile(destination);
-        const bool copied = fs.copyFile(temporary, destination, false);
+        // The name is free by the listing, but another converter writing into
+        // the same folder may take it first: the file is put in place only
+        // where no file of that name is, and the next free name is taken when
+        // one came in between. Nobody's file is deleted or written over.
+        std::string destination = target.folder + *name;
+        bool copied = fs.copyFile(temporary, destination, true);
+        while (!copied && fs.attributes(destination)) {
+            const auto next = NextFreeFileName(target.folder, *name);
+            if (!next) {
+                fs.deleteFile(temporary);
+                return kSaveNoName;
+            }
+            if (*next == *name) break;  // taken, yet listed as free: no way on
+            name = next;
+            currentName = *name;
+            destination = target.folder + *name;
+            copied = fs.copyFile(temporary, destination, true);
+        }
         fs.deleteFile(temporary);
         if (copied) break;
-        fs.deleteFile(destination);
         if (!askRetryAfterFailedCopy()) return kSaveCancelled;
     }
 

@@ -294,14 +294,17 @@ int RunIndexCommand(const std::vector<std::string>& args, std::ostream& out, std
     ResetIndexItems();
     items.resize(static_cast<int>(staged.size()));
     items.sources = staged;
-    const bool created = CreateIndex(name.path, start);
+    std::vector<NotRestored> notRestored;
+    const bool created = CreateIndex(name.path, start, notRestored);
     if (terminal) overwriteDialog().setView(nullptr);
     cleanUp();  // what was not moved
+    if (options->json)
+        PrintCreationJson(out, Lower(name.path), created, staged.size(), notRestored);
     if (!created) {
-        err << "pictavo-cli index: " << Lower(name.path) << " was not created\n";
+        PrintCreationFailure(err, "index", Lower(name.path), notRestored);
         return kExitFailed;
     }
-    out << Lower(name.path) << ": " << staged.size() << " slides\n";
+    if (!options->json) out << Lower(name.path) << ": " << staged.size() << " slides\n";
     return kExitDone;
 }
 
@@ -330,6 +333,29 @@ bool CheckDriveForWriting(char letter, const char* command, std::ostream& err) {
 
 std::shared_ptr<void> EchoMessagesTo(std::ostream& err) {
     return std::make_shared<EchoScope>(err);
+}
+
+void PrintCreationJson(std::ostream& out, const std::string& index, bool created, size_t slides,
+                       const std::vector<NotRestored>& notRestored) {
+    nlohmann::json result;
+    result["index"] = index;
+    result["created"] = created;
+    result["slides"] = created ? slides : 0;
+    result["notRestored"] = nlohmann::json::array();
+    for (const auto& file : notRestored)
+        result["notRestored"].push_back({{"path", file.path}, {"reason", file.reason}});
+    out << result.dump(2) << "\n";
+}
+
+void PrintCreationFailure(std::ostream& err, const char* command, const std::string& index,
+                          const std::vector<NotRestored>& notRestored) {
+    err << "pictavo-cli " << command << ": " << index << " was not created";
+    if (notRestored.empty()) {
+        err << "\n";
+        return;
+    }
+    err << " and the card could not be put back as it was:\n";
+    for (const auto& file : notRestored) err << "  " << file.path << ": " << file.reason << "\n";
 }
 
 std::shared_ptr<void> AskOverwriteOnTerminal() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pictavo/CardChanges.h"
+
 namespace lanterra::pictavo {
 
 // Each returns the process exit code: 0 done, 1 the operation failed (the
@@ -37,6 +39,14 @@ std::optional<char> OpenDriveArgument(const std::string& arg, std::ostream& err,
 bool CheckDriveForWriting(char letter, const char* command, std::ostream& err);
 // Message boxes other than plain information are printed to err.
 std::shared_ptr<void> EchoMessagesTo(std::ostream& err);
+// How a command that writes an index ends, for scripts (--json): the index,
+// whether it was made, its slides, and what a failed run could not take back.
+void PrintCreationJson(std::ostream& out, const std::string& index, bool created, size_t slides,
+                       const std::vector<NotRestored>& notRestored);
+// The closing line of a failed creation on err: the index was not made and,
+// when so, that the card was not put back whole (the files and why follow).
+void PrintCreationFailure(std::ostream& err, const char* command, const std::string& index,
+                          const std::vector<NotRestored>& notRestored);
 // Same-name questions are asked on the terminal (when stdin is one and the UI
 // is headless); null guard when they are not.
 std::shared_ptr<void> AskOverwriteOnTerminal();

@@ -346,6 +346,19 @@ bool CreateIndex(std::string_view indexPath) {
 }
 
 bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
+    std::vector<NotRestored> notRestored;
+    return CreateIndex(indexPath, initial, notRestored);
+}
+
+std::string NotRestoredText(const std::vector<NotRestored>& notRestored) {
+    std::string text = "The card could not be put back as it was. Left changed:";
+    for (const auto& file : notRestored) text += "\n" + file.path + ": " + file.reason;
+    return text;
+}
+
+bool CreateIndex(std::string_view indexPath, const OverwriteState& initial,
+                 std::vector<NotRestored>& notRestored) {
+    notRestored.clear();
     auto& items = indexItems();
     items.resize(items.count);
     std::fill(items.flags.begin(), items.flags.end(), int16_t{0});
@@ -374,8 +387,10 @@ bool CreateIndex(std::string_view indexPath, const OverwriteState& initial) {
         if (created) {
             changes.commit();
         } else {
-            changes.rollBack();
+            notRestored = changes.rollBack();
             fsys::fileSystem().syncDrive(DriveRoot(indexPath));
+            // Never as if the card were as before: the user learns what to check.
+            if (!notRestored.empty()) IndexMessage(NotRestoredText(notRestored), ui::Icon::Stop);
         }
         if (created) {
             progressWindow().Reset();

@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pictavo/CardChanges.h"
 #include "pictavo/frmIndexOwrite.h"
 
 namespace lanterra::imaging {
@@ -14,8 +16,6 @@ class Image;
 
 namespace lanterra::pictavo {
 
-class CardChanges;
-
 // Runs one creation for X:\name.idx from the item list (count and sources
 // filled). Success and failure are shown in message boxes; returns true when
 // "Index has been created." was shown.
@@ -23,6 +23,12 @@ bool CreateIndex(std::string_view indexPath);
 // The same, with the overwrite state the run starts from (a batch run that
 // answers every same-name question in advance).
 bool CreateIndex(std::string_view indexPath, const OverwriteState& initial);
+// The same, telling what a failed run could not take back on the card (shown
+// in a message box as well); empty when the card is as the run found it.
+bool CreateIndex(std::string_view indexPath, const OverwriteState& initial,
+                 std::vector<NotRestored>& notRestored);
+// The text that tells the user which files a failed run left changed.
+std::string NotRestoredText(const std::vector<NotRestored>& notRestored);
 
 // The creation steps, each showing its own messages and recording what it
 // changes on the card in changes; false ends the run.

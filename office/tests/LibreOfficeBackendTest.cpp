@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -279,8 +281,8 @@ TEST_F(LibreOfficeBackendTest, BadInputFails) {
 }
 
 TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
-    put(root_ / "made.pdf",
-        makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}}));
+    put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}, {720, 540, 0, 1, 0}, {720, 540, 0, 0, 1}},
+                                    testing::kImpressCreator));
     fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/talk.pdf\"");
     put(driveE() / "talk.pptx", "PK not really");
     auto p = app_->open("E:\\TALK.PPTX");
@@ -304,7 +306,7 @@ TEST_F(LibreOfficeBackendTest, SofficeRunsWithItsOwnProfileAndHiddenSlides) {
 // Two conversions at once (a script converting decks side by side) would
 // share one profile, and the second LibreOffice would end with an error.
 TEST_F(LibreOfficeBackendTest, AProfileInUseGivesTheConversionOneOfItsOwn) {
-    put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}}));
+    put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}}, testing::kImpressCreator));
     fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/talk.pdf\"");
     put(driveE() / "talk.pptx", "PK not really");
     const auto shared = root_ / "appdata" / "lanterra" / "lo-profile";
@@ -382,6 +384,40 @@ TEST_F(LibreOfficeBackendTest, DyingOrUselessSofficeFailsTheOpen) {
     EXPECT_FALSE(processRuns(child));
 }
 
+// LibreOffice loads a file no presentation filter takes as a text document
+// and exports its page all the same: only what it opened as a presentation
+// or a drawing becomes slides.
+TEST_F(LibreOfficeBackendTest, OnlyWhatTheOfficeOpensAsSlidesIsAPresentation) {
+    put(root_ / "deck.pptx", "x");
+    const struct {
+        const char* creator;
+        bool slides;
+    } cases[] = {
+        {testing::kImpressCreator, true},
+        {"(Draw)", true},
+        {"(LibreOffice Impress)", true},
+        {"<FEFF005700720069007400650072>", false},  // Writer
+        {"(Calc)", false},
+        {"(Math)", false},
+        {"(Impressum)", false},
+        {"()", false},
+        {"", false},  // no Creator at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.creator);
+        put(root_ / "made.pdf", makePdf({{720, 540, 1, 0, 0}}, c.creator));
+        fakeSoffice("cp '" + (root_ / "made.pdf").string() + "' \"$outdir/deck.pdf\"");
+        const auto p = app_->open((root_ / "deck.pptx").string());
+        EXPECT_EQ(p.ok(), c.slides);
+        if (!c.slides) {
+            EXPECT_EQ(p.status, Status::Failed);
+            EXPECT_NE(app_->lastError().find("is not a presentation"), std::string::npos)
+                << app_->lastError();
+        }
+        EXPECT_FALSE(workFoldersLeft());
+    }
+}
+
 TEST_F(LibreOfficeBackendTest, SofficeIsAvailableOnlyAsAnExecutable) {
     ::setenv("LANTERRA_SOFFICE", "/nonexistent/soffice", 1);
     EXPECT_FALSE(sofficeAvailable());
@@ -450,7 +486,13 @@ class RealLibreOfficeTest : public LibreOfficeBackendTest {
             tool + " --slides 2 --aspect 16:9 '" + (decks_ / "wide.fodp").string() + "'";
         const std::string classic = tool + " --slides 3 --aspect 4:3 --hidden 2 --pptx '" +
                                     (decks_ / "classic.fodp").string() + "'";
-        made_ = std::system(wide.c_str()) == 0 && std::system(classic.c_str()) == 0;
+        // A text document, made by the office itself.
+        std::ofstream(decks_ / "letter.txt") << "Dear reader,\nthis is a letter.\n";
+        const std::string letter = "cd '" + decks_.string() + "' && '" + sofficeProgram() +
+                                   "' -env:UserInstallation=" + fileUrl(decks_ / "profile") +
+                                   " --headless --convert-to odt letter.txt >/dev/null 2>&1";
+        made_ = std::system(wide.c_str()) == 0 && std::system(classic.c_str()) == 0 &&
+                std::system(letter.c_str()) == 0 && stdfs::exists(decks_ / "letter.odt");
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -535,11 +577,61 @@ TEST_F(RealLibreOfficeTest, WideOdpPageIsWholePoints) {
     expectColour(*img, 4, 4, kDeckColours[1][0], kDeckColours[1][1], kDeckColours[1][2]);
 }
 
-TEST_F(RealLibreOfficeTest, DamagedPresentationFails) {
-    put(root_ / "damaged.pptx", "PK\x03\x04 this zip ends here");
-    auto p = app_->open((root_ / "damaged.pptx").string());
-    EXPECT_FALSE(p.ok());
-    EXPECT_FALSE(workFoldersLeft());
+// A zip archive holding one stored file.
+std::string zipOf(const std::string& name, const std::string& content) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : content) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+        return out;
+    };
+    const auto size = static_cast<uint32_t>(content.size());
+    const auto nameSize = static_cast<uint32_t>(name.size());
+    const std::string sizes = le(crc, 4) + le(size, 4) + le(size, 4) + le(nameSize, 2) + le(0, 2);
+    const std::string local =
+        "PK\x03\x04" + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes + name + content;
+    const std::string central = "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) +
+                                le(0, 4) + sizes + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                                le(0, 4) + name;
+    return local + central + "PK\x05\x06" + le(0, 4) + le(1, 2) + le(1, 2) +
+           le(static_cast<uint32_t>(central.size()), 4) +
+           le(static_cast<uint32_t>(local.size()), 4) + le(0, 2);
+}
+
+// Files that are no presentation, however they are named: LibreOffice opens
+// most of them as a text document, which must not come out as a slide.
+TEST_F(RealLibreOfficeTest, WhatIsNoPresentationFailsTheOpen) {
+    std::string noise(6000, '\0');
+    std::mt19937 random(35);
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string pptx = get(decks_ / "classic.pptx");
+    ASSERT_GT(pptx.size(), 1000u);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"noise.pptx", noise},
+        {"noise.ppt", noise},
+        {"noise.odp", noise},
+        {"notes.pptx", "Slides for Monday:\n1. Welcome\n2. Budget\n"},
+        {"photos.pptx", zipOf("photo.txt", "not a slide in here\n")},
+        {"cut.pptx", pptx.substr(0, pptx.size() / 2)},
+        {"letter.odp", get(decks_ / "letter.odt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(root_ / c.name, c.bytes);
+        const auto p = app_->open((root_ / c.name).string());
+        EXPECT_FALSE(p.ok());
+        EXPECT_EQ(p.status, Status::Failed);
+        EXPECT_FALSE(app_->lastError().empty());
+        EXPECT_FALSE(workFoldersLeft());
+    }
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ struct PdfPage {
     double r, g, b;        // fill colour, 0..1
 };
 
-// A PDF of the numbered objects (object 1 the catalogue), with a correct xref
-// table.
-inline std::string assemblePdf(const std::vector<std::string>& objects) {
+// A PDF of the numbered objects (object 1 the catalogue, object `info` the
+// document information when not 0), with a correct xref table.
+inline std::string assemblePdf(const std::vector<std::string>& objects, size_t info = 0) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -29,13 +29,18 @@ inline std::string assemblePdf(const std::vector<std::string>& objects) {
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
         pdf += entry;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" +
+           (info ? " /Info " + std::to_string(info) + " 0 R" : std::string()) + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
-// A PDF whose pages are filled with one colour each.
-inline std::string makePdf(const std::vector<PdfPage>& pages) {
+// "Impress" as LibreOffice writes a PDF's Creator: UTF-16BE behind its mark.
+inline constexpr const char* kImpressCreator = "<FEFF0049006D00700072006500730073>";
+
+// A PDF whose pages are filled with one colour each; with a creator (a PDF
+// string as written: "(Writer)", "<FEFF...>"), its document information names it.
+inline std::string makePdf(const std::vector<PdfPage>& pages, const std::string& creator = "") {
     std::vector<std::string> objects;
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
@@ -53,7 +58,9 @@ inline std::string makePdf(const std::vector<PdfPage>& pages) {
         objects.push_back("<< /Length " + std::to_string(content.str().size()) + " >>\nstream\n" +
                           content.str() + "\nendstream");
     }
-    return assemblePdf(objects);
+    if (creator.empty()) return assemblePdf(objects);
+    objects.push_back("<< /Creator " + creator + " /Producer (LibreOffice 7.4) >>");
+    return assemblePdf(objects, objects.size());
 }
 
 }  // namespace lanterra::office::testing

@@ -6,12 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 
+#include "office/LibreOfficeBackend.h"
+#include "office/OfficeFactory.h"
+#include "pictavo/CliArgs.h"
 #include "pictavo/IndexBase.h"
+#include "pictavo/PptConvert.h"
 #include "pictavo/RunFolder.h"
 #include "pictavo/frmConvDialog.h"
 #include "pictavo/tests/ConversionSandbox.h"
+#include "pictavo/tests/ConverterSandbox.h"
 
 namespace lanterra::pictavo::testing {
 namespace {
@@ -165,6 +171,63 @@ TEST_F(ConvertCommandTest, NoProgramRegistered) {
     std::filesystem::create_directories(root_ / "registry");
     EXPECT_EQ(run({deck(), "--drive", "E:", "--name", "x"}), 1);
     EXPECT_NE(err_.str().find("has not been installed"), std::string::npos) << err_.str();
+}
+
+// With the real presentation program: a file that is no presentation, or a
+// PDF Poppler cannot read, is refused with the converter's message for a
+// presentation it cannot open, from the command line and in the windows, and
+// nothing reaches the card.
+class ConvertDamagedFile : public ConverterSandbox {
+  protected:
+    void SetUp() override {
+        ConverterSandbox::SetUp();
+        std::filesystem::create_directories(root_ / "drives" / "e");
+        ASSERT_EQ(lanterra::office::registerProgId("com.sun.star.ServiceManager",
+                                                   "{2E4A4A27-6F4B-4F53-9E4C-4C414E544552}",
+                                                   lanterra::office::kLibreOfficeBackend),
+                  lanterra::office::Status::Ok);
+    }
+};
+
+TEST_F(ConvertDamagedFile, IsRefusedAndTheCardStaysUntouched) {
+    std::string noise(6000, '\0');
+    std::mt19937 random(35);
+    for (char& c : noise) c = static_cast<char>(random());
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool needsOffice;
+        const char* why;  // the program's reason, after the system's message
+    } cases[] = {
+        {"noise.pptx", noise, true, "is not a presentation"},
+        {"broken.pdf", "%PDF-1.4\nthe rest of the download is missing\n", false,
+         "not a readable PDF"},
+    };
+    const auto card = root_ / "drives" / "e";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOffice && !lanterra::office::sofficeAvailable()) continue;
+        const auto file = root_ / "documents" / c.name;
+        put(file, c.bytes);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunConvertCommand({file.string(), "--drive", "E:", "--name", "bad"}, out, err),
+                  kExitFailed);
+        EXPECT_NE(err.str().find("There was an error in loading PowerPoint."), std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find(c.why), std::string::npos) << err.str();
+        EXPECT_TRUE(std::filesystem::is_empty(card));
+
+        // The windows: the conversion says the same and hands nothing on.
+        std::filesystem::remove(root_ / "ui.log");
+        ConvertParams params = ParamsFromSettings(windows(file), RunFolder() + "~PVT0000.PIC");
+        params.autoFlag = true;
+        EXPECT_EQ(GetImageFileList(params), "");
+        bool told = false;
+        for (const auto& e : log())
+            told = told || e.text == "Error:There was an error in loading PowerPoint.";
+        EXPECT_TRUE(told);
+        EXPECT_TRUE(std::filesystem::is_empty(card));
+    }
 }
 
 // Conversions at once, each in a process of its own as two pictavo-cli runs

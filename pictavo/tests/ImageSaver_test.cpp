@@ -1,6 +1,10 @@
 #include "pictavo/ImageSaver.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "imaging/Image.h"
 #include "pictavo/tests/ConversionSandbox.h"
@@ -216,6 +220,45 @@ TEST_F(ImageSaverTest, FailedCopyAsksRetryOrCancel) {
     EXPECT_EQ(savedImages(), std::vector<std::string>{"~PVT0000.PIC"});
     EXPECT_EQ(log().size(), 1u);
     EXPECT_TRUE(temporaryFiles().empty());
+}
+
+// Two converters saving into one folder at once, each in a process of its
+// own, find the same names free: every picture of both must be kept.
+TEST_F(ImageSaverTest, TwoConvertersSavingIntoOneFolderKeepEveryFile) {
+    constexpr int kEach = 40;
+    const int widths[] = {40, 48};  // tells whose picture a file holds
+    const std::string folder = RunFolder();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const int width : widths) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char byte;
+            (void)!::read(go[0], &byte, 1);  // both start at once
+            const img::Image p = picture(width, width * 3 / 4);
+            std::string current = "~PVT0000.PIC";
+            std::string list;
+            int saved = 0;
+            for (int i = 0; i < kEach; ++i)
+                saved += SaveImage(p, SaveTarget{folder, 6, 24, 2}, current, list) == kSaved;
+            ::_exit(saved);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // end of file: both go
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), kEach);
+    }
+    std::map<int, int> byWidth;
+    for (const auto& name : savedImages()) ++byWidth[loadHost(runFolder() / name).Width()];
+    EXPECT_EQ(byWidth, (std::map<int, int>{{widths[0], kEach}, {widths[1], kEach}}));
 }
 
 TEST_F(ImageSaverTest, NoTemporaryFileMeansRefused) {

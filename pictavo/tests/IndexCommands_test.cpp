@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "imaging/Image.h"
+#include "pictavo/CliArgs.h"
 #include "pictavo/ConvertCommand.h"
 #include "pictavo/IniFile.h"
 #include "pictavo/SettingsCommand.h"
 #include "pictavo/tests/IndexSandbox.h"
+#include "platform/fs/FaultyFileSystem.h"
 
 namespace lanterra::pictavo {
 namespace {
@@ -69,6 +71,35 @@ TEST_F(IndexCommandsTest, IndexListDeleteOnADriveLetter) {
     EXPECT_TRUE(filesUnder(card()).empty());
     EXPECT_EQ(run(RunDeleteCommand, {"--drive", "E:", "--name", "demo"}), 1);
     EXPECT_NE(err.str().find("e:\\demo.idx:  Cannot be found."), std::string::npos);
+}
+
+// A failed run that could not put the card back says which files, on stderr
+// and in --json, and fails.
+TEST_F(IndexCommandsTest, WhatAFailedRunLeftChangedIsReported) {
+    ASSERT_EQ(run(RunSettingsCommand, {"--set", "TableMultiFileMake=1"}), 0) << err.str();
+    put(card() / "demo" / "table" / "table9.jpg", "a page of an older index");
+    auto faulty =
+        std::make_shared<lanterra::fs::FaultyFileSystem>(lanterra::fs::makeHostFileSystem());
+    lanterra::fs::setFileSystem(faulty);
+    faulty->failReadsMatching("table9.jpg");
+    faulty->failWritesMatching("multi.jpg");
+    auto args = indexArgs("E:", "demo");
+    args.push_back("--json");
+    EXPECT_EQ(run(RunIndexCommand, args), kExitFailed);
+    const auto result = nlohmann::json::parse(out.str());
+    EXPECT_EQ(result["index"], "e:\\demo.idx");
+    EXPECT_EQ(result["created"], false);
+    ASSERT_EQ(result["notRestored"].size(), 1u) << out.str();
+    const std::string path = result["notRestored"][0]["path"];
+    const std::string reason = result["notRestored"][0]["reason"];
+    EXPECT_EQ(path, "E:\\DEMO\\TABLE\\table9.jpg");
+    EXPECT_EQ(reason, "deleted; its old content could not be read to put it back");
+    EXPECT_NE(err.str().find("pictavo-cli index: e:\\demo.idx was not created and the card could "
+                             "not be put back as it was:\n  " +
+                             path + ": " + reason + "\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(std::filesystem::exists(card() / "demo" / "table" / "table9.jpg"));
 }
 
 TEST_F(IndexCommandsTest, AFolderStandsForADrive) {

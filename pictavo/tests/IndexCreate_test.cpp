@@ -337,11 +337,58 @@ TEST_F(IndexCreateFaults, CancelOnAnUnreadableThumbnailEndsTheRun) {
     convert(1);
     faulty_->failReadsMatching("DEMO0001.JPG");
     answers("Cancel\n");
-    EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX"));
-    EXPECT_EQ(messageTexts().size(), 1u);
+    std::vector<NotRestored> notRestored;
+    EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX", OverwriteState{}, notRestored));
     // Taken back with the rest, but for the image that cannot be read, which
-    // therefore cannot go back to the work folder either.
+    // therefore cannot go back to the work folder either: the user is told.
     EXPECT_EQ(filesUnder(card()), (std::vector<std::string>{"demo/", "demo/demo0001.jpg"}));
+    const std::vector<NotRestored> expected = {
+        {"e:\\demo\\demo0001.jpg",
+         "could not be moved back to " + windows(runFolder()) + "\\~PVT0001.JPG"}};
+    EXPECT_TRUE(notRestored == expected) << NotRestoredText(notRestored);
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], NotRestoredText(expected));
+}
+
+// A file whose old content cannot be read cannot be put back: a run that
+// changed it says so; one that left it alone does not cry wolf.
+TEST_F(IndexCreateFaults, UnreadableOldContentIsReportedOnlyWhenTheRunChangedIt) {
+    struct Case {
+        const char* name;
+        const char* unreadable;  // on the card, read fails from the start
+        const char* failingWrite;
+        std::vector<std::string> notRestored;  // paths, with their reason's first word
+    };
+    const Case cases[] = {
+        {"a stale table page deleted, then the multi file fails",
+         "table9.jpg",
+         "multi.jpg",
+         {"E:\\DEMO\\TABLE\\table9.jpg deleted;"}},
+        {"the folder index cannot be read, so it is never written", "_master", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faulty_->clearFaults();
+        for (const auto& entry : std::filesystem::directory_iterator(card()))
+            std::filesystem::remove_all(entry.path());
+        put(card() / "demo" / "table" / "table9.jpg", "a page of an older index");
+        put(card() / "_master", "old.idx\r\n");
+        put(card() / "old.idx", "#RODUDIREZIZA_VOZIVA 2.0J INDEX FILE\r\n");
+        convert(2);
+        faulty_->failReadsMatching(c.unreadable);
+        if (*c.failingWrite) faulty_->failWritesMatching(c.failingWrite);
+        std::filesystem::remove(root_ / "ui.log");
+        std::vector<NotRestored> notRestored;
+        EXPECT_FALSE(CreateIndex("E:\\DEMO.IDX", OverwriteState{}, notRestored));
+        std::vector<std::string> got;
+        for (const auto& file : notRestored)
+            got.push_back(file.path + " " + file.reason.substr(0, file.reason.find(' ')));
+        EXPECT_EQ(got, c.notRestored);
+        const auto texts = messageTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back() == NotRestoredText(notRestored), !notRestored.empty());
+    }
 }
 
 TEST_F(IndexCreateFaults, TemporaryFilesOfTheRunAreGone) {

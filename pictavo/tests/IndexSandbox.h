@@ -23,9 +23,10 @@ class IndexSandbox : public ConverterSandbox {
         std::filesystem::create_directories(root_ / "drives" / "f");
         const std::filesystem::path kit =
             std::filesystem::path(LANTERRA_SOURCE_DIR) / "pictavo" / "Panoset";
-        if (std::filesystem::exists(kit))
-            std::filesystem::copy(kit, root_ / "program" / "Panoset",
-                                  std::filesystem::copy_options::recursive);
+        // Without the kit every table page and multi file fails, for no fault of the code.
+        ASSERT_TRUE(std::filesystem::exists(kit)) << kit;
+        std::filesystem::copy(kit, root_ / "program" / "Panoset",
+                              std::filesystem::copy_options::recursive);
         ResetIndexItems();
         ResetOverwriteState();
         progressWindow().Unload();
