@@ -71,7 +71,10 @@ PJLink (the same projector, also answering the open PJLink protocol):
   --pjlink-password P         ask for this password (default: none)
   --pjlink-class 1|2          the class answered (default 1)
   --pjlink-search [ADDRESS:]PORT  class 2: answer %2SRCH on UDP (ADDRESS
-                              0.0.0.0 by default hears broadcasts)
+                              0.0.0.0 by default hears broadcasts); answers
+                              and notices come from the --pjlink ADDRESS, with
+                              the MAC 02:PP:AA:AA:AA:AA made of its port and
+                              address
   --pjlink-notify ADDRESS:PORT    class 2: send status notices there (default:
                               UDP 4352 of the last client that sent a command)
 
