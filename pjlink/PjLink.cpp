@@ -2,6 +2,7 @@
 // decoding of each command's answer into the caller's buffers.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -192,12 +193,14 @@ PJLINK_API int PjLinkOpen(const char* host, int port, const char* password, int 
     std::string secret = password == nullptr ? "" : password;
     if (secret.size() > PJLINK_MAX_PASSWORD) return PJLINK_ERR_ARGUMENT;
     if (timeoutMs == 0) timeoutMs = PJLINK_DEFAULT_TIMEOUT_MS;
+    // One limit for the lookup, the connection, the greeting and the class.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint32_t address = 0;
-    int result = resolveHost(host, address, timeoutMs);
+    int result = resolveHost(host, address, deadline);
     if (result != PJLINK_OK) return result;
     auto open = std::make_shared<OpenSession>(address, uint16_t(port == 0 ? PJLINK_PORT : port),
                                               secret, timeoutMs);
-    result = open->session.open();
+    result = open->session.open(deadline);
     if (result != PJLINK_OK) return result;
     {
         std::lock_guard lock(g_tables);
