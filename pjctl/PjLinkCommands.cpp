@@ -113,22 +113,38 @@ std::optional<Failure> status(int session, Report& report) {
     return std::nullopt;
 }
 
+// power --wait: a projector that is warming up or cooling down answers
+// "not now" (ERR3) to the power command, and some to the power query too;
+// both are asked again until the state is reached or the time is up.
+std::optional<Failure> powerAndWait(int session, bool on, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const int wanted = on ? PJLINK_POWER_ON : PJLINK_POWER_STANDBY;
+    bool switched = false;
+    for (;;) {
+        if (!switched) {
+            const int r = PjLinkSetPower(session, on ? 1 : 0);
+            if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) return pjlinkFailure(r);
+            switched = r >= 0;
+        }
+        if (switched) {
+            int state = 0;
+            const int r = PjLinkGetPower(session, &state);
+            if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) return pjlinkFailure(r);
+            if (r >= 0 && state == wanted) return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= until || stopRequested())
+            return powerWaitTimedOut(on, limitMs);
+        std::this_thread::sleep_for(kPowerPoll);
+    }
+}
+
 std::optional<Failure> power(int session, const Request& request, Report& report) {
     const bool on = request.on;
-    int r = PjLinkSetPower(session, on ? 1 : 0);
-    if (r < 0) return pjlinkFailure(r);
     if (request.wait) {
-        const int limitMs = request.timeoutMs.value_or(kPowerWaitLimitMs);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int state = 0;
-            r = PjLinkGetPower(session, &state);
-            if (r < 0) return pjlinkFailure(r);
-            if (state == (on ? PJLINK_POWER_ON : PJLINK_POWER_STANDBY)) break;
-            if (std::chrono::steady_clock::now() >= until || stopRequested())
-                return powerWaitTimedOut(on, limitMs);
-            std::this_thread::sleep_for(kPowerPoll);
-        }
+        if (auto failure = powerAndWait(session, on, request.timeoutMs.value_or(kPowerWaitLimitMs)))
+            return failure;
+    } else if (const int r = PjLinkSetPower(session, on ? 1 : 0); r < 0) {
+        return pjlinkFailure(r);
     }
     report.values()["protocol"] = "pjlink";
     reportPower(request, report);
@@ -337,7 +353,7 @@ const char* pjlinkPowerName(int state) {
         case PJLINK_POWER_COOLING:
             return "cooling";
         case PJLINK_POWER_WARMING_UP:
-            return "warming up";
+            return "warming-up";
         default:
             return "standby";
     }

@@ -20,6 +20,8 @@ constexpr int kReopenWaitMs = 3000;
 // Notices are waited for in steps, so that a stop is seen soon.
 constexpr int kNoticeStepMs = 50;
 constexpr int kNotOpen = -1;
+// The power a projector has when it answers "not now" to the power query.
+constexpr const char* kBusy = "busy";
 
 class PjLinkLink : public WatchedLink {
   public:
@@ -39,27 +41,32 @@ class PjLinkLink : public WatchedLink {
         return isOpen();
     }
     std::optional<Json> read(Failure& failure) override {
+        // "Not now" (ERR3), which some projectors answer to every question
+        // while warming up or cooling down, is an answer: the projector is
+        // there and busy.
         int power = 0;
         int r = PjLinkGetPower(session_, &power);
-        if (r < 0) {
+        if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) {
             failure = pjlinkFailure(r);
             return std::nullopt;
         }
+        const bool busy = r == PJLINK_ERR_UNAVAILABLE_TIME;
         char code[PJLINK_TEXT_SIZE] = "";
         const bool haveInput = PjLinkGetInput(session_, code, sizeof code) >= 0;
         int video = 0, audio = 0;
         const bool haveMute = PjLinkGetMute(session_, &video, &audio) >= 0;
         int parts[PJLINK_PARTS] = {};
         r = PjLinkGetErrors(session_, parts);
-        if (r < 0) {
+        if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) {
             failure = pjlinkFailure(r);
             return std::nullopt;
         }
-        Json errors = Json::array();
-        for (const auto& item : readPjLinkErrors(parts))
-            if (item.severity != Severity::Fine)
-                errors.push_back({{"item", item.name}, {"state", severityName(item.severity)}});
-        return Json{{"power", pjlinkPowerName(power)},
+        Json errors = r < 0 ? Json() : Json::array();
+        if (r >= 0)
+            for (const auto& item : readPjLinkErrors(parts))
+                if (item.severity != Severity::Fine)
+                    errors.push_back({{"item", item.name}, {"state", severityName(item.severity)}});
+        return Json{{"power", busy ? kBusy : pjlinkPowerName(power)},
                     {"input", haveInput ? Json(code) : Json()},
                     {"mute", haveMute ? Json{{"picture", video != 0}, {"sound", audio != 0}}
                                       : Json{{"picture", nullptr}, {"sound", nullptr}}},

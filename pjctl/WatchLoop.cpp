@@ -80,7 +80,7 @@ std::string watchEventText(const Json& event) {
     for (const auto& [name, on] : event["mute"].items())
         if (on.is_boolean() && on.get<bool>()) muted += (muted.empty() ? "" : " ") + name;
     text += ", muted: " + (muted.empty() ? std::string("none") : muted);
-    std::string errors;
+    std::string errors = event["errors"].is_null() ? "unknown" : "";
     for (const auto& e : event["errors"])
         errors += (errors.empty() ? "" : ", ") + e.value("item", "") + " " + e.value("state", "");
     text += ", errors: " + (errors.empty() ? std::string("none") : errors);

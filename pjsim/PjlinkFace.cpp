@@ -102,7 +102,9 @@ struct PjlinkFace::Client {
 };
 
 PjlinkFace::PjlinkFace(Simulator& simulator, PjlinkSettings settings)
-    : simulator_(simulator), settings_(std::move(settings)), answers_(settings_.projectorClass) {
+    : simulator_(simulator),
+      settings_(std::move(settings)),
+      answers_(settings_.projectorClass, settings_.busyWhileLampChanges) {
     randomSeed_ ^= uint32_t(Clock::now().time_since_epoch().count());
 }
 

@@ -28,6 +28,9 @@ struct PjlinkSettings {
     uint16_t notifyPort = 4352;
     // Like a projector, the face closes a connection idle for this long.
     int idleCloseMs = 30000;
+    // The status questions are answered "not now" while the lamp warms up or
+    // cools down.
+    bool busyWhileLampChanges = false;
 };
 
 class PjlinkFace {

@@ -77,6 +77,9 @@ PJLink (the same projector, also answering the open PJLink protocol):
                               address
   --pjlink-notify ADDRESS:PORT    class 2: send status notices there (default:
                               UDP 4352 of the last client that sent a command)
+  --pjlink-busy-warming       answer ERR3 to POWR, INPT, AVMT, ERST and LAMP
+                              queries while the lamp warms up or cools down,
+                              as some projectors do
 
 Output:
   --save DIR             write received viewer files and logos into DIR
@@ -207,6 +210,8 @@ int main(int argc, char** argv) {
                     throw std::runtime_error("--pjlink-class takes 1 or 2");
             } else if (a == "--pjlink-search") {
                 pjlinkSearch = next();
+            } else if (a == "--pjlink-busy-warming") {
+                pjlink.busyWhileLampChanges = true;
             } else if (a == "--pjlink-notify") {
                 pjlinkNotify = next();
             } else if (a == "--pty") {

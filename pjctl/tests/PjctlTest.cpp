@@ -915,10 +915,14 @@ class PjctlPjLink : public Pjctl {
         pjsim::PjlinkSettings settings;
         settings.projectorClass = projectorClass;
         settings.password = password;
+        return pjlink(settings, sim);
+    }
+    std::string pjlink(const pjsim::PjlinkSettings& settings, Simulator* sim = nullptr,
+                       const std::string& address = "127.0.0.1") {
         faces_.push_back(std::make_unique<pjsim::PjlinkFace>(sim ? *sim : sim_, settings));
-        const int port = faces_.back()->start("127.0.0.1", 0);
+        const int port = faces_.back()->start(address, 0);
         EXPECT_GT(port, 0);
-        return "--pjlink 127.0.0.1:" + std::to_string(port);
+        return "--pjlink " + address + ":" + std::to_string(port);
     }
     fs::path passwordFile(const std::string& password) const {
         const fs::path file = root_ / ("password-" + password);
@@ -1160,16 +1164,67 @@ TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     EXPECT_NE(text.out.find("protocol"), std::string::npos) << text.out;
 }
 
-TEST_F(PjctlPjLink, PowerWaitsForTheWarmUp) {
+// "Not now" (ERR3) while the lamp warms up or cools down is no failure for a
+// command told to wait: it asks again until the state is reached.
+TEST_F(PjctlPjLink, PowerWaitRidesThroughWarmUpAndCoolDown) {
+    const struct {
+        const char* name;
+        bool busyQueries;    // ERR3 to the power query too
+        bool switchedFirst;  // a "power on" without --wait just before
+        const char* command;
+        const char* printed;
+        bool powerAfter;
+    } cases[] = {
+        {"from standby", false, false, "power on --wait", "power: on, warm-up done\n", true},
+        {"while warming up", false, true, "power on --wait", "power: on, warm-up done\n", true},
+        {"while warming up, queries refused too", true, true, "power on --wait",
+         "power: on, warm-up done\n", true},
+        {"off while warming up", true, true, "power off --wait", "power: standby, cool-down done\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectorState s{};
+        s.power = false;
+        s.warmUpMs = 600;
+        s.coolDownMs = 400;
+        sim_.setState(s);
+        pjsim::PjlinkSettings settings;
+        settings.projectorClass = 2;
+        settings.busyWhileLampChanges = c.busyQueries;
+        const std::string target = pjlink(settings);
+        if (c.switchedFirst) {
+            ASSERT_EQ(pjctl(target + " power on").exit, kExitOk);
+            // Without --wait "not now" stays a failure of its own.
+            EXPECT_EQ(pjctl(target + " power on").exit, kExitPjLinkUnavailable);
+        }
+        const Outcome r = pjctl(target + " --timeout 10 " + c.command);
+        EXPECT_EQ(r.exit, kExitOk) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+        EXPECT_EQ(sim_.state().power, c.powerAfter);
+        EXPECT_FALSE(sim_.state().lampWarming);
+        faces_.clear();
+    }
+}
+
+// A watch takes "not now" for an answer: the projector is busy, not gone.
+TEST_F(PjctlPjLink, WatchSeesAWarmingProjectorAsBusyNotSilent) {
     ProjectorState s = sim_.state();
     s.power = false;
-    s.warmUpMs = 600;
+    s.warmUpMs = 60000;
     sim_.setState(s);
-    const std::string target = pjlink(2);
-    const Outcome r = pjctl(target + " power on --wait");
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 1;
+    settings.busyWhileLampChanges = true;
+    const std::string target = pjlink(settings);
+    ASSERT_EQ(pjctl(target + " power on").exit, kExitOk);
+    const Outcome r = pjctl(target + " --json --timeout 1 watch --interval 1");
     EXPECT_EQ(r.exit, kExitOk) << r.err;
-    EXPECT_EQ(r.out, "power: on, warm-up done\n");
-    EXPECT_FALSE(sim_.state().lampWarming);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["event"], "state");
+    EXPECT_EQ(lines[0]["power"], "busy");
+    EXPECT_EQ(lines[0]["errors"], nullptr);
 }
 
 // A class 2 projector's notices reach the watch at once, long before its
