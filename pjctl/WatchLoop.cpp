@@ -12,19 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The wait between questions is cut into steps so that a stop is seen soon.
-constexpr auto kStopCheck = std::chrono::milliseconds(50);
-
 }  // namespace
 
 void emitWatchEvent(const Json& event) {
     writeOut(event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
-}
-
-void pauseUnlessStopped(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopRequested() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(kStopCheck);
 }
 
 int watchLink(WatchedLink& link) {

@@ -225,13 +225,17 @@ nlohmann::ordered_json withTarget(const std::string& label, const nlohmann::orde
     return out;
 }
 
+// The local time in ISO 8601 with its offset ("2024-05-03T14:20:04+02:00"),
+// so that lines read alike across days, zones and summer time.
 std::string clockTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    char text[40];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string time(text, n);
+    if (time.size() >= 5) time.insert(time.size() - 2, ":");  // +0200 -> +02:00
+    return time;
 }
 
 // Several projectors at once, or watch: each in a child process, one line
@@ -273,11 +277,18 @@ int runOnEach(const Request& request) {
             print(clockTime() + "  " + (*jobs)[i].label + "  " + watchEventText(event) + "\n");
         }
     };
+    // Every PJLink notice comes to this process and goes on to the watch of
+    // the projector that sent it.
+    std::vector<std::string> pjlinkHosts;
+    for (const Job& job : *jobs)
+        pjlinkHosts.push_back(job.device && job.device->pjlink ? job.device->pjlink->host : "");
+    NoticeRelay relay(pjlinkHosts);
+    const ParentInput notices{[&] { return relay.open(); }, [&] { return relay.ready(); }};
     // A watch closes its connections when told to stop; any other command
     // just ends (the parent removes what it left).
     const auto result = runChildren(
         jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, limitMs, onLine,
-        watching ? StopBy::Finishing : StopBy::Exiting);
+        watching ? StopBy::Finishing : StopBy::Exiting, watching ? &notices : nullptr);
 
     int status = kExitOk;
     std::vector<nlohmann::ordered_json> results;

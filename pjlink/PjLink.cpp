@@ -419,6 +419,27 @@ PJLINK_API int PjLinkNoticeWait(int listener, int waitMs, PjLinkNotice* notice) 
     return open->listener.wait(waitMs, knownProjector, *notice);
 }
 
+PJLINK_API int PjLinkNoticeExpect(const char* host, int timeoutMs, char* address, int size) {
+    if (host == nullptr || address == nullptr || size < PJLINK_ADDRESS_SIZE || timeoutMs < 0 ||
+        timeoutMs > kMaxTimeoutMs)
+        return PJLINK_ERR_ARGUMENT;
+    if (timeoutMs == 0) timeoutMs = PJLINK_DEFAULT_TIMEOUT_MS;
+    uint32_t resolved = 0;
+    const int result = resolveHost(
+        host, resolved, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (result != PJLINK_OK) return result;
+    {
+        std::lock_guard lock(g_tables);
+        g_projectorAddresses.insert(resolved);
+    }
+    return copyText(lanterra::pjsearch::dottedAddress(resolved), address, size);
+}
+
+PJLINK_API int PjLinkNoticeDescriptor(int listener) {
+    auto open = lookup(g_listeners, listener);
+    return open ? open->listener.descriptor() : int(PJLINK_ERR_NO_SESSION);
+}
+
 PJLINK_API int PjLinkNoticeDropped(int listener) {
     auto open = lookup(g_listeners, listener);
     return open ? open->listener.dropped() : PJLINK_ERR_NO_SESSION;

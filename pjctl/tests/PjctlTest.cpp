@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -657,6 +658,51 @@ TEST_F(Pjctl, WatchEndsOnSigtermWithEveryConnectionClosed) {
         sandbox::pollUntil(std::chrono::seconds(5), [&] { return sim_.openConnections() == 0; }));
 }
 
+// A watch ends soon after its time or Ctrl-C even while a projector keeps it
+// waiting for an answer, and each line carries the date, time and zone.
+TEST_F(Pjctl, WatchEndsAtOnceOnItsTimeOrCtrlC) {
+    using Clock = std::chrono::steady_clock;
+    sim_.addFault(fault(pjsim::FaultRule::Action::Silence, -1));
+    // A loaded machine (a sanitizer build beside it) gets some room; before,
+    // the end came 2 s and more late.
+    const auto margin = std::chrono::milliseconds(700);
+    auto start = Clock::now();
+    Outcome r = onSimulator("--timeout 1 watch");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + margin);
+
+    const std::string program = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string();
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const int askedBefore = sim_.countCommands(0x00C0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(program.c_str(), "pjctl", "--host", target.c_str(), "watch",
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(10),
+                                   [&] { return sim_.countCommands(0x00C0) > askedBefore; }));
+    start = Clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_LT(Clock::now() - start, margin);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+
+    sim_.clearFaults();
+    r = onSimulator("--timeout 0.5 watch");
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  127\.0\.0\.1:\d+  power .*\n)");
+    EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+    r = onSimulator("--json --timeout 0.5 watch");
+    ASSERT_EQ(jsonLines(r.out).size(), 1u) << r.out;
+    EXPECT_TRUE(std::regex_match(jsonLines(r.out)[0]["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")));
+}
+
 TEST_F(Pjctl, MessagesSayWhatHappened) {
     Outcome r = onSimulator("input 9");
     EXPECT_EQ(r.exit, 111);
@@ -1253,6 +1299,42 @@ TEST_F(PjctlPjLink, WatchIsToldOfChangesByNotices) {
     EXPECT_EQ(lines[0]["input"], "11");
     EXPECT_EQ(lines[1]["input"], "31");
     EXPECT_EQ(lines[1]["via"], "notice");
+}
+
+// One listener takes the notices of every watched projector: with a socket
+// per watch the kernel hands each notice to one of them only.
+TEST_F(PjctlPjLink, WatchGetsTheNoticesOfEveryClassTwoProjector) {
+    const int noticePort = deadPort();
+    setEnv("LANTERRA_PJLINK_NOTICE_PORT", std::to_string(noticePort));
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    Simulator* sims[] = {&addSimulator(), &addSimulator()};
+    const std::string targets =
+        pjlink(settings, sims[0], "127.0.0.2") + " " + pjlink(settings, sims[1], "127.0.0.3");
+    for (auto& face : faces_) face->notifyTo("127.0.0.1", uint16_t(noticePort));
+    std::thread change([&] {
+        // Once both have been asked, and long before the next question (30 s).
+        if (!sandbox::pollUntil(std::chrono::seconds(20), [&] {
+                return faces_[0]->connectionsAccepted() > 0 && faces_[1]->connectionsAccepted() > 0;
+            }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (Simulator* sim : sims) {
+            ProjectorState s = sim->state();
+            s.input = 5;
+            sim->setState(s);
+        }
+    });
+    const Outcome r = pjctl(targets + " --json --timeout 6 watch --interval 30");
+    change.join();
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    std::set<std::string> told;
+    for (const auto& line : jsonLines(r.out)) {
+        if (line.value("via", "") != "notice") continue;
+        EXPECT_EQ(line["input"], "31");
+        told.insert(line["target"].get<std::string>().substr(0, 16));
+    }
+    EXPECT_EQ(told, (std::set<std::string>{"pjlink:127.0.0.2", "pjlink:127.0.0.3"})) << r.out;
 }
 
 // The class 2 search lists PJLink projectors beside ours, never selectable.
