@@ -151,30 +151,47 @@ std::optional<Failure> power(int session, const Request& request, Report& report
     return std::nullopt;
 }
 
-// The input code for the word: a code as it stands ("31"), else (class 2)
-// the input whose name the projector gives, in any case ("hdmi").
+// The inputs the projector has, with their names on class 2 ("11 COMPUTER1,
+// 31 HDMI"), for a message.
+std::string inputsText(int session, const std::vector<std::string>& codes) {
+    std::string listed;
+    for (const auto& code : codes) {
+        const std::string name = inputName(session, code);
+        listed += (listed.empty() ? "" : ", ") + code + (name.empty() ? "" : " " + name);
+    }
+    return listed;
+}
+
+// The input code for the word: a code as it stands ("31"); on class 2 the
+// input the projector gives that name ("hdmi", any case); else the first
+// input of the kind the word names (hdmi 3x, rgb 1x, video 2x, storage 4x,
+// network 5x), so that one word switches projectors of every maker.
 std::optional<std::string> inputCode(int session, const std::string& word, Failure& failure) {
     std::string upper = word;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     if (isInputCode(upper)) return upper;
-    if (PjLinkGetClass(session) < 2) {
-        failure = lacks("input \"" + word +
-                        "\": a class 1 projector takes input codes only, such as 31 (pjctl info "
-                        "lists them)");
-        return std::nullopt;
-    }
     char list[PJLINK_TEXT_SIZE * 2] = "";
     const int r = PjLinkGetInputList(session, list, sizeof list);
     if (r < 0) {
         failure = pjlinkFailure(r);
         return std::nullopt;
     }
-    for (const auto& code : words(list))
-        if (fs::equalsNoCase(inputName(session, code), word)) return code;
+    const auto codes = words(list);
+    if (PjLinkGetClass(session) >= 2)
+        for (const auto& code : codes)
+            if (fs::equalsNoCase(inputName(session, code), word)) return code;
+    if (const char kind = pjlinkInputKind(word))
+        for (const auto& code : codes)
+            if (code[0] == kind) return code;
     failure = pjlinkFailure(PJLINK_ERR_OUT_OF_PARAMETER);
     failure.code.reset();
-    failure.message = noSuchInputMessage("named \"" + word + "\"");
+    const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+    failure.message = noSuchInputMessage(
+        number ? word : "named \"" + word + "\"", inputsText(session, codes),
+        number ? "a PJLink projector takes a two-character input code such as 31, or a name" : "");
     return std::nullopt;
 }
 
@@ -185,7 +202,10 @@ std::optional<Failure> input(int session, const std::string& word, Report& repor
     const int r = PjLinkSetInput(session, code->c_str());
     if (r == PJLINK_ERR_OUT_OF_PARAMETER) {
         Failure f = pjlinkFailure(r);
-        f.message = noSuchInputMessage(*code);
+        char list[PJLINK_TEXT_SIZE * 2] = "";
+        f.message = noSuchInputMessage(*code, PjLinkGetInputList(session, list, sizeof list) < 0
+                                                  ? ""
+                                                  : inputsText(session, words(list)));
         return f;
     }
     if (r < 0) return pjlinkFailure(r);

@@ -1,6 +1,7 @@
 #include "pjctl/ToolArgs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -25,8 +26,9 @@ const char* const kOverview =
     "  status                     power, input and mutes\n"
     "  power on|off [--wait]      switch on or to standby (--wait: until the lamp\n"
     "                             is on, or has cooled down)\n"
-    "  input N                    switch to input terminal N (1...255); PJLink:\n"
-    "                             an input code (31) or, class 2, its name (HDMI)\n"
+    "  input N|CODE|NAME          switch to input terminal N (1...255), PJLink\n"
+    "                             code 31, or the input named so (hdmi); PJLink\n"
+    "                             also by kind: rgb, video, hdmi, storage, network\n"
     "  mute picture|sound|both|osd|all on|off\n"
     "                             mute or unmute the picture (video), the sound\n"
     "                             (audio), both, the on-screen display, or all\n"
@@ -125,8 +127,11 @@ const CommandInfo kCommands[] = {
     {Command::Input, "input",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N|CODE|NAME\n"
      "Switches to input terminal N (1...255; pjctl info lists the terminals). A\n"
-     "PJLink projector takes its input code (31: digital 1) or, class 2, the\n"
-     "input's name as the projector gives it (HDMI, in any case).\n"},
+     "PJLink projector takes its input code (31: digital 1). A NAME (any case)\n"
+     "is the input of that name (info lists them; PJLink class 2 names its\n"
+     "inputs), else on PJLink the first input of that kind: rgb 1x, video 2x,\n"
+     "hdmi 3x, storage 4x, network 5x. A projector without it fails alone and\n"
+     "says which inputs it has.\n"},
     {Command::Mute, "mute",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS]\n"
      "       mute picture|sound|both|osd|all on|off\n"
@@ -536,15 +541,17 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             if (!expect(1, "one input terminal number, or a PJLink input code or name"))
                 return std::nullopt;
             r.inputWord = rest[0];
+            // A number is a terminal of ours (and a PJLink code when it has
+            // that shape); any other word an input's name or kind, which
+            // each projector looks up among its own.
             r.input = wholeNumber(rest[0], 1, kMaxInput).value_or(0);
-            // A word other than a number is for PJLink projectors, which only
-            // a --pjlink target or a stored setting can be.
-            if (r.input == 0 && !mayReachPjLink(r)) {
-                error = "input must be a terminal number from 1 to 255, not \"" + rest[0] + "\"";
-                return std::nullopt;
-            }
-            if (rest[0].empty()) {
-                error = "input needs a terminal number or a PJLink input";
+            const bool digits =
+                !rest[0].empty() && std::all_of(rest[0].begin(), rest[0].end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c));
+                });
+            if (rest[0].empty() || (digits && r.input == 0)) {
+                error = "input must be a terminal number from 1 to 255 or an input's name, not \"" +
+                        rest[0] + "\"";
                 return std::nullopt;
             }
             break;

@@ -252,11 +252,12 @@ TEST_F(Pjctl, JsonIsOneObjectPerCommand) {
         {"status", R"({"command":"status","ok":true,"power":"on","input":1,)"
                    R"("mute":{"picture":false,"sound":false,"osd":false}})"},
         {"power on", R"({"command":"power","ok":true,"power":"on"})"},
-        {"input 2", R"({"command":"input","ok":true,"input":2})"},
+        {"input 2", R"({"command":"input","ok":true,"input":2,"input_name":"COMPUTER2"})"},
         {"mute all on",
          R"({"command":"mute","ok":true,"mute":{"picture":true,"sound":true,"osd":true}})"},
         {"input 9", R"({"command":"input","ok":false,"exit":111,"error":{"code":-111,)"
-                    R"("message":"The projector has no input 9 (pjctl info lists its inputs)."}})"},
+                    R"("message":"The projector has no input 9; it has 1 COMPUTER1, 2 COMPUTER2, )"
+                    R"(3 VIDEO, 4 S-VIDEO, 5 HDMI, 6 VIEWER."}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -288,7 +289,7 @@ TEST_F(Pjctl, FailuresExitWithTheLibraryCodeAndItsText) {
     } cases[] = {
         {absent + " status", 8, "pjctl: status: -8 Failure in the connection.\n"},
         {absent + " power on", 8, "pjctl: power: -8 Failure in the connection.\n"},
-        {host() + " input 99", 111, "pjctl: input: -111 The projector has no input 99 "},
+        {host() + " input 99", 111, "pjctl: input: -111 The projector has no input 99; it has "},
         {host() + " send '" + (root_ / "none.jpg").string() + "'", 10,
          "pjctl: send: -10 The specified file does not exist.\n"},
         {"status", kExitNoDevice, "make a device setting the active one"},
@@ -1012,19 +1013,15 @@ TEST_F(PjctlPjLink, EachCommandOfBothClasses) {
             }
         }
         // What only class 2 has: input names, serial number, resolution.
-        Outcome r = pjctl(target + " input hdmi");
         const Json info = Json::parse(pjctl(target + " --json info").out);
         EXPECT_EQ(info["class"], projectorClass);
         EXPECT_EQ(info["viewer"], nullptr);
         if (projectorClass == 2) {
-            EXPECT_EQ(r.exit, kExitOk) << r.err;
             EXPECT_EQ(info["serial_number"], "PJSIM-0001");
             EXPECT_EQ(info["software_version"], "3.0");
             EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":"HDMI"})"));
             EXPECT_EQ(info["resolution"]["recommended"], "1024x768");
         } else {
-            EXPECT_EQ(r.exit, kExitPjLinkClassLacks);
-            EXPECT_NE(r.err.find("input codes only"), std::string::npos) << r.err;
             EXPECT_EQ(info["serial_number"], nullptr);
             EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":null})"));
         }
@@ -1086,9 +1083,56 @@ TEST_F(PjctlPjLink, FailuresExitWithTheirDocumentedStatus) {
     Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(deadPort()) + " --json status");
     EXPECT_EQ(r.exit, 8) << r.err;
     EXPECT_EQ(Json::parse(r.out)["error"]["library"], "pjlink");
-    // Our own projectors take input numbers only.
-    r = pjctl(host() + " " + target + " input hdmi");
-    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+}
+
+// One input word for a room of every maker: ours by the terminal's name,
+// PJLink class 2 by the name the projector gives, class 1 by the input's
+// kind. A projector without such an input fails alone and says what it has.
+TEST_F(PjctlPjLink, InputByNameAcrossMakers) {
+    Simulator* sims[] = {&addSimulator(), &addSimulator(), &addSimulator()};
+    ProjectorState noHdmi{};
+    noHdmi.terminals = {1, 2};
+    noHdmi.terminalNames = {"COMPUTER1", "VIDEO"};
+    sims[2]->setState(noHdmi);
+    pjsim::PjlinkSettings classOne, classTwo;
+    classOne.projectorClass = 1;
+    classTwo.projectorClass = 2;
+    const std::string targets = host() + " " + pjlink(classTwo, sims[0]) + " " +
+                                pjlink(classOne, sims[1]) + " " + pjlink(classOne, sims[2]);
+    Outcome r = pjctl(targets + " --json input hdmi");
+    EXPECT_EQ(r.exit, kExitPjLinkParameter) << r.out;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0]["input"], 5);
+    EXPECT_EQ(lines[0]["input_name"], "HDMI");
+    EXPECT_EQ(lines[1]["input"], "31");
+    EXPECT_EQ(lines[2]["input"], "31");
+    EXPECT_EQ(lines[3]["ok"], false);
+    EXPECT_NE(lines[3]["error"]["message"].get<std::string>().find("has no input named \"hdmi\"; "
+                                                                   "it has 11, 21"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(sim_.state().input, 5);
+    EXPECT_EQ(sims[0]->state().input, 5);
+    EXPECT_EQ(sims[1]->state().input, 5);
+    EXPECT_EQ(sims[2]->state().input, 1);
+
+    // A number meant for the other protocol says why it cannot apply.
+    const struct {
+        std::string command;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {host() + " input 31", 111, "31 is a PJLink input code"},
+        {pjlink(classTwo) + " input 5", kExitPjLinkParameter, "takes a two-character input code"},
+        {pjlink(classTwo) + " input beamer", kExitPjLinkParameter, "no input named \"beamer\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        r = pjctl(c.command);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(PjctlPjLink, PasswordFromAFileNeverShown) {
