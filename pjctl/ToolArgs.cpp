@@ -46,6 +46,7 @@ const char* const kOverview =
     "  --device NAME              a stored device setting of pjdevices, by name\n"
     "                             (any case), by number, or name:NAME\n"
     "  --all                      every stored device setting\n"
+    "  --group NAME               every setting of a group of pjdevices\n"
     "  --found                    every projector the search finds that can be\n"
     "                             selected (--subnet CIDR limits where it asks)\n"
     "  --pjlink ADDRESS[:PORT]    a PJLink projector (port 4352 by default)\n"
@@ -301,7 +302,8 @@ bool isSubnet(const std::string& text) {
 // True when a target may be a PJLink projector: named so, or a stored
 // setting, which may be of the PJLink kind.
 bool mayReachPjLink(const Request& r) {
-    return r.allDevices || std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
+    return r.allDevices || !r.groups.empty() ||
+           std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
                return t.link == Link::PjLink || t.link == Link::Device;
            });
 }
@@ -316,7 +318,7 @@ bool looksLikeSeconds(const std::string& text) {
 
 bool fansOut(const Request& request) {
     return request.targets.size() > 1 || request.allDevices || request.foundProjectors ||
-           request.command == Command::Watch;
+           !request.groups.empty() || request.command == Command::Watch;
 }
 
 std::string Target::label() const {
@@ -479,6 +481,14 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             t.link = Link::Device;
             t.device = *v;
             r.targets.push_back(t);
+        } else if (a == "--group") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--group needs a group's name (pjdevices groups lists them)";
+                return std::nullopt;
+            }
+            r.groups.push_back(*v);
         } else if (a == "--rotate") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -516,7 +526,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
     };
     switch (r.command) {
         case Command::Search:
-            if (!r.targets.empty() || r.allDevices || r.foundProjectors) {
+            if (!r.targets.empty() || r.allDevices || r.foundProjectors || !r.groups.empty()) {
                 error = "search takes no target: it looks for every projector";
                 return std::nullopt;
             }

@@ -1197,6 +1197,54 @@ TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
     EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
 }
 
+// A group of pjdevices names projectors of both kinds; --group runs the
+// command on each member once, beside the other targets.
+TEST_F(PjctlPjLink, AGroupRunsAMixedRoom) {
+    Simulator& second = addSimulator();
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    const std::string address = pjlink(settings, &second).substr(std::string("--pjlink ").size());
+    const std::string lan = "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name Stage";
+    ASSERT_EQ(run("pjdevices", lan + " --group floor2").exit, 0);
+    ASSERT_EQ(
+        run("pjdevices", "add --pjlink " + address + " --name Hall --group floor2 --group=east")
+            .exit,
+        0);
+    Outcome r = run("pjdevices", "groups");
+    EXPECT_EQ(r.out, "floor2: Stage, Hall\neast: Hall\n");
+
+    r = pjctl("--group FLOOR2 --group east --json input hdmi");
+    EXPECT_EQ(r.exit, kExitOk) << r.out << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "Stage");
+    EXPECT_EQ(lines[1]["target"], "Hall");
+    EXPECT_EQ(sim_.state().input, 5);
+    EXPECT_EQ(second.state().input, 5);
+
+    const struct {
+        std::string program, arguments;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"pjctl", "--group upstairs status", kExitNoDevice, "no group \"upstairs\""},
+        {"pjdevices", "group floor2 --add Nowhere", kExitUsage, "no device setting is named"},
+        {"pjdevices", "group floor2 --remove Nowhere", kExitUsage, "is not in group"},
+        {"pjdevices", "add --lan 127.0.0.1 --name X --group", kExitUsage, "--group needs"},
+        {"pjctl", "--group east search", kExitUsage, "search takes no target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        r = run(c.program, c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    r = run("pjdevices", "group floor2 --remove hall");
+    EXPECT_EQ(r.out, "floor2: Stage\n");
+    r = pjctl("--group floor2 --json status");
+    ASSERT_EQ(jsonLines(r.out).size(), 1u) << r.out;
+}
+
 // Answers that break the protocol end the command with a clear message and
 // its exit status within the time limit, never a hang or a success.
 TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
