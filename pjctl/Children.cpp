@@ -20,12 +20,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A child told to stop gets this long to close its connection before it is
-// killed.
-constexpr auto kStopGrace = std::chrono::milliseconds(3000);
+// killed (the kernel then closes it): a watch or a script must end soon
+// after its time or Ctrl-C, even while a projector keeps it waiting.
+constexpr auto kStopGrace = std::chrono::milliseconds(150);
 constexpr size_t kReadChunk = 4096;
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 int g_signalWrite = -1;
+int g_newsRead = -1;  // in a child: the parent's news
 
 void onStopInChild(int) {
     g_stopRequested = 1;
@@ -43,18 +45,23 @@ void onSignalInParent(int) {
 struct Child {
     pid_t pid = -1;
     int fd = -1;
+    int news = -1;  // the parent's end of the child's news pipe
     std::string partial;
     bool toldToStop = false;
 };
 
 void startChild(size_t index, const ChildWork& work, std::vector<Child>& children, int signalRead,
                 StopBy stopBy) {
-    int out[2];
+    int out[2], news[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(out[0]);
         ::close(out[1]);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        for (int fd : {out[0], out[1], news[0], news[1]}) ::close(fd);
         return;
     }
     if (pid == 0) {
@@ -64,9 +71,13 @@ void startChild(size_t index, const ChildWork& work, std::vector<Child>& childre
         ::sigaction(SIGINT, &stop, nullptr);
         ::close(signalRead);
         ::close(g_signalWrite);
-        for (const Child& c : children)
+        for (const Child& c : children) {
             if (c.fd >= 0) ::close(c.fd);
+            if (c.news >= 0) ::close(c.news);
+        }
         ::close(out[0]);
+        ::close(news[1]);
+        g_newsRead = news[0];
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[1]);
         const int status = work(index);
@@ -74,8 +85,17 @@ void startChild(size_t index, const ChildWork& work, std::vector<Child>& childre
         std::_Exit(status);
     }
     ::close(out[1]);
+    ::close(news[0]);
     children[index].pid = pid;
     children[index].fd = out[0];
+    children[index].news = news[1];
+}
+
+void tellNews(Child& c) {
+    const char byte = 1;
+    // A full pipe already holds news the child has not taken.
+    if (c.news >= 0) [[maybe_unused]]
+        auto n = ::write(c.news, &byte, 1);
 }
 
 void tellToStop(std::vector<Child>& children) {
@@ -108,6 +128,8 @@ bool readFrom(size_t index, Child& c, ChildOutcome& outcome, const LineSink& onL
     }
     ::close(c.fd);
     c.fd = -1;
+    if (c.news >= 0) ::close(c.news);
+    c.news = -1;
     int status = 0;
     while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -122,8 +144,30 @@ bool stopRequested() {
     return g_stopRequested != 0;
 }
 
+bool waitForParentNews(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!stopRequested()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        if (g_newsRead < 0) {
+            // A stop interrupts the sleep.
+            ::poll(nullptr, 0, int(left));
+            continue;
+        }
+        pollfd p{g_newsRead, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) > 0 && (p.revents & POLLIN)) {
+            char drain[64];
+            while (::read(g_newsRead, drain, sizeof drain) > 0) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<int> limitMs,
-                           const LineSink& onLine, StopBy stopBy) {
+                           const LineSink& onLine, StopBy stopBy, const ParentInput* input) {
     ChildrenResult result;
     result.outcomes.resize(count);
     int signalPipe[2];
@@ -138,20 +182,23 @@ ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<in
     std::fflush(nullptr);  // nothing buffered is written twice
     std::vector<Child> children(count);
     for (size_t i = 0; i < count; ++i) startChild(i, work, children, signalPipe[0], stopBy);
+    // Opened after the forks: no child holds it, and no thread it may start
+    // is copied into one.
+    const int inputFd = input != nullptr && input->open ? input->open() : -1;
 
     const auto start = Clock::now();
     std::optional<Clock::time_point> deadline;
     if (limitMs) deadline = start + std::chrono::milliseconds(*limitMs);
     std::optional<Clock::time_point> killAt;
     for (;;) {
-        std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
-        std::vector<size_t> owner{count};
+        std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}, {inputFd, POLLIN, 0}};
+        std::vector<size_t> owner{count, count};
         for (size_t i = 0; i < count; ++i) {
             if (children[i].fd < 0) continue;
             fds.push_back({children[i].fd, POLLIN, 0});
             owner.push_back(i);
         }
-        if (fds.size() == 1) break;
+        if (fds.size() == 2) break;
         const auto now = Clock::now();
         if (deadline && now >= *deadline && !killAt) {
             result.ending = Ending::TimedOut;
@@ -179,7 +226,11 @@ ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<in
                 killAt = Clock::now() + kStopGrace;
             }
         }
-        for (size_t k = 1; k < fds.size(); ++k) {
+        if (fds[1].revents & POLLIN) {
+            for (size_t i : input->ready())
+                if (i < count) tellNews(children[i]);
+        }
+        for (size_t k = 2; k < fds.size(); ++k) {
             if (fds[k].revents & (POLLIN | POLLHUP | POLLERR))
                 readFrom(owner[k], children[owner[k]], result.outcomes[owner[k]], onLine);
         }

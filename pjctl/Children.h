@@ -37,13 +37,28 @@ using LineSink = std::function<void(size_t index, const std::string& line)>;
 // sees stopRequested() and finishes cleanly.
 enum class StopBy { Exiting, Finishing };
 
+// Something the parent waits on beside the children (watch: the projectors'
+// notices), set up once the children run: open() gives a descriptor to poll
+// (-1: nothing to wait on); whenever it is readable, ready() gives the
+// children to tell that there is news.
+struct ParentInput {
+    std::function<int()> open;
+    std::function<std::vector<size_t>()> ready;
+};
+
 // Runs count children at once and waits until all have ended, limitMs has
 // passed or the parent is interrupted; children still running then are told
-// to stop (SIGTERM) and, if they do not end within a short grace, killed.
+// to stop (SIGTERM) and, if they do not end within a short grace (a child may
+// be waiting on a silent projector), killed.
 ChildrenResult runChildren(size_t count, const ChildWork& work, std::optional<int> limitMs,
-                           const LineSink& onLine, StopBy stopBy);
+                           const LineSink& onLine, StopBy stopBy,
+                           const ParentInput* input = nullptr);
 
 // In a child: whether the parent asked it to stop.
 bool stopRequested();
+
+// In a child: waits up to ms for news from the parent (see ParentInput) or a
+// stop; true when news came.
+bool waitForParentNews(int ms);
 
 }  // namespace lanterra::pjctl::tool

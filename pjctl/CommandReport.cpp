@@ -1,6 +1,7 @@
 #include "pjctl/CommandReport.h"
 
 #include "pjctl/ExitCodes.h"
+#include "platform/fs/NoCase.h"
 
 namespace lanterra::pjctl::tool {
 
@@ -28,8 +29,21 @@ void reportMute(const char* name, bool on, Report& report) {
     report.line(std::string(name) + " mute: " + onOff(on));
 }
 
-std::string noSuchInputMessage(const std::string& input) {
-    return "The projector has no input " + input + " (pjctl info lists its inputs).";
+std::string noSuchInputMessage(const std::string& input, const std::string& inputsItHas,
+                               const std::string& hint) {
+    std::string text = "The projector has no input " + input;
+    text += inputsItHas.empty() ? " (pjctl info lists its inputs)" : "; it has " + inputsItHas;
+    return text + (hint.empty() ? "" : " (" + hint + ")") + ".";
+}
+
+char pjlinkInputKind(const std::string& word) {
+    static constexpr struct {
+        const char* word;
+        char kind;
+    } kKinds[] = {{"rgb", '1'}, {"video", '2'}, {"hdmi", '3'}, {"storage", '4'}, {"network", '5'}};
+    for (const auto& k : kKinds)
+        if (fs::equalsNoCase(word, k.word)) return k.kind;
+    return 0;
 }
 
 }  // namespace lanterra::pjctl::tool

@@ -113,52 +113,85 @@ std::optional<Failure> status(int session, Report& report) {
     return std::nullopt;
 }
 
+// power --wait: a projector that is warming up or cooling down answers
+// "not now" (ERR3) to the power command, and some to the power query too;
+// both are asked again until the state is reached or the time is up.
+std::optional<Failure> powerAndWait(int session, bool on, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const int wanted = on ? PJLINK_POWER_ON : PJLINK_POWER_STANDBY;
+    bool switched = false;
+    for (;;) {
+        if (!switched) {
+            const int r = PjLinkSetPower(session, on ? 1 : 0);
+            if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) return pjlinkFailure(r);
+            switched = r >= 0;
+        }
+        if (switched) {
+            int state = 0;
+            const int r = PjLinkGetPower(session, &state);
+            if (r < 0 && r != PJLINK_ERR_UNAVAILABLE_TIME) return pjlinkFailure(r);
+            if (r >= 0 && state == wanted) return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= until || stopRequested())
+            return powerWaitTimedOut(on, limitMs);
+        std::this_thread::sleep_for(kPowerPoll);
+    }
+}
+
 std::optional<Failure> power(int session, const Request& request, Report& report) {
     const bool on = request.on;
-    int r = PjLinkSetPower(session, on ? 1 : 0);
-    if (r < 0) return pjlinkFailure(r);
     if (request.wait) {
-        const int limitMs = request.timeoutMs.value_or(kPowerWaitLimitMs);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int state = 0;
-            r = PjLinkGetPower(session, &state);
-            if (r < 0) return pjlinkFailure(r);
-            if (state == (on ? PJLINK_POWER_ON : PJLINK_POWER_STANDBY)) break;
-            if (std::chrono::steady_clock::now() >= until || stopRequested())
-                return powerWaitTimedOut(on, limitMs);
-            std::this_thread::sleep_for(kPowerPoll);
-        }
+        if (auto failure = powerAndWait(session, on, request.timeoutMs.value_or(kPowerWaitLimitMs)))
+            return failure;
+    } else if (const int r = PjLinkSetPower(session, on ? 1 : 0); r < 0) {
+        return pjlinkFailure(r);
     }
     report.values()["protocol"] = "pjlink";
     reportPower(request, report);
     return std::nullopt;
 }
 
-// The input code for the word: a code as it stands ("31"), else (class 2)
-// the input whose name the projector gives, in any case ("hdmi").
+// The inputs the projector has, with their names on class 2 ("11 COMPUTER1,
+// 31 HDMI"), for a message.
+std::string inputsText(int session, const std::vector<std::string>& codes) {
+    std::string listed;
+    for (const auto& code : codes) {
+        const std::string name = inputName(session, code);
+        listed += (listed.empty() ? "" : ", ") + code + (name.empty() ? "" : " " + name);
+    }
+    return listed;
+}
+
+// The input code for the word: a code as it stands ("31"); on class 2 the
+// input the projector gives that name ("hdmi", any case); else the first
+// input of the kind the word names (hdmi 3x, rgb 1x, video 2x, storage 4x,
+// network 5x), so that one word switches projectors of every maker.
 std::optional<std::string> inputCode(int session, const std::string& word, Failure& failure) {
     std::string upper = word;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     if (isInputCode(upper)) return upper;
-    if (PjLinkGetClass(session) < 2) {
-        failure = lacks("input \"" + word +
-                        "\": a class 1 projector takes input codes only, such as 31 (pjctl info "
-                        "lists them)");
-        return std::nullopt;
-    }
     char list[PJLINK_TEXT_SIZE * 2] = "";
     const int r = PjLinkGetInputList(session, list, sizeof list);
     if (r < 0) {
         failure = pjlinkFailure(r);
         return std::nullopt;
     }
-    for (const auto& code : words(list))
-        if (fs::equalsNoCase(inputName(session, code), word)) return code;
+    const auto codes = words(list);
+    if (PjLinkGetClass(session) >= 2)
+        for (const auto& code : codes)
+            if (fs::equalsNoCase(inputName(session, code), word)) return code;
+    if (const char kind = pjlinkInputKind(word))
+        for (const auto& code : codes)
+            if (code[0] == kind) return code;
     failure = pjlinkFailure(PJLINK_ERR_OUT_OF_PARAMETER);
     failure.code.reset();
-    failure.message = noSuchInputMessage("named \"" + word + "\"");
+    const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+    failure.message = noSuchInputMessage(
+        number ? word : "named \"" + word + "\"", inputsText(session, codes),
+        number ? "a PJLink projector takes a two-character input code such as 31, or a name" : "");
     return std::nullopt;
 }
 
@@ -169,7 +202,10 @@ std::optional<Failure> input(int session, const std::string& word, Report& repor
     const int r = PjLinkSetInput(session, code->c_str());
     if (r == PJLINK_ERR_OUT_OF_PARAMETER) {
         Failure f = pjlinkFailure(r);
-        f.message = noSuchInputMessage(*code);
+        char list[PJLINK_TEXT_SIZE * 2] = "";
+        f.message = noSuchInputMessage(*code, PjLinkGetInputList(session, list, sizeof list) < 0
+                                                  ? ""
+                                                  : inputsText(session, words(list)));
         return f;
     }
     if (r < 0) return pjlinkFailure(r);
@@ -337,7 +373,7 @@ const char* pjlinkPowerName(int state) {
         case PJLINK_POWER_COOLING:
             return "cooling";
         case PJLINK_POWER_WARMING_UP:
-            return "warming up";
+            return "warming-up";
         default:
             return "standby";
     }

@@ -34,7 +34,7 @@ std::optional<int> openPjLink(const PjLinkAddress& address, int timeoutMs, Failu
 std::optional<Failure> runOnPjLink(int session, const Request& request, Report& report);
 
 // The power state's word as status prints it ("on", "standby", "cooling",
-// "warming up").
+// "warming-up"): one word, so that a table's columns stay apart.
 const char* pjlinkPowerName(int state);
 
 }  // namespace lanterra::pjctl::tool

@@ -1,6 +1,7 @@
 #include "pjctl/ProjectorCommands.h"
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "pjctl/ExitCodes.h"
 #include "pjctl/Health.h"
 #include "pjctl/NameText.h"
+#include "platform/fs/NoCase.h"
 #include "quorvex/include/quorvex.h"
 
 namespace lanterra::pjctl::tool {
@@ -90,16 +92,85 @@ std::optional<Failure> power(int n, const Request& request, Report& report) {
     return std::nullopt;
 }
 
-std::optional<Failure> input(int n, int terminal, Report& report) {
-    const int r = PJSetInput(n, terminal);
-    if (r == PJ_ERR_INPUT_REFUSED) {
-        Failure f = libraryFailure(PJ_FUNC_SET_INPUT, r);
-        f.message = noSuchInputMessage(std::to_string(terminal));
-        return f;
+struct Terminal {
+    int number;
+    std::string name;
+};
+
+// The input terminals and their names; a terminal without a name is still
+// a terminal.
+std::optional<std::vector<Terminal>> terminals(int n, Failure& failure) {
+    unsigned char list[PJ_TERMINAL_LIST_SIZE] = {};
+    const int r = PJGetInputTerminalInformation(n, list);
+    if (r < 0) {
+        failure = libraryFailure(PJ_FUNC_GET_INPUT_TERMINAL_INFORMATION, r);
+        return std::nullopt;
     }
+    std::vector<Terminal> out;
+    for (int i = 0; i < r && i < PJ_TERMINAL_LIST_SIZE; ++i) {
+        char name[PJ_TERMINAL_NAME_SIZE] = {};
+        if (PJGetInputTerminalName(n, list[i], 0, name) < 0) name[0] = '\0';
+        name[PJ_TERMINAL_NAME_SIZE - 1] = '\0';
+        out.push_back({list[i], name});
+    }
+    return out;
+}
+
+std::string terminalText(const std::vector<Terminal>& all) {
+    std::string listed;
+    for (const auto& t : all)
+        listed += (listed.empty() ? "" : ", ") + std::to_string(t.number) +
+                  (t.name.empty() ? "" : " " + t.name);
+    return listed;
+}
+
+// A number shaped as a PJLink input code (kind 1-6, number 1-9).
+bool looksLikePjLinkCode(const std::string& word) {
+    return word.size() == 2 && word[0] >= '1' && word[0] <= '6' && word[1] >= '1' && word[1] <= '9';
+}
+
+Failure noSuchInput(int n, const std::string& word, Failure failure) {
+    Failure listing;
+    const auto all = terminals(n, listing);
+    const std::string hint = looksLikePjLinkCode(word)
+                                 ? word +
+                                       " is a PJLink input code; this projector numbers its "
+                                       "terminals"
+                                 : "";
+    failure.message = noSuchInputMessage(
+        std::isdigit(static_cast<unsigned char>(word[0])) ? word : "named \"" + word + "\"",
+        all ? terminalText(*all) : "", hint);
+    return failure;
+}
+
+// input N, or the name of a terminal as info lists it ("hdmi", any case).
+std::optional<Failure> input(int n, const Request& request, Report& report) {
+    int terminal = request.input;
+    std::string name;
+    Failure failure;
+    const auto all = terminals(n, failure);
+    if (terminal == 0) {
+        if (!all) return failure;
+        for (const auto& t : *all)
+            if (fs::equalsNoCase(t.name, request.inputWord)) {
+                terminal = t.number;
+                name = t.name;
+                break;
+            }
+        if (terminal == 0)
+            return noSuchInput(n, request.inputWord,
+                               libraryFailure(PJ_FUNC_SET_INPUT, PJ_ERR_INPUT_REFUSED));
+    } else if (all) {
+        for (const auto& t : *all)
+            if (t.number == terminal) name = t.name;
+    }
+    const int r = PJSetInput(n, terminal);
+    if (r == PJ_ERR_INPUT_REFUSED)
+        return noSuchInput(n, std::to_string(terminal), libraryFailure(PJ_FUNC_SET_INPUT, r));
     if (r < 0) return libraryFailure(PJ_FUNC_SET_INPUT, r);
     report.values()["input"] = terminal;
-    report.line("input: " + std::to_string(terminal));
+    if (!name.empty()) report.values()["input_name"] = name;
+    report.line("input: " + std::to_string(terminal) + (name.empty() ? "" : " " + name));
     return std::nullopt;
 }
 
@@ -167,20 +238,12 @@ std::optional<Failure> info(int n, Report& report) {
     v["lamp_usage"] = lamp;
     report.line("lamp usage: " + std::to_string(lamp));
 
-    unsigned char terminals[PJ_TERMINAL_LIST_SIZE] = {};
-    r = PJGetInputTerminalInformation(n, terminals);
-    if (r < 0) return libraryFailure(PJ_FUNC_GET_INPUT_TERMINAL_INFORMATION, r);
+    Failure failure;
+    const auto all = terminals(n, failure);
+    if (!all) return failure;
     Json inputs = Json::array();
-    std::string listed;
-    for (int i = 0; i < r && i < PJ_TERMINAL_LIST_SIZE; ++i) {
-        char terminalName[PJ_TERMINAL_NAME_SIZE] = {};
-        // A terminal without a name is still a terminal.
-        if (PJGetInputTerminalName(n, terminals[i], 0, terminalName) < 0) terminalName[0] = '\0';
-        terminalName[PJ_TERMINAL_NAME_SIZE - 1] = '\0';
-        inputs.push_back({{"number", terminals[i]}, {"name", terminalName}});
-        listed += (listed.empty() ? "" : ", ") + std::to_string(terminals[i]) +
-                  (terminalName[0] ? std::string(" ") + terminalName : std::string());
-    }
+    for (const auto& t : *all) inputs.push_back({{"number", t.number}, {"name", t.name}});
+    const std::string listed = terminalText(*all);
     v["inputs"] = inputs;
     report.line("inputs: " + (listed.empty() ? std::string("none") : listed));
 
@@ -246,7 +309,7 @@ std::optional<Failure> runOnProjector(int number, const Request& request, Report
         case Command::Power:
             return power(number, request, report);
         case Command::Input:
-            return input(number, request.input, report);
+            return input(number, request, report);
         case Command::Mute:
             return mute(number, request.mutes, request.on, report);
         case Command::Send:

@@ -226,10 +226,6 @@ std::optional<Failure> runOnDevice(const DeviceAddress& device, const Request& r
         PjLinkClose(*session);
         return commandFailure;
     }
-    if (request.command == Command::Input && request.input == 0)
-        return Failure{kExitUsage, std::nullopt,
-                       "input \"" + request.inputWord +
-                           "\": this projector takes a terminal number from 1 to 255"};
     const auto number = openDevice(device, kOpenWaitMs, failure);
     if (!number) return failure;
     auto commandFailure = runOnProjector(*number, request, report);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "pjctl/Children.h"
 #include "pjctl/Health.h"
 #include "pjctl/WatchLoop.h"
 #include "quorvex/include/quorvex.h"
@@ -65,10 +66,7 @@ class QuorvexLink : public WatchedLink {
         if (number_ != kNotOpen) PJCommDevClose(number_);
         number_ = kNotOpen;
     }
-    bool waitForNews() override {
-        pauseUnlessStopped(intervalMs_);
-        return false;
-    }
+    bool waitForNews() override { return waitForParentNews(intervalMs_); }
 
   private:
     DeviceAddress device_;

@@ -1,6 +1,7 @@
 #include "pjctl/ToolArgs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -25,8 +26,9 @@ const char* const kOverview =
     "  status                     power, input and mutes\n"
     "  power on|off [--wait]      switch on or to standby (--wait: until the lamp\n"
     "                             is on, or has cooled down)\n"
-    "  input N                    switch to input terminal N (1...255); PJLink:\n"
-    "                             an input code (31) or, class 2, its name (HDMI)\n"
+    "  input N|CODE|NAME          switch to input terminal N (1...255), PJLink\n"
+    "                             code 31, or the input named so (hdmi); PJLink\n"
+    "                             also by kind: rgb, video, hdmi, storage, network\n"
     "  mute picture|sound|both|osd|all on|off\n"
     "                             mute or unmute the picture (video), the sound\n"
     "                             (audio), both, the on-screen display, or all\n"
@@ -44,6 +46,7 @@ const char* const kOverview =
     "  --device NAME              a stored device setting of pjdevices, by name\n"
     "                             (any case), by number, or name:NAME\n"
     "  --all                      every stored device setting\n"
+    "  --group NAME               every setting of a group of pjdevices\n"
     "  --found                    every projector the search finds that can be\n"
     "                             selected (--subnet CIDR limits where it asks)\n"
     "  --pjlink ADDRESS[:PORT]    a PJLink projector (port 4352 by default)\n"
@@ -52,8 +55,10 @@ const char* const kOverview =
     "  --json                     JSON on standard output: one object, or one per\n"
     "                             projector and line with several targets\n"
     "  --timeout SECONDS          end the whole command after this long\n"
-    "  --reply-timeout SECONDS    the library's wait for each reply\n"
-    "  --retries N                the library's resends of an unanswered command\n"
+    "  --reply-timeout SECONDS    the wait for each reply (default 1; PJLink 5,\n"
+    "                             which also bounds opening the connection)\n"
+    "  --retries N                resends of an unanswered command (default 1 on\n"
+    "                             a network, 2 serial, 5 USB; PJLink resends none)\n"
     "  --password-file FILE       the PJLink password (the file's first line) for\n"
     "                             PJLink targets without a stored one\n"
     "  --version                  print the version\n"
@@ -123,8 +128,11 @@ const CommandInfo kCommands[] = {
     {Command::Input, "input",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] input N|CODE|NAME\n"
      "Switches to input terminal N (1...255; pjctl info lists the terminals). A\n"
-     "PJLink projector takes its input code (31: digital 1) or, class 2, the\n"
-     "input's name as the projector gives it (HDMI, in any case).\n"},
+     "PJLink projector takes its input code (31: digital 1). A NAME (any case)\n"
+     "is the input of that name (info lists them; PJLink class 2 names its\n"
+     "inputs), else on PJLink the first input of that kind: rgb 1x, video 2x,\n"
+     "hdmi 3x, storage 4x, network 5x. A projector without it fails alone and\n"
+     "says which inputs it has.\n"},
     {Command::Mute, "mute",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS]\n"
      "       mute picture|sound|both|osd|all on|off\n"
@@ -294,7 +302,8 @@ bool isSubnet(const std::string& text) {
 // True when a target may be a PJLink projector: named so, or a stored
 // setting, which may be of the PJLink kind.
 bool mayReachPjLink(const Request& r) {
-    return r.allDevices || std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
+    return r.allDevices || !r.groups.empty() ||
+           std::any_of(r.targets.begin(), r.targets.end(), [](const Target& t) {
                return t.link == Link::PjLink || t.link == Link::Device;
            });
 }
@@ -309,7 +318,7 @@ bool looksLikeSeconds(const std::string& text) {
 
 bool fansOut(const Request& request) {
     return request.targets.size() > 1 || request.allDevices || request.foundProjectors ||
-           request.command == Command::Watch;
+           !request.groups.empty() || request.command == Command::Watch;
 }
 
 std::string Target::label() const {
@@ -472,6 +481,14 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             t.link = Link::Device;
             t.device = *v;
             r.targets.push_back(t);
+        } else if (a == "--group") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--group needs a group's name (pjdevices groups lists them)";
+                return std::nullopt;
+            }
+            r.groups.push_back(*v);
         } else if (a == "--rotate") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -509,7 +526,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
     };
     switch (r.command) {
         case Command::Search:
-            if (!r.targets.empty() || r.allDevices || r.foundProjectors) {
+            if (!r.targets.empty() || r.allDevices || r.foundProjectors || !r.groups.empty()) {
                 error = "search takes no target: it looks for every projector";
                 return std::nullopt;
             }
@@ -534,15 +551,17 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             if (!expect(1, "one input terminal number, or a PJLink input code or name"))
                 return std::nullopt;
             r.inputWord = rest[0];
+            // A number is a terminal of ours (and a PJLink code when it has
+            // that shape); any other word an input's name or kind, which
+            // each projector looks up among its own.
             r.input = wholeNumber(rest[0], 1, kMaxInput).value_or(0);
-            // A word other than a number is for PJLink projectors, which only
-            // a --pjlink target or a stored setting can be.
-            if (r.input == 0 && !mayReachPjLink(r)) {
-                error = "input must be a terminal number from 1 to 255, not \"" + rest[0] + "\"";
-                return std::nullopt;
-            }
-            if (rest[0].empty()) {
-                error = "input needs a terminal number or a PJLink input";
+            const bool digits =
+                !rest[0].empty() && std::all_of(rest[0].begin(), rest[0].end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c));
+                });
+            if (rest[0].empty() || (digits && r.input == 0)) {
+                error = "input must be a terminal number from 1 to 255 or an input's name, not \"" +
+                        rest[0] + "\"";
                 return std::nullopt;
             }
             break;

@@ -44,6 +44,9 @@ struct Request {
     // --found add the stored settings and the search's projectors after them.
     std::vector<Target> targets;
     bool allDevices = false;
+    // --group: the stored settings of these groups of pjdevices, after the
+    // named targets.
+    std::vector<std::string> groups;
     bool foundProjectors = false;
     // The library's reply wait per exchange and its resends (--reply-timeout,
     // --retries); unset keeps the library's own.

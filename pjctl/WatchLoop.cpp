@@ -12,19 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The wait between questions is cut into steps so that a stop is seen soon.
-constexpr auto kStopCheck = std::chrono::milliseconds(50);
-
 }  // namespace
 
 void emitWatchEvent(const Json& event) {
     writeOut(event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
-}
-
-void pauseUnlessStopped(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopRequested() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(kStopCheck);
 }
 
 int watchLink(WatchedLink& link) {
@@ -80,7 +71,7 @@ std::string watchEventText(const Json& event) {
     for (const auto& [name, on] : event["mute"].items())
         if (on.is_boolean() && on.get<bool>()) muted += (muted.empty() ? "" : " ") + name;
     text += ", muted: " + (muted.empty() ? std::string("none") : muted);
-    std::string errors;
+    std::string errors = event["errors"].is_null() ? "unknown" : "";
     for (const auto& e : event["errors"])
         errors += (errors.empty() ? "" : ", ") + e.value("item", "") + " " + e.value("state", "");
     text += ", errors: " + (errors.empty() ? std::string("none") : errors);

@@ -35,9 +35,7 @@ int watchLink(WatchedLink& link);
 // The text line of one watch event (without time and target).
 std::string watchEventText(const nlohmann::ordered_json& event);
 
-// What both watches share: an event out as one JSON line, and a wait that
-// ends early when told to stop.
+// An event out as one JSON line.
 void emitWatchEvent(const nlohmann::ordered_json& event);
-void pauseUnlessStopped(int ms);
 
 }  // namespace lanterra::pjctl::tool

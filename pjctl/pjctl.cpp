@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "netsetra/DeviceGroups.h"
 #include "netsetra/include/netsetra.h"
 #include "pjctl/Children.h"
 #include "pjctl/ExitCodes.h"
@@ -29,6 +30,7 @@
 #include "pjctl/ResultTable.h"
 #include "pjctl/ToolArgs.h"
 #include "pjctl/WatchLoop.h"
+#include "platform/fs/NoCase.h"
 #include "platform/version/ProgramVersion.h"
 #include "quorvex/examples/user_language.h"
 #include "quorvex/include/quorvex.h"
@@ -160,10 +162,46 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
     // No target at all: the active device setting, as for one projector.
     PasswordFile passwords(request.passwordFile);
     std::vector<Target> targets = request.targets;
-    if (targets.empty() && !request.allDevices && !request.foundProjectors)
+    if (targets.empty() && !request.allDevices && !request.foundProjectors &&
+        request.groups.empty())
         targets.push_back(Target{});
-    for (const Target& t : targets) {
-        Job job{t.label(), std::nullopt, std::nullopt};
+    // Each member of a group, shown by its setting name.
+    std::vector<std::string> labels;
+    for (const Target& t : targets) labels.push_back(t.label());
+    if (!request.groups.empty()) {
+        // A group's members are stored settings, reached by name.
+        std::string error;
+        const auto groups = lanterra::devset::readDeviceGroups(error);
+        if (!groups) {
+            failure = Failure{kExitNoDevice, std::nullopt, error};
+            return std::nullopt;
+        }
+        for (const auto& name : request.groups) {
+            const lanterra::devset::DeviceGroup* group =
+                lanterra::devset::findDeviceGroup(*groups, name);
+            if (group == nullptr) {
+                failure =
+                    Failure{kExitNoDevice, std::nullopt,
+                            "there is no group \"" + name + "\" (pjdevices groups lists them)"};
+                return std::nullopt;
+            }
+            for (const auto& member : group->members) {
+                // A projector in two of the groups given is run once.
+                if (std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+                        return lanterra::fs::equalsNoCase(l, member);
+                    }))
+                    continue;
+                Target t;
+                t.link = Link::Device;
+                t.device = "name:" + member;
+                targets.push_back(t);
+                labels.push_back(member);
+            }
+        }
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        Job job{labels[i], std::nullopt, std::nullopt};
         Failure f;
         job.device = resolveTarget(t, f);
         if (job.device && !passwords.addTo(*job.device, f)) job.device.reset();
@@ -225,13 +263,17 @@ nlohmann::ordered_json withTarget(const std::string& label, const nlohmann::orde
     return out;
 }
 
+// The local time in ISO 8601 with its offset ("2024-05-03T14:20:04+02:00"),
+// so that lines read alike across days, zones and summer time.
 std::string clockTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    char text[40];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string time(text, n);
+    if (time.size() >= 5) time.insert(time.size() - 2, ":");  // +0200 -> +02:00
+    return time;
 }
 
 // Several projectors at once, or watch: each in a child process, one line
@@ -273,11 +315,18 @@ int runOnEach(const Request& request) {
             print(clockTime() + "  " + (*jobs)[i].label + "  " + watchEventText(event) + "\n");
         }
     };
+    // Every PJLink notice comes to this process and goes on to the watch of
+    // the projector that sent it.
+    std::vector<std::string> pjlinkHosts;
+    for (const Job& job : *jobs)
+        pjlinkHosts.push_back(job.device && job.device->pjlink ? job.device->pjlink->host : "");
+    NoticeRelay relay(pjlinkHosts);
+    const ParentInput notices{[&] { return relay.open(); }, [&] { return relay.ready(); }};
     // A watch closes its connections when told to stop; any other command
     // just ends (the parent removes what it left).
     const auto result = runChildren(
         jobs->size(), [&](size_t i) { return runJob((*jobs)[i], request); }, limitMs, onLine,
-        watching ? StopBy::Finishing : StopBy::Exiting);
+        watching ? StopBy::Finishing : StopBy::Exiting, watching ? &notices : nullptr);
 
     int status = kExitOk;
     std::vector<nlohmann::ordered_json> results;

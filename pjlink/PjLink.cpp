@@ -2,6 +2,7 @@
 // decoding of each command's answer into the caller's buffers.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -192,12 +193,14 @@ PJLINK_API int PjLinkOpen(const char* host, int port, const char* password, int 
     std::string secret = password == nullptr ? "" : password;
     if (secret.size() > PJLINK_MAX_PASSWORD) return PJLINK_ERR_ARGUMENT;
     if (timeoutMs == 0) timeoutMs = PJLINK_DEFAULT_TIMEOUT_MS;
+    // One limit for the lookup, the connection, the greeting and the class.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint32_t address = 0;
-    int result = resolveHost(host, address, timeoutMs);
+    int result = resolveHost(host, address, deadline);
     if (result != PJLINK_OK) return result;
     auto open = std::make_shared<OpenSession>(address, uint16_t(port == 0 ? PJLINK_PORT : port),
                                               secret, timeoutMs);
-    result = open->session.open();
+    result = open->session.open(deadline);
     if (result != PJLINK_OK) return result;
     {
         std::lock_guard lock(g_tables);
@@ -414,6 +417,27 @@ PJLINK_API int PjLinkNoticeWait(int listener, int waitMs, PjLinkNotice* notice) 
     if (!open) return PJLINK_ERR_NO_SESSION;
     std::lock_guard lock(open->use);
     return open->listener.wait(waitMs, knownProjector, *notice);
+}
+
+PJLINK_API int PjLinkNoticeExpect(const char* host, int timeoutMs, char* address, int size) {
+    if (host == nullptr || address == nullptr || size < PJLINK_ADDRESS_SIZE || timeoutMs < 0 ||
+        timeoutMs > kMaxTimeoutMs)
+        return PJLINK_ERR_ARGUMENT;
+    if (timeoutMs == 0) timeoutMs = PJLINK_DEFAULT_TIMEOUT_MS;
+    uint32_t resolved = 0;
+    const int result = resolveHost(
+        host, resolved, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (result != PJLINK_OK) return result;
+    {
+        std::lock_guard lock(g_tables);
+        g_projectorAddresses.insert(resolved);
+    }
+    return copyText(lanterra::pjsearch::dottedAddress(resolved), address, size);
+}
+
+PJLINK_API int PjLinkNoticeDescriptor(int listener) {
+    auto open = lookup(g_listeners, listener);
+    return open ? open->listener.descriptor() : int(PJLINK_ERR_NO_SESSION);
 }
 
 PJLINK_API int PjLinkNoticeDropped(int listener) {

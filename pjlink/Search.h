@@ -35,6 +35,7 @@ class NoticeListener {
     // Binds UDP port (0: any free port). A PJLINK_ code.
     int open(uint16_t port);
     uint16_t port() const { return port_; }
+    int descriptor() const { return fd_; }
     // One notice from an address known(address) accepts, within waitMs:
     // PJLINK_OK or PJLINK_ERR_TIMEOUT. Other datagrams are counted as dropped.
     int wait(int waitMs, const std::function<bool(uint32_t)>& known, PjLinkNotice& notice);

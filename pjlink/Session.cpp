@@ -42,7 +42,7 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
-int resolveHost(const char* host, uint32_t& address, int timeoutMs) {
+int resolveHost(const char* host, uint32_t& address, Session::Deadline deadline) {
     in_addr parsed{};
     if (::inet_pton(AF_INET, host, &parsed) == 1) {
         address = ntohl(parsed.s_addr);
@@ -50,7 +50,6 @@ int resolveHost(const char* host, uint32_t& address, int timeoutMs) {
     }
     // A name server may take longer than the caller allows: the lookup runs
     // on a thread of its own that is given up on at the limit.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pjsearch::NameLookup lookup(host);
     for (;;) {
         switch (lookup.poll(address)) {
@@ -84,9 +83,9 @@ void Session::close() {
     digestPending_ = false;
 }
 
-int Session::open() {
+int Session::open(Deadline deadline) {
     Reply reply;
-    int result = exchange('1', "CLSS", "?", reply);
+    int result = exchangeUntil(deadline, '1', "CLSS", "?", reply);
     if (result != PJLINK_OK) return result;
     if (reply.kind != Reply::Kind::Value || reply.value.size() != 1 || reply.value[0] < '1' ||
         reply.value[0] > '9') {
@@ -181,7 +180,12 @@ void Session::drain() {
 
 int Session::exchange(char classDigit, std::string_view command, std::string_view parameter,
                       Reply& reply) {
-    const Deadline deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    return exchangeUntil(Clock::now() + std::chrono::milliseconds(timeoutMs_), classDigit, command,
+                         parameter, reply);
+}
+
+int Session::exchangeUntil(Deadline deadline, char classDigit, std::string_view command,
+                           std::string_view parameter, Reply& reply) {
     if (fd_ >= 0) drain();
     bool fresh = false;
     int result = PJLINK_OK;

@@ -20,8 +20,10 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Connects, authenticates and asks the class. A PJLINK_ code.
-    int open();
+    // Connects, authenticates and asks the class, all before deadline. A
+    // PJLINK_ code.
+    using Deadline = std::chrono::steady_clock::time_point;
+    int open(Deadline deadline);
     void close();
     void setTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
     int projectorClass() const { return class_; }
@@ -36,7 +38,8 @@ class Session {
                  Reply& reply);
 
   private:
-    using Deadline = std::chrono::steady_clock::time_point;
+    int exchangeUntil(Deadline deadline, char classDigit, std::string_view command,
+                      std::string_view parameter, Reply& reply);
     int connect(Deadline deadline);
     int sendAll(const std::string& bytes, Deadline deadline);
     int readLine(std::string& line, Deadline deadline);
@@ -55,6 +58,6 @@ class Session {
 
 // The IPv4 address of host (dotted, or a name looked up within timeoutMs),
 // host byte order. A PJLINK_ code.
-int resolveHost(const char* host, uint32_t& address, int timeoutMs);
+int resolveHost(const char* host, uint32_t& address, Session::Deadline deadline);
 
 }  // namespace lanterra::pjlink

@@ -74,8 +74,13 @@ std::string PjlinkAnswers::answer(std::string_view line, Projector& projector) {
     if (line[2 + kCommandSize] != ' ' || classDigit < '1' || classDigit > char('0' + class_))
         return head + std::string(kUndefined);
     std::string_view parameter = line.substr(2 + kCommandSize + 1);
-    if (!parameter.empty() && parameter[0] == '?')
+    if (!parameter.empty() && parameter[0] == '?') {
+        const bool statusQuestion = command == "POWR" || command == "INPT" || command == "AVMT" ||
+                                    command == "ERST" || command == "LAMP";
+        if (busyWhileLampChanges_ && statusQuestion && (state.lampWarming || state.lampCooling))
+            return head + std::string(kUnavailable);
         return head + query(classDigit, command, parameter.substr(1), state);
+    }
     return head + set(command, parameter, projector);
 }
 

@@ -27,7 +27,8 @@ char pjlinkPowerDigit(const ProjectorState& state);
 
 class PjlinkAnswers {
   public:
-    explicit PjlinkAnswers(int projectorClass) : class_(projectorClass) {}
+    explicit PjlinkAnswers(int projectorClass, bool busyWhileLampChanges = false)
+        : class_(projectorClass), busyWhileLampChanges_(busyWhileLampChanges) {}
     int projectorClass() const { return class_; }
 
     // The reply to one command line (without its CR, digest already taken
@@ -45,6 +46,10 @@ class PjlinkAnswers {
     std::string set(std::string_view command, std::string_view parameter, Projector& projector);
 
     int class_;
+    // Answers "not now" (ERR3) to the status questions (power, input, mutes,
+    // errors, lamp) while the lamp warms up or cools down, as some projectors
+    // do.
+    bool busyWhileLampChanges_;
     bool frozen_ = false;
     int speakerVolume_ = 8, microphoneVolume_ = 8;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
@@ -51,6 +52,41 @@ void sendLine(int fd, const std::string& line) {
     }
 }
 
+// A locally administered unicast MAC address (first byte 02) made of the
+// listening address and port.
+std::string derivedMac(uint32_t address, uint16_t port) {
+    char text[18];
+    std::snprintf(text, sizeof text, "02:%02x:%02x:%02x:%02x:%02x",
+                  unsigned((port >> 8) ^ port) & 0xFF, unsigned(address >> 24),
+                  unsigned(address >> 16) & 0xFF, unsigned(address >> 8) & 0xFF,
+                  unsigned(address) & 0xFF);
+    return text;
+}
+
+// Sends a datagram from fd whose source address is from (in host byte
+// order; 0 leaves it to the routing), even when fd is bound to 0.0.0.0.
+ssize_t sendFrom(int fd, uint32_t from, const std::string& bytes, const sockaddr_in& to) {
+    iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&to);
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (from != 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = htonl(from);
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    }
+    return ::sendmsg(fd, &message, MSG_NOSIGNAL);
+}
+
 }  // namespace
 
 struct PjlinkFace::Client {
@@ -66,7 +102,9 @@ struct PjlinkFace::Client {
 };
 
 PjlinkFace::PjlinkFace(Simulator& simulator, PjlinkSettings settings)
-    : simulator_(simulator), settings_(std::move(settings)), answers_(settings_.projectorClass) {
+    : simulator_(simulator),
+      settings_(std::move(settings)),
+      answers_(settings_.projectorClass, settings_.busyWhileLampChanges) {
     randomSeed_ ^= uint32_t(Clock::now().time_since_epoch().count());
 }
 
@@ -83,6 +121,10 @@ int PjlinkFace::start(const std::string& address, uint16_t port, int udpPort,
         stop();
         return -1;
     }
+    in_addr parsed{};
+    ::inet_pton(AF_INET, address.c_str(), &parsed);
+    boundAddress_ = ntohl(parsed.s_addr);
+    mac_ = settings_.mac.empty() ? derivedMac(boundAddress_, bound) : settings_.mac;
     if (udpPort >= 0) {
         uint16_t udpBound = 0;
         udpFd_ = socketOn(SOCK_DGRAM, udpAddress, uint16_t(udpPort), udpBound);
@@ -127,7 +169,7 @@ void PjlinkFace::notifyTo(const std::string& address, uint16_t port) {
 }
 
 void PjlinkFace::sendLinkUp() {
-    if (settings_.projectorClass >= 2) sendNotice("%2LKUP=" + settings_.mac);
+    if (settings_.projectorClass >= 2) sendNotice("%2LKUP=" + mac_);
 }
 
 void PjlinkFace::sendNotice(const std::string& line) {
@@ -139,13 +181,13 @@ void PjlinkFace::sendNotice(const std::string& line) {
         port = notifyPort_;
     }
     if (address == 0 || port == 0) return;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // From the address the face listens on, as a projector's notices come
+    // from the projector's own address.
+    uint16_t unused = 0;
+    int fd = pjlink::boundSocket(SOCK_DGRAM, boundAddress_, 0, unused);
     if (fd < 0) return;
-    sockaddr_in to = pjsearch::socketAddress(address, port);
-    std::string bytes = line + "\r";
-    if (::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
-                 sizeof to) >= 0)
-        ++notices_;
+    const sockaddr_in to = pjsearch::socketAddress(address, port);
+    if (sendFrom(fd, 0, line + "\r", to) >= 0) ++notices_;
     ::close(fd);
 }
 
@@ -254,10 +296,10 @@ void PjlinkFace::answerSearch() {
         if (settings_.projectorClass < 2 ||
             pjlink::datagramLine(std::string_view(bytes, size_t(n))) != kSearchQuery)
             continue;
-        std::string answer = "%2ACKN=" + settings_.mac + "\r";
-        if (::sendto(udpFd_, answer.data(), answer.size(), MSG_NOSIGNAL,
-                     reinterpret_cast<sockaddr*>(&from), answerTo) >= 0)
-            ++searches_;
+        if (answerTo != sizeof from) continue;
+        // The socket hears broadcasts on every address; the answer comes
+        // from the projector's own.
+        if (sendFrom(udpFd_, boundAddress_, "%2ACKN=" + mac_ + "\r", from) >= 0) ++searches_;
     }
 }
 

@@ -20,12 +20,17 @@ namespace lanterra::pjsim {
 struct PjlinkSettings {
     int projectorClass = 1;
     std::string password;  // empty: no password asked
-    std::string mac = "02:00:00:00:00:01";
+    // "" : derived from the TCP address and port the face listens on, so
+    // that simulators on 127.0.0.x tell apart as projectors do.
+    std::string mac;
     // Where notices go: the address of the last client that sent a command,
     // at this UDP port, unless notifyTo() names a listener.
     uint16_t notifyPort = 4352;
     // Like a projector, the face closes a connection idle for this long.
     int idleCloseMs = 30000;
+    // The status questions are answered "not now" while the lamp warms up or
+    // cools down.
+    bool busyWhileLampChanges = false;
 };
 
 class PjlinkFace {
@@ -42,6 +47,8 @@ class PjlinkFace {
               const std::string& udpAddress = "0.0.0.0");
     void stop();
     int udpPort() const { return udpPort_; }
+    // The MAC address it answers the search with and sends in LKUP.
+    std::string mac() const { return mac_; }
 
     // Sends notices to address:port from now on (a dotted IPv4 address).
     void notifyTo(const std::string& address, uint16_t port);
@@ -65,7 +72,9 @@ class PjlinkFace {
     Simulator& simulator_;
     PjlinkSettings settings_;
     PjlinkAnswers answers_;
-    std::mutex mutex_;  // the notice destination and the answers' own state
+    std::mutex mutex_;           // the notice destination and the answers' own state
+    uint32_t boundAddress_ = 0;  // answers and notices go out from it
+    std::string mac_;
     uint32_t notifyAddress_ = 0;
     uint16_t notifyPort_ = 0;
     std::string lastPower_, lastInput_, lastErrors_;

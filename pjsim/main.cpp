@@ -71,9 +71,15 @@ PJLink (the same projector, also answering the open PJLink protocol):
   --pjlink-password P         ask for this password (default: none)
   --pjlink-class 1|2          the class answered (default 1)
   --pjlink-search [ADDRESS:]PORT  class 2: answer %2SRCH on UDP (ADDRESS
-                              0.0.0.0 by default hears broadcasts)
+                              0.0.0.0 by default hears broadcasts); answers
+                              and notices come from the --pjlink ADDRESS, with
+                              the MAC 02:PP:AA:AA:AA:AA made of its port and
+                              address
   --pjlink-notify ADDRESS:PORT    class 2: send status notices there (default:
                               UDP 4352 of the last client that sent a command)
+  --pjlink-busy-warming       answer ERR3 to POWR, INPT, AVMT, ERST and LAMP
+                              queries while the lamp warms up or cools down,
+                              as some projectors do
 
 Output:
   --save DIR             write received viewer files and logos into DIR
@@ -204,6 +210,8 @@ int main(int argc, char** argv) {
                     throw std::runtime_error("--pjlink-class takes 1 or 2");
             } else if (a == "--pjlink-search") {
                 pjlinkSearch = next();
+            } else if (a == "--pjlink-busy-warming") {
+                pjlink.busyWhileLampChanges = true;
             } else if (a == "--pjlink-notify") {
                 pjlinkNotify = next();
             } else if (a == "--pty") {

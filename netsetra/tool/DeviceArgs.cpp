@@ -39,7 +39,13 @@ const char* const kUsage =
     "  add --pjlink HOST[:PORT] [--name TEXT] [--password-file FILE]\n"
     "                            port 4352 by default; the password is the file's\n"
     "                            first line, never given on the command line\n"
-    "  list shows them after the list; remove NAME removes one.\n";
+    "  list shows them after the list; remove NAME removes one.\n"
+    "\n"
+    "Groups of settings of either kind, reached with pjctl --group NAME:\n"
+    "  add ... --group NAME      the added setting joins the group (repeatable)\n"
+    "  group NAME [--add SETTING]... [--remove SETTING]...\n"
+    "                            changes the group's members, then lists them\n"
+    "  groups                    lists every group with its members\n";
 
 SettingRef settingRef(const std::string& target) {
     const std::string prefix = kByNamePrefix;

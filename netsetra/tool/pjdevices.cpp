@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "netsetra/DeviceGroups.h"
 #include "netsetra/PjLinkSettings.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tool/DeviceArgs.h"
@@ -169,7 +170,7 @@ bool nameIsFreeInBoth(const std::string& name, const std::vector<StoredSetting>&
 }
 
 // add --pjlink HOST[:PORT] [--name NAME] [--password-file FILE]
-int addPjLinkSetting(const std::vector<std::string>& args) {
+int addPjLinkSetting(const std::vector<std::string>& args, std::string& addedName) {
     PjLinkSetting added;
     std::string passwordFile, error;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -216,6 +217,7 @@ int addPjLinkSetting(const std::vector<std::string>& args) {
     pjlink->push_back(added);
     if (!writePjLinkSettings(*pjlink, error)) return fail(error);
     std::printf("Added PJLink setting: %s\n", added.name.c_str());
+    addedName = added.name;
     return 0;
 }
 
@@ -233,7 +235,7 @@ bool removePjLinkSetting(const std::string& name, int& code) {
     return true;
 }
 
-int addSetting(const DeviceChanges& changes) {
+int addSetting(const DeviceChanges& changes, std::string& addedName) {
     std::vector<StoredSetting> all;
     std::string error;
     if (!loadAll(all, error)) return fail(error);
@@ -263,6 +265,7 @@ int addSetting(const DeviceChanges& changes) {
         if (result != NETSETRA_OK) return fail(resultText(result));
     }
     std::printf("Added setting %d: %s\n", index, settingName(added.record).c_str());
+    addedName = settingName(added.record);
     return 0;
 }
 
@@ -331,16 +334,123 @@ int removeSetting(const std::string& target) {
     return 0;
 }
 
+// Whether a setting of either kind has that name (in any case).
+bool settingExists(const std::string& name, std::string& error) {
+    std::vector<StoredSetting> all;
+    if (!loadAll(all, error)) return false;
+    for (const auto& s : all)
+        if (lanterra::fs::equalsNoCase(settingName(s.record), name)) return true;
+    const auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return false;
+    if (findPjLinkSetting(*pjlink, name)) return true;
+    error = "no device setting is named \"" + name + "\"";
+    return false;
+}
+
+void printGroup(const DeviceGroup& g) {
+    std::string members;
+    for (const auto& m : g.members) members += (members.empty() ? "" : ", ") + m;
+    std::printf("%s: %s\n", g.name.c_str(), members.c_str());
+}
+
+// group NAME [--add SETTING]... [--remove SETTING]...; groups.
+int changeGroup(const std::vector<std::string>& args) {
+    std::string error;
+    auto groups = readDeviceGroups(error);
+    if (!groups) return fail(error);
+    if (args[0] == "groups") {
+        if (args.size() > 1) return fail("groups takes nothing more", kUsageError);
+        for (const auto& g : *groups) printGroup(g);
+        return 0;
+    }
+    if (args.size() < 2 || args[1].empty() || args[1].rfind("--", 0) == 0)
+        return fail("group needs the group's name", kUsageError);
+    const std::string name = args[1];
+    for (size_t i = 2; i < args.size(); ++i) {
+        std::string option = args[i], value;
+        const auto equals = option.find('=');
+        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return fail(option + " needs a setting", kUsageError);
+        }
+        if (option == "--add") {
+            if (!settingExists(value, error)) return fail(error, kUsageError);
+            addToGroup(*groups, name, value);
+        } else if (option == "--remove") {
+            if (!removeFromGroup(*groups, name, value))
+                return fail("\"" + value + "\" is not in group \"" + name + "\"", kUsageError);
+        } else {
+            return fail("group takes --add and --remove, not " + option, kUsageError);
+        }
+    }
+    if (args.size() > 2 && !writeDeviceGroups(*groups, error)) return fail(error);
+    const DeviceGroup* group = findDeviceGroup(*groups, name);
+    if (group == nullptr || group->members.empty())
+        return fail("there is no group \"" + name + "\"", 1);
+    printGroup(*group);
+    return 0;
+}
+
+// Takes every "--group NAME" out of args; false with error set when one has
+// no name.
+bool takeGroups(std::vector<std::string>& args, std::vector<std::string>& groups,
+                std::string& error) {
+    for (size_t i = 0; i < args.size();) {
+        std::string value;
+        if (args[i] == "--group" && i + 1 < args.size()) {
+            value = args[i + 1];
+            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+        } else if (args[i].rfind("--group=", 0) == 0) {
+            value = args[i].substr(std::string("--group=").size());
+            args.erase(args.begin() + long(i));
+        } else if (args[i] == "--group") {
+            error = "--group needs a group name";
+            return false;
+        } else {
+            ++i;
+            continue;
+        }
+        if (value.empty() || value.find('\n') != std::string::npos) {
+            error = "--group needs a group name";
+            return false;
+        }
+        groups.push_back(value);
+    }
+    return true;
+}
+
+// The setting just added joins its groups.
+int joinGroups(int code, const std::string& added, const std::vector<std::string>& names) {
+    if (code != 0 || names.empty()) return code;
+    std::string error;
+    auto groups = readDeviceGroups(error);
+    if (!groups) return fail(error);
+    for (const auto& name : names) addToGroup(*groups, name, added);
+    if (!writeDeviceGroups(*groups, error)) return fail(error);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (lanterra::version::versionAsked(argc, argv))
         return lanterra::version::printVersion("pjdevices");
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "group" || args[0] == "groups")) return changeGroup(args);
+    std::vector<std::string> groups;
+    std::string groupError;
+    if (!args.empty() && args[0] == "add" && !takeGroups(args, groups, groupError))
+        return fail(groupError, kUsageError);
+    std::string added;
     const bool pjlink = std::any_of(args.begin(), args.end(), [](const std::string& a) {
         return a == "--pjlink" || a.rfind("--pjlink=", 0) == 0;
     });
-    if (!args.empty() && args[0] == "add" && pjlink) return addPjLinkSetting(args);
+    if (!args.empty() && args[0] == "add" && pjlink)
+        return joinGroups(addPjLinkSetting(args, added), added, groups);
     std::string error;
     const auto command = parseDeviceCommand(args, error);
     if (!command) {
@@ -354,7 +464,7 @@ int main(int argc, char** argv) {
         case Action::List:
             return listSettings();
         case Action::Add:
-            return addSetting(command->changes);
+            return joinGroups(addSetting(command->changes, added), added, groups);
         case Action::Edit:
             return editSetting(command->target, command->changes);
         case Action::Select:

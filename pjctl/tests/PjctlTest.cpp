@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -251,11 +252,12 @@ TEST_F(Pjctl, JsonIsOneObjectPerCommand) {
         {"status", R"({"command":"status","ok":true,"power":"on","input":1,)"
                    R"("mute":{"picture":false,"sound":false,"osd":false}})"},
         {"power on", R"({"command":"power","ok":true,"power":"on"})"},
-        {"input 2", R"({"command":"input","ok":true,"input":2})"},
+        {"input 2", R"({"command":"input","ok":true,"input":2,"input_name":"COMPUTER2"})"},
         {"mute all on",
          R"({"command":"mute","ok":true,"mute":{"picture":true,"sound":true,"osd":true}})"},
         {"input 9", R"({"command":"input","ok":false,"exit":111,"error":{"code":-111,)"
-                    R"("message":"The projector has no input 9 (pjctl info lists its inputs)."}})"},
+                    R"("message":"The projector has no input 9; it has 1 COMPUTER1, 2 COMPUTER2, )"
+                    R"(3 VIDEO, 4 S-VIDEO, 5 HDMI, 6 VIEWER."}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -287,7 +289,7 @@ TEST_F(Pjctl, FailuresExitWithTheLibraryCodeAndItsText) {
     } cases[] = {
         {absent + " status", 8, "pjctl: status: -8 Failure in the connection.\n"},
         {absent + " power on", 8, "pjctl: power: -8 Failure in the connection.\n"},
-        {host() + " input 99", 111, "pjctl: input: -111 The projector has no input 99 "},
+        {host() + " input 99", 111, "pjctl: input: -111 The projector has no input 99; it has "},
         {host() + " send '" + (root_ / "none.jpg").string() + "'", 10,
          "pjctl: send: -10 The specified file does not exist.\n"},
         {"status", kExitNoDevice, "make a device setting the active one"},
@@ -657,6 +659,51 @@ TEST_F(Pjctl, WatchEndsOnSigtermWithEveryConnectionClosed) {
         sandbox::pollUntil(std::chrono::seconds(5), [&] { return sim_.openConnections() == 0; }));
 }
 
+// A watch ends soon after its time or Ctrl-C even while a projector keeps it
+// waiting for an answer, and each line carries the date, time and zone.
+TEST_F(Pjctl, WatchEndsAtOnceOnItsTimeOrCtrlC) {
+    using Clock = std::chrono::steady_clock;
+    sim_.addFault(fault(pjsim::FaultRule::Action::Silence, -1));
+    // A loaded machine (a sanitizer build beside it) gets some room; before,
+    // the end came 2 s and more late.
+    const auto margin = std::chrono::milliseconds(700);
+    auto start = Clock::now();
+    Outcome r = onSimulator("--timeout 1 watch");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + margin);
+
+    const std::string program = (fs::path(LANTERRA_BINARY_DIR) / "bin" / "pjctl").string();
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const int askedBefore = sim_.countCommands(0x00C0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(program.c_str(), "pjctl", "--host", target.c_str(), "watch",
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_TRUE(sandbox::pollUntil(std::chrono::seconds(10),
+                                   [&] { return sim_.countCommands(0x00C0) > askedBefore; }));
+    start = Clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_LT(Clock::now() - start, margin);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+
+    sim_.clearFaults();
+    r = onSimulator("--timeout 0.5 watch");
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  127\.0\.0\.1:\d+  power .*\n)");
+    EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+    r = onSimulator("--json --timeout 0.5 watch");
+    ASSERT_EQ(jsonLines(r.out).size(), 1u) << r.out;
+    EXPECT_TRUE(std::regex_match(jsonLines(r.out)[0]["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")));
+}
+
 TEST_F(Pjctl, MessagesSayWhatHappened) {
     Outcome r = onSimulator("input 9");
     EXPECT_EQ(r.exit, 111);
@@ -915,10 +962,14 @@ class PjctlPjLink : public Pjctl {
         pjsim::PjlinkSettings settings;
         settings.projectorClass = projectorClass;
         settings.password = password;
+        return pjlink(settings, sim);
+    }
+    std::string pjlink(const pjsim::PjlinkSettings& settings, Simulator* sim = nullptr,
+                       const std::string& address = "127.0.0.1") {
         faces_.push_back(std::make_unique<pjsim::PjlinkFace>(sim ? *sim : sim_, settings));
-        const int port = faces_.back()->start("127.0.0.1", 0);
+        const int port = faces_.back()->start(address, 0);
         EXPECT_GT(port, 0);
-        return "--pjlink 127.0.0.1:" + std::to_string(port);
+        return "--pjlink " + address + ":" + std::to_string(port);
     }
     fs::path passwordFile(const std::string& password) const {
         const fs::path file = root_ / ("password-" + password);
@@ -962,19 +1013,15 @@ TEST_F(PjctlPjLink, EachCommandOfBothClasses) {
             }
         }
         // What only class 2 has: input names, serial number, resolution.
-        Outcome r = pjctl(target + " input hdmi");
         const Json info = Json::parse(pjctl(target + " --json info").out);
         EXPECT_EQ(info["class"], projectorClass);
         EXPECT_EQ(info["viewer"], nullptr);
         if (projectorClass == 2) {
-            EXPECT_EQ(r.exit, kExitOk) << r.err;
             EXPECT_EQ(info["serial_number"], "PJSIM-0001");
             EXPECT_EQ(info["software_version"], "3.0");
             EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":"HDMI"})"));
             EXPECT_EQ(info["resolution"]["recommended"], "1024x768");
         } else {
-            EXPECT_EQ(r.exit, kExitPjLinkClassLacks);
-            EXPECT_NE(r.err.find("input codes only"), std::string::npos) << r.err;
             EXPECT_EQ(info["serial_number"], nullptr);
             EXPECT_EQ(info["inputs"][4], Json::parse(R"({"code":"31","name":null})"));
         }
@@ -1036,9 +1083,56 @@ TEST_F(PjctlPjLink, FailuresExitWithTheirDocumentedStatus) {
     Outcome r = pjctl("--pjlink 127.0.0.1:" + std::to_string(deadPort()) + " --json status");
     EXPECT_EQ(r.exit, 8) << r.err;
     EXPECT_EQ(Json::parse(r.out)["error"]["library"], "pjlink");
-    // Our own projectors take input numbers only.
-    r = pjctl(host() + " " + target + " input hdmi");
-    EXPECT_EQ(r.exit, kExitUsage) << r.out;
+}
+
+// One input word for a room of every maker: ours by the terminal's name,
+// PJLink class 2 by the name the projector gives, class 1 by the input's
+// kind. A projector without such an input fails alone and says what it has.
+TEST_F(PjctlPjLink, InputByNameAcrossMakers) {
+    Simulator* sims[] = {&addSimulator(), &addSimulator(), &addSimulator()};
+    ProjectorState noHdmi{};
+    noHdmi.terminals = {1, 2};
+    noHdmi.terminalNames = {"COMPUTER1", "VIDEO"};
+    sims[2]->setState(noHdmi);
+    pjsim::PjlinkSettings classOne, classTwo;
+    classOne.projectorClass = 1;
+    classTwo.projectorClass = 2;
+    const std::string targets = host() + " " + pjlink(classTwo, sims[0]) + " " +
+                                pjlink(classOne, sims[1]) + " " + pjlink(classOne, sims[2]);
+    Outcome r = pjctl(targets + " --json input hdmi");
+    EXPECT_EQ(r.exit, kExitPjLinkParameter) << r.out;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0]["input"], 5);
+    EXPECT_EQ(lines[0]["input_name"], "HDMI");
+    EXPECT_EQ(lines[1]["input"], "31");
+    EXPECT_EQ(lines[2]["input"], "31");
+    EXPECT_EQ(lines[3]["ok"], false);
+    EXPECT_NE(lines[3]["error"]["message"].get<std::string>().find("has no input named \"hdmi\"; "
+                                                                   "it has 11, 21"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(sim_.state().input, 5);
+    EXPECT_EQ(sims[0]->state().input, 5);
+    EXPECT_EQ(sims[1]->state().input, 5);
+    EXPECT_EQ(sims[2]->state().input, 1);
+
+    // A number meant for the other protocol says why it cannot apply.
+    const struct {
+        std::string command;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {host() + " input 31", 111, "31 is a PJLink input code"},
+        {pjlink(classTwo) + " input 5", kExitPjLinkParameter, "takes a two-character input code"},
+        {pjlink(classTwo) + " input beamer", kExitPjLinkParameter, "no input named \"beamer\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        r = pjctl(c.command);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(PjctlPjLink, PasswordFromAFileNeverShown) {
@@ -1103,6 +1197,54 @@ TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
     EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
 }
 
+// A group of pjdevices names projectors of both kinds; --group runs the
+// command on each member once, beside the other targets.
+TEST_F(PjctlPjLink, AGroupRunsAMixedRoom) {
+    Simulator& second = addSimulator();
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    const std::string address = pjlink(settings, &second).substr(std::string("--pjlink ").size());
+    const std::string lan = "add --lan 127.0.0.1 --port " + std::to_string(port_) + " --name Stage";
+    ASSERT_EQ(run("pjdevices", lan + " --group floor2").exit, 0);
+    ASSERT_EQ(
+        run("pjdevices", "add --pjlink " + address + " --name Hall --group floor2 --group=east")
+            .exit,
+        0);
+    Outcome r = run("pjdevices", "groups");
+    EXPECT_EQ(r.out, "floor2: Stage, Hall\neast: Hall\n");
+
+    r = pjctl("--group FLOOR2 --group east --json input hdmi");
+    EXPECT_EQ(r.exit, kExitOk) << r.out << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0]["target"], "Stage");
+    EXPECT_EQ(lines[1]["target"], "Hall");
+    EXPECT_EQ(sim_.state().input, 5);
+    EXPECT_EQ(second.state().input, 5);
+
+    const struct {
+        std::string program, arguments;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"pjctl", "--group upstairs status", kExitNoDevice, "no group \"upstairs\""},
+        {"pjdevices", "group floor2 --add Nowhere", kExitUsage, "no device setting is named"},
+        {"pjdevices", "group floor2 --remove Nowhere", kExitUsage, "is not in group"},
+        {"pjdevices", "add --lan 127.0.0.1 --name X --group", kExitUsage, "--group needs"},
+        {"pjctl", "--group east search", kExitUsage, "search takes no target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        r = run(c.program, c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    r = run("pjdevices", "group floor2 --remove hall");
+    EXPECT_EQ(r.out, "floor2: Stage\n");
+    r = pjctl("--group floor2 --json status");
+    ASSERT_EQ(jsonLines(r.out).size(), 1u) << r.out;
+}
+
 // Answers that break the protocol end the command with a clear message and
 // its exit status within the time limit, never a hang or a success.
 TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
@@ -1160,16 +1302,67 @@ TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     EXPECT_NE(text.out.find("protocol"), std::string::npos) << text.out;
 }
 
-TEST_F(PjctlPjLink, PowerWaitsForTheWarmUp) {
+// "Not now" (ERR3) while the lamp warms up or cools down is no failure for a
+// command told to wait: it asks again until the state is reached.
+TEST_F(PjctlPjLink, PowerWaitRidesThroughWarmUpAndCoolDown) {
+    const struct {
+        const char* name;
+        bool busyQueries;    // ERR3 to the power query too
+        bool switchedFirst;  // a "power on" without --wait just before
+        const char* command;
+        const char* printed;
+        bool powerAfter;
+    } cases[] = {
+        {"from standby", false, false, "power on --wait", "power: on, warm-up done\n", true},
+        {"while warming up", false, true, "power on --wait", "power: on, warm-up done\n", true},
+        {"while warming up, queries refused too", true, true, "power on --wait",
+         "power: on, warm-up done\n", true},
+        {"off while warming up", true, true, "power off --wait", "power: standby, cool-down done\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectorState s{};
+        s.power = false;
+        s.warmUpMs = 600;
+        s.coolDownMs = 400;
+        sim_.setState(s);
+        pjsim::PjlinkSettings settings;
+        settings.projectorClass = 2;
+        settings.busyWhileLampChanges = c.busyQueries;
+        const std::string target = pjlink(settings);
+        if (c.switchedFirst) {
+            ASSERT_EQ(pjctl(target + " power on").exit, kExitOk);
+            // Without --wait "not now" stays a failure of its own.
+            EXPECT_EQ(pjctl(target + " power on").exit, kExitPjLinkUnavailable);
+        }
+        const Outcome r = pjctl(target + " --timeout 10 " + c.command);
+        EXPECT_EQ(r.exit, kExitOk) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+        EXPECT_EQ(sim_.state().power, c.powerAfter);
+        EXPECT_FALSE(sim_.state().lampWarming);
+        faces_.clear();
+    }
+}
+
+// A watch takes "not now" for an answer: the projector is busy, not gone.
+TEST_F(PjctlPjLink, WatchSeesAWarmingProjectorAsBusyNotSilent) {
     ProjectorState s = sim_.state();
     s.power = false;
-    s.warmUpMs = 600;
+    s.warmUpMs = 60000;
     sim_.setState(s);
-    const std::string target = pjlink(2);
-    const Outcome r = pjctl(target + " power on --wait");
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 1;
+    settings.busyWhileLampChanges = true;
+    const std::string target = pjlink(settings);
+    ASSERT_EQ(pjctl(target + " power on").exit, kExitOk);
+    const Outcome r = pjctl(target + " --json --timeout 1 watch --interval 1");
     EXPECT_EQ(r.exit, kExitOk) << r.err;
-    EXPECT_EQ(r.out, "power: on, warm-up done\n");
-    EXPECT_FALSE(sim_.state().lampWarming);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["event"], "state");
+    EXPECT_EQ(lines[0]["power"], "busy");
+    EXPECT_EQ(lines[0]["errors"], nullptr);
 }
 
 // A class 2 projector's notices reach the watch at once, long before its
@@ -1198,6 +1391,42 @@ TEST_F(PjctlPjLink, WatchIsToldOfChangesByNotices) {
     EXPECT_EQ(lines[0]["input"], "11");
     EXPECT_EQ(lines[1]["input"], "31");
     EXPECT_EQ(lines[1]["via"], "notice");
+}
+
+// One listener takes the notices of every watched projector: with a socket
+// per watch the kernel hands each notice to one of them only.
+TEST_F(PjctlPjLink, WatchGetsTheNoticesOfEveryClassTwoProjector) {
+    const int noticePort = deadPort();
+    setEnv("LANTERRA_PJLINK_NOTICE_PORT", std::to_string(noticePort));
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    Simulator* sims[] = {&addSimulator(), &addSimulator()};
+    const std::string targets =
+        pjlink(settings, sims[0], "127.0.0.2") + " " + pjlink(settings, sims[1], "127.0.0.3");
+    for (auto& face : faces_) face->notifyTo("127.0.0.1", uint16_t(noticePort));
+    std::thread change([&] {
+        // Once both have been asked, and long before the next question (30 s).
+        if (!sandbox::pollUntil(std::chrono::seconds(20), [&] {
+                return faces_[0]->connectionsAccepted() > 0 && faces_[1]->connectionsAccepted() > 0;
+            }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (Simulator* sim : sims) {
+            ProjectorState s = sim->state();
+            s.input = 5;
+            sim->setState(s);
+        }
+    });
+    const Outcome r = pjctl(targets + " --json --timeout 6 watch --interval 30");
+    change.join();
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    std::set<std::string> told;
+    for (const auto& line : jsonLines(r.out)) {
+        if (line.value("via", "") != "notice") continue;
+        EXPECT_EQ(line["input"], "31");
+        told.insert(line["target"].get<std::string>().substr(0, 16));
+    }
+    EXPECT_EQ(told, (std::set<std::string>{"pjlink:127.0.0.2", "pjlink:127.0.0.3"})) << r.out;
 }
 
 // The class 2 search lists PJLink projectors beside ours, never selectable.

@@ -208,6 +208,15 @@ PJLINK_API int PjLinkNoticePort(int listener);
 /* Waits up to waitMs for one notice: 0 with *notice filled, or
  * PJLINK_ERR_TIMEOUT. */
 PJLINK_API int PjLinkNoticeWait(int listener, int waitMs, PjLinkNotice* notice);
+/* Takes notices from host (dotted, or a name looked up within timeoutMs)
+ * from now on, as from a projector a session was opened to: for a program
+ * whose sessions run in other processes. address (at least
+ * PJLINK_ADDRESS_SIZE bytes) receives the dotted address its notices carry. */
+PJLINK_API int PjLinkNoticeExpect(const char* host, int timeoutMs, char* address, int size);
+/* The listener's socket, for a caller that waits on several things at once:
+ * when it is readable, PjLinkNoticeWait(listener, 0, ...) takes what came.
+ * The socket stays the library's: never read or close it. */
+PJLINK_API int PjLinkNoticeDescriptor(int listener);
 /* How many datagrams were dropped: from strangers, or not a notice. */
 PJLINK_API int PjLinkNoticeDropped(int listener);
 PJLINK_API int PjLinkNoticeClose(int listener);

@@ -33,6 +33,24 @@ TEST_F(PjLinkSearchOnPjsim, AClassTwoProjectorAnswersWithItsMacAddress) {
     EXPECT_EQ(face_->searchesAnswered(), 1);
 }
 
+// Several simulators on loopback addresses stand for several projectors: each
+// answers from its own address with a MAC address of its own.
+TEST_F(PjLinkSearchOnPjsim, EachSimulatorAnswersFromItsAddressWithItsOwnMac) {
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    std::vector<std::string> macs;
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        pjsim::PjlinkFace face(simulator_, settings);
+        ASSERT_GT(face.start(address, 0, 0), 0) << address;
+        PjLinkFound found[4];
+        ASSERT_EQ(PjLinkSearch(face.udpPort(), 0, kSearchMs, found, 4), 1) << address;
+        EXPECT_STREQ(found[0].address, address);
+        EXPECT_EQ(found[0].mac, face.mac()) << address;
+        macs.push_back(found[0].mac);
+    }
+    EXPECT_NE(macs[0], macs[1]);
+}
+
 TEST_F(PjLinkSearchOnPjsim, AClassOneProjectorDoesNotAnswer) {
     ASSERT_GT(start({}, true), 0);
     PjLinkFound found[4];
@@ -110,7 +128,7 @@ TEST_F(PjLinkNoticesOnPjsim, PowerInputErrorsAndLinkUpReachTheListener) {
     ASSERT_EQ(PjLinkNoticeWait(listener_, kNoticeMs, &notice), PJLINK_OK);
     EXPECT_STREQ(notice.address, "127.0.0.1");
     EXPECT_STREQ(notice.command, "LKUP");
-    EXPECT_STREQ(notice.value, "02:00:00:00:00:01");
+    EXPECT_EQ(notice.value, face_->mac());
 
     struct Case {
         const char* name;
@@ -154,6 +172,23 @@ TEST_F(PjLinkNoticesOnPjsim, AreTakenOnlyFromProjectorsASessionWasOpenedTo) {
     sendFrom("127.0.0.1", "%2POWR=1\r");
     EXPECT_EQ(PjLinkNoticeWait(listener_, kNoticeMs, &notice), PJLINK_OK);
     EXPECT_STREQ(notice.value, "1");
+}
+
+TEST_F(PjLinkNoticesOnPjsim, ComeFromTheAddressTheSimulatorListensOn) {
+    face_.reset();
+    pjsim::PjlinkSettings settings;
+    settings.projectorClass = 2;
+    face_ = std::make_unique<pjsim::PjlinkFace>(simulator_, settings);
+    port_ = face_->start("127.0.0.4", 0);
+    ASSERT_GT(port_, 0);
+    face_->notifyTo("127.0.0.1", uint16_t(PjLinkNoticePort(listener_)));
+    session_ = PjLinkOpen("127.0.0.4", port_, nullptr, 3000);
+    ASSERT_GE(session_, 0);
+    face_->sendLinkUp();
+    PjLinkNotice notice;
+    ASSERT_EQ(PjLinkNoticeWait(listener_, kNoticeMs, &notice), PJLINK_OK);
+    EXPECT_STREQ(notice.address, "127.0.0.4");
+    EXPECT_EQ(PjLinkNoticeDropped(listener_), 0);
 }
 
 TEST_F(PjLinkNoticesOnPjsim, AClassOneProjectorSendsNone) {
