@@ -20,7 +20,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "addin", "impress", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "vistrel", "impress", "tests"))
 import impress_harness as h  # noqa: E402
 
 SLIDES = 20
