@@ -51,8 +51,10 @@ class ImpressFaultTest(ShowFixture):
         """Right in the show's window; the show must move to slide expected
         (1-based) although a fault's message is up."""
         self.xdotool("key", "Right")
+        focused = self.xdotool("getwindowfocus", "getwindowname").stdout.strip()
         h.wait_for(lambda: controller.getCurrentSlideIndex() == expected - 1, timeout=10,
-                   what="Right moving the show to slide %d during the fault" % expected)
+                   what="Right moving the show to slide %d during the fault (keys went to %r)"
+                   % (expected, focused))
 
     def projector_returns(self, controller, *options):
         """Starts pjsim again; the seconds until the slide on the screen was
