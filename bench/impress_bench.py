@@ -188,11 +188,15 @@ def main():
         not_ahead = run_show(office, edited, tail, edited=True)
         bare = bare_transfers(build, work, pjsim, tail, env, SLIDES - 1)
 
-        describe("slide sent ahead (saved presentation)", ahead)
-        addin = describe("slide not sent ahead (unsaved edits)", not_ahead)
+        sent_ahead = describe("slide sent ahead (saved presentation)", ahead)
+        exported = describe("slide not sent ahead (unsaved edits)", not_ahead)
         anchor = describe("bare transfer of an exported file", bare)
-        print("the add-in adds %.1f ms a slide (export included) on top of the bare transfer; "
-              "target at most 50 ms" % (addin - anchor))
+        p95 = percentile([s * 1000 for s in bare], 95)
+        print("over the bare transfer (target at most 50 ms): sent ahead %.1f ms median, "
+              "%.1f ms p95; exported at its turn (waits for the show to rest) %.1f ms median, "
+              "%.1f ms p95" % (sent_ahead - anchor, percentile([s * 1000 for s in ahead], 95) - p95,
+                               exported - anchor,
+                               percentile([s * 1000 for s in not_ahead], 95) - p95))
         return 0
     finally:
         if office:

@@ -34,11 +34,16 @@ class ConnectDialog {
     using ViewFactory = std::function<std::unique_ptr<ConnectView>(ConnectDialog&)>;
 
     ConnectDialog(const Strings& strings, DialogHost host, ViewFactory makeView);
+    ~ConnectDialog();
 
     int open(const char* host, int port);
     int check();
     int close();
     void cancel();
+    // As the indicator's: 0 shows the window at open; otherwise it appears
+    // once the connection has taken this long, and one that never appeared
+    // costs no pause at close.
+    void setAppearDelay(uint32_t milliseconds) { appearDelay_ = milliseconds; }
 
     bool hasDialog() const { return dialog_ != nullptr; }
     bool windowShown() const { return dialog_ && dialog_->view != nullptr; }
@@ -49,14 +54,21 @@ class ConnectDialog {
         std::unique_ptr<ConnectView> view;
         ConnectModel model;
         bool cancelled = false;
+        uint32_t openTick = 0;
+        int appearTimer = 0;
+        bool everShown = false;
     };
     void record(const char* action, const std::string& answer = {});
+    bool makeView();
+    void appearIfDue();
+    void stopAppearTimer();
 
     const Strings& strings_;
     DialogHost host_;
     ViewFactory makeView_;
     std::unique_ptr<Dialog> dialog_;
     bool cancelledAtClose_ = false;
+    uint32_t appearDelay_ = 0;
 };
 
 }  // namespace lanterra::pjdisp

@@ -18,8 +18,24 @@ std::optional<std::string> errorBoxText(const Strings& strings, int functionId, 
     return text;
 }
 
+void ErrorNotice::show(ui::Ui& ui, const ui::MessageBox& box) {
+    if (id_ != 0 && caption_ == box.caption && text_ == box.text) return;
+    close(ui);
+    id_ = ui.showNotice(box);
+    caption_ = box.caption;
+    text_ = box.text;
+}
+
+void ErrorNotice::close(ui::Ui& ui) {
+    if (id_ == 0) return;
+    ui.closeNotice(id_);
+    id_ = 0;
+    caption_.clear();
+    text_.clear();
+}
+
 int showErrorBox(ui::Ui& ui, const Strings& strings, int functionId, int code, int detail,
-                 const char* caption, int networkHint) {
+                 const char* caption, int networkHint, ErrorNotice* notice) {
     auto text = errorBoxText(strings, functionId, code, detail, networkHint);
     if (!text) return -1;
     ui::MessageBox box;
@@ -27,7 +43,10 @@ int showErrorBox(ui::Ui& ui, const Strings& strings, int functionId, int code, i
     box.text = *text;
     box.icon = ui::Icon::Exclamation;
     box.buttons = ui::Buttons::Ok;
-    ui.messageBox(box);
+    if (notice)
+        notice->show(ui, box);
+    else
+        ui.messageBox(box);
     return 0;
 }
 

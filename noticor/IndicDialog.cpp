@@ -9,6 +9,8 @@ namespace {
 constexpr size_t kMaxPath = 260;
 constexpr int kBarBlocksBase = 10000;
 constexpr int kBarBlocksSpan = 20000;
+// After a window closes, before the caller goes on.
+constexpr int kClosePauseMs = 200;
 
 // Start of the UTF-8 character that ends at or before byte `end`.
 size_t previousCharacter(const std::string& s, size_t end) {
@@ -70,7 +72,10 @@ Indicator::Indicator(const Strings& strings, DialogHost host, ViewFactory makeVi
     : strings_(strings), host_(std::move(host)), makeView_(std::move(makeView)) {}
 
 Indicator::~Indicator() {
-    if (dialog_) stopAnimation();
+    if (dialog_) {
+        stopAnimation();
+        stopAppearTimer();
+    }
 }
 
 const IndicatorModel& Indicator::model() const {
@@ -88,24 +93,60 @@ int Indicator::open(const char* path, int totalBlocks, uint32_t startTick) {
     if (dialog_ && !dialog_->cancelled) return -1;
     if (dialog_) {
         stopAnimation();
+        stopAppearTimer();
         dialog_.reset();
     }
     auto d = std::make_unique<Dialog>();
     d->path = clipUtf8(path ? path : "", kMaxPath);
     d->total = uint16_t(totalBlocks);
-    d->startTick = startTick ? startTick : host_.tick();
+    d->openTick = host_.tick();
+    d->startTick = startTick ? startTick : d->openTick;
     cancelledAtClose_ = false;
     dialog_ = std::move(d);
-    dialog_->view = makeView_ ? makeView_(*this) : nullptr;
-    if (!dialog_->view) {
-        dialog_.reset();
-        return -2;
+    if (appearDelay_ == 0) {
+        if (!makeView()) {
+            dialog_.reset();
+            return -2;
+        }
+    } else {
+        // Nothing may be due from the caller for the window to come: a
+        // connection that hangs still shows it.
+        dialog_->appearTimer = host_.ui().startTimer(int(appearDelay_), false, [this] {
+            if (!dialog_) return;
+            dialog_->appearTimer = 0;
+            render("appear");
+        });
     }
     dialog_->model.cancelText = strings_.text(ids::kCancel);
     refreshTitleFromPath();
     showPath(dialog_->path);
     render("open");
     return 0;
+}
+
+bool Indicator::makeView() {
+    auto& d = *dialog_;
+    d.view = makeView_ ? makeView_(*this) : nullptr;
+    if (!d.view) return false;
+    d.everShown = true;
+    return true;
+}
+
+void Indicator::appearIfDue() {
+    auto& d = *dialog_;
+    if (d.view || d.cancelled || d.closing || appearDelay_ == 0 || d.everShown) return;
+    if (host_.tick() - d.openTick < appearDelay_) return;
+    stopAppearTimer();
+    // A window that cannot be made leaves the transfer to go on unseen.
+    if (!makeView()) return;
+    // Shortened again for the width of the real window.
+    if (!d.pathIsText) showPath(d.path);
+}
+
+void Indicator::stopAppearTimer() {
+    if (!dialog_ || !dialog_->appearTimer) return;
+    host_.ui().stopTimer(dialog_->appearTimer);
+    dialog_->appearTimer = 0;
 }
 
 void Indicator::showPath(const std::string& line) {
@@ -230,6 +271,7 @@ int Indicator::updatePathMessage(const char* text, int mode) {
     if (int g = gate()) return g;
     auto& d = *dialog_;
     std::string t = text ? text : "";
+    d.pathIsText = mode == 0 && !t.empty();
     if (mode != 0) {
         d.path = clipUtf8(t, kMaxPath);
         refreshTitleFromPath();
@@ -246,11 +288,15 @@ int Indicator::updatePathMessage(const char* text, int mode) {
 int Indicator::close() {
     if (!dialog_) return cancelledAtClose_ ? 1 : -1;
     bool cancelled = dialog_->cancelled;
+    const bool everShown = dialog_->everShown;
+    dialog_->closing = true;
     stopAnimation();
+    stopAppearTimer();
     dialog_->view.reset();
     render("close");
     dialog_.reset();
-    host_.sleepMs(200);
+    // The pause lets the closed window's area repaint; none opened, none due.
+    if (everShown) host_.sleepMs(kClosePauseMs);
     host_.ui().pumpMessages();
     return cancelled ? 1 : 0;
 }
@@ -273,6 +319,7 @@ void Indicator::cancel() {
     dialog_->cancelled = true;
     cancelledAtClose_ = true;
     stopAnimation();
+    stopAppearTimer();
     render("cancel");
     dialog_->view.reset();
 }
@@ -298,6 +345,7 @@ void Indicator::stopAnimation() {
 
 void Indicator::render(const char* action) {
     auto& d = *dialog_;
+    appearIfDue();
     if (d.view) d.view->show(d.model);
     ui::Event e;
     e.kind = "dialog";
@@ -311,12 +359,14 @@ void Indicator::render(const char* action) {
                {"path", d.model.pathLine},
                {"remaining", d.model.remaining},
                {"cancelled", d.cancelled ? "1" : "0"}};
+    if (appearDelay_ != 0) e.extra.emplace_back("shown", d.view ? "1" : "0");
     host_.ui().record(e);
 }
 
 void Indicator::pump() {
     ui::Ui& u = host_.ui();
-    if (u.headless() && dialog_ && !dialog_->cancelled) {
+    // Only a window that is up can be cancelled.
+    if (u.headless() && dialog_ && dialog_->view && !dialog_->cancelled) {
         bool defaulted = false;
         std::string answer = u.takeAnswer("", &defaulted);
         if (!defaulted && (answer == "Cancel" || answer == dialog_->model.cancelText)) cancel();

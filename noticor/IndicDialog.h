@@ -69,6 +69,11 @@ class Indicator {
 
     // Cancel button or the system close: the window goes, the flags stay.
     void cancel();
+    // 0: the window appears at open, as outside a show. Otherwise it appears
+    // only once the dialog has been open this long (a running show: a quick
+    // transfer shows nothing and takes nothing from the show), and a window
+    // that never appeared costs no pause at close.
+    void setAppearDelay(uint32_t milliseconds) { appearDelay_ = milliseconds; }
     // One beat of the connecting animation.
     void timerTick();
 
@@ -89,6 +94,12 @@ class Indicator {
         int lastPercent = -1;
         bool cancelled = false;
         int timer = 0;
+        uint32_t openTick = 0;
+        int appearTimer = 0;
+        bool everShown = false;
+        bool closing = false;
+        // The path line holds a text of its own rather than the path.
+        bool pathIsText = false;
         IndicatorModel model;
     };
 
@@ -100,6 +111,11 @@ class Indicator {
     void startAnimation();
     void stopAnimation();
     void render(const char* action);
+    // Makes the window once the appear delay has passed; false when it
+    // could not be made.
+    bool makeView();
+    void appearIfDue();
+    void stopAppearTimer();
     // Lets the dialog's events run; headless, takes one scripted answer.
     void pump();
 
@@ -108,6 +124,7 @@ class Indicator {
     ViewFactory makeView_;
     std::unique_ptr<Dialog> dialog_;
     bool cancelledAtClose_ = false;
+    uint32_t appearDelay_ = 0;
 };
 
 }  // namespace lanterra::pjdisp

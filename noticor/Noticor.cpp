@@ -45,7 +45,13 @@ struct Library {
             return makeView<ConnectView, PlainConnectView, views::ConnectWindowEntry>(
                 views::kConnectWindowEntry, d, strings);
         }};
+    bool showRunning = false;
+    ErrorNotice notice;
 };
+
+// During a show the indicator and the connect dialog come only for a
+// transfer that takes long enough to be worth watching.
+constexpr uint32_t kShowAppearDelayMs = 500;
 
 Library& library() {
     static Library* lib = new Library;  // kept until exit: views may outlive static teardown
@@ -111,8 +117,9 @@ int PjDispSetDllLanguage(int offset) {
 int PJDispErrorMessageBox(int functionId, int code, int detail, const char* caption,
                           int networkHint) {
     return guarded(-1, [&] {
-        return showErrorBox(ui::ui(), library().strings, functionId, code, detail, caption,
-                            networkHint);
+        Library& lib = library();
+        return showErrorBox(ui::ui(), lib.strings, functionId, code, detail, caption, networkHint,
+                            lib.showRunning ? &lib.notice : nullptr);
     });
 }
 
@@ -122,6 +129,27 @@ int PJDispGetErrorMessage(int functionId, int code, int detail, char* out, int o
         auto text = errorBoxText(library().strings, functionId, code, detail, 0);
         copyText(text ? *text : std::string(), out, size_t(outSize));
         return text ? int(text->size()) : -1;
+    });
+}
+
+int PjDispSetShowMode(int running) {
+    return guarded(-1, [&] {
+        Library& lib = library();
+        lib.showRunning = running != 0;
+        const uint32_t delay = lib.showRunning ? kShowAppearDelayMs : 0;
+        lib.indicator.setAppearDelay(delay);
+        lib.connect.setAppearDelay(delay);
+        if (!lib.showRunning) lib.notice.close(ui::ui());
+        return 0;
+    });
+}
+
+int PjDispCloseErrorNotice(void) {
+    return guarded(-1, [&] {
+        Library& lib = library();
+        const bool was = lib.notice.showing();
+        lib.notice.close(ui::ui());
+        return was ? 1 : 0;
     });
 }
 

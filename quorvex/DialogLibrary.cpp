@@ -9,6 +9,7 @@ namespace {
 // which closes the dialogs first: static teardown could otherwise unload the
 // library before the hook runs.
 DialogLibrary* g_library = nullptr;
+bool g_showRunning = false;
 }  // namespace
 
 DialogLibrary& dialogLibrary() {
@@ -19,7 +20,8 @@ DialogLibrary& dialogLibrary() {
              "PjDispUpdateBlockIndicDialog", "PjDispUpdatePathMsgIndicDialog",
              "PjDispCloseIndicDialog", "PjDispCheckIndicDialog", "PjDispOpenConnectDialog",
              "PjDispCheckConnectDialog", "PjDispCloseConnectDialog", "PjDispSetDllLanguage",
-             "PJDispErrorMessageBox", "PJDispGetErrorMessage"});
+             "PJDispErrorMessageBox", "PJDispGetErrorMessage", "PjDispSetShowMode",
+             "PjDispCloseErrorNotice"});
     }
     return *g_library;
 }
@@ -41,9 +43,23 @@ int call(DialogEntry entry, Args... args) {
     auto* f = dialogLibrary().get<Function>(entry);
     return f ? f(args...) : kDialogLibraryMissing;
 }
+
+// Before a dialog or a box: the show mode, in case the library was loaded anew.
+void restoreShowMode() {
+    if (g_showRunning) call<int(int)>(kSetShowMode, 1);
+}
 }  // namespace
 
+int setShowMode(int running) {
+    g_showRunning = running != 0;
+    return call<int(int)>(kSetShowMode, g_showRunning ? 1 : 0);
+}
+int closeErrorNotice() {
+    return call<int()>(kCloseErrorNotice);
+}
+
 int openIndic(const char* path, int totalBlocks, unsigned int startTick) {
+    restoreShowMode();
     return call<int(const char*, int, unsigned int)>(kOpenIndic, path, totalBlocks, startTick);
 }
 int updateStatusIndic(int state, int blocks, unsigned int startTick) {
@@ -62,6 +78,7 @@ int checkIndic(int* out) {
     return call<int(int*)>(kCheckIndic, out);
 }
 int openConnect(const char* host, int port) {
+    restoreShowMode();
     return call<int(const char*, int)>(kOpenConnect, host, port);
 }
 int checkConnect() {
@@ -74,6 +91,7 @@ int setLanguage(int offset) {
     return call<int(int)>(kSetLanguage, offset);
 }
 int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint) {
+    restoreShowMode();
     return call<int(int, int, int, const char*, int)>(kErrorMessageBox, functionId, code, detail,
                                                       caption, networkHint);
 }

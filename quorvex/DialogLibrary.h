@@ -1,5 +1,6 @@
 // The binding of libnoticor.so: its exports, resolved by name. The message
-// text entry is newer than the others; a library without it loses only that.
+// text and show mode entries are newer than the others; a library without
+// them loses only those.
 #pragma once
 
 #include "quorvex/RuntimeLibrary.h"
@@ -19,6 +20,8 @@ enum DialogEntry : size_t {
     kSetLanguage,
     kErrorMessageBox,
     kGetErrorMessage,
+    kSetShowMode,
+    kCloseErrorNotice,
     kDialogEntries
 };
 
@@ -47,6 +50,12 @@ int setLanguage(int offset);
 int errorMessageBox(int functionId, int code, int detail, const char* caption, int networkHint);
 // The short text of the error box for the code, in the library's language.
 int getErrorMessage(int functionId, int code, char* out, int outSize);
+// A slide show runs (or no longer does): kept here and handed on again before
+// each dialog or box, since the dialog library forgets it when it is
+// unloaded. 0, or kDialogLibraryMissing without the entry.
+int setShowMode(int running);
+// Closes the show's error notice: 1 when one was up.
+int closeErrorNotice();
 // True when all six indicator entries resolve.
 bool indicatorAvailable();
 }  // namespace dialogs

@@ -279,6 +279,12 @@ int PJCommDevSetPcViewerDialogMessage(const char* text, int mode) {
 int PJCommDevIsDialogCancel(void) {
     return guarded(0, [&] { return viewer::isDialogCancel(); });
 }
+int PJCommDevSetShowMode(int running) {
+    return guarded(-1, [&] { return dialogs::setShowMode(running); });
+}
+int PJCommDevCloseErrorNotice(void) {
+    return guarded(-1, [&] { return dialogs::closeErrorNotice(); });
+}
 
 int PJInitLogo(int number, const char* path) {
     return onConnection(kFnInitLogo, number, [&] { return logo::initLogo(number, path); });

@@ -218,6 +218,10 @@ class Application {
     virtual Result<std::shared_ptr<CommandBar>> addCommandBar() = 0;
 
     virtual Result<ScreenInfo> screen() = 0;
+    // How long a running show must rest before a slide is exported: an export
+    // that holds the program's loop while keys are pressed makes its show
+    // lose them. 0 (the default): the export follows each slide event at once.
+    virtual int32_t showRestBeforeExportMs() { return 0; }
 };
 
 // What the program calls on the add-in (the add-in connection interface).

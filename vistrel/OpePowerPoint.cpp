@@ -43,6 +43,8 @@ void OpePowerPoint::slideShowBegin(const std::shared_ptr<SlideShowWindow>&) {
         return;
     }
     q->PJSetImageQuality(state_.settings.compress);
+    // No window of the transfer may take the presenter's keys.
+    SetQuorvexShowMode(true);
     t.buildCounter = 0;
 }
 
@@ -67,7 +69,7 @@ void OpePowerPoint::slideShowNextSlide(const std::shared_ptr<SlideShowWindow>& w
     if (!readSlide(*window, true)) return;
     t.buildCounter = 0;
     // A step already running takes this slide when it ends.
-    if (t.busy == 0) SendLatestSlide(state_, window);
+    SlideEvent(state_, window);
 }
 
 void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& window) {
@@ -75,10 +77,11 @@ void OpePowerPoint::slideShowNextBuild(const std::shared_ptr<SlideShowWindow>& w
     if (!t.transferActive || state_.settings.animation != 1 || !window) return;
     if (!readSlide(*window, false)) return;
     ++t.buildCounter;
-    if (t.busy == 0) SendLatestSlide(state_, window);
+    SlideEvent(state_, window);
 }
 
 void OpePowerPoint::slideShowEnd(const std::shared_ptr<Presentation>&) {
+    EndShowTransfer(state_);
     state_.transfer.transferActive = false;
     state_.transfer.selectionDeclined = false;
     UnloadSettingsForm(state_.settingsForm);

@@ -33,6 +33,8 @@ constexpr std::array kNames = {
     "USBConnectPjGet",
     "USBConnectPjUpdate",
     "USBConnectPjChangeCheck",
+    "PJCommDevSetShowMode",
+    "PJCommDevCloseErrorNotice",
 };
 
 BoundTable<QuorvexApi, kNames.size()>& binding() {

@@ -34,6 +34,9 @@ struct QuorvexApi {
     int (*USBConnectPjGet)(intptr_t a);
     int (*USBConnectPjUpdate)(intptr_t a);
     int (*USBConnectPjChangeCheck)(intptr_t a);
+    // A test's table may leave these two empty.
+    int (*PJCommDevSetShowMode)(int running);
+    int (*PJCommDevCloseErrorNotice)();
 };
 
 // The bound table, loading the library on first need; nullptr when the file

@@ -11,6 +11,7 @@
 #include "vistrel/QuorvexLibrary.h"
 #include "vistrel/Resource.h"
 #include "vistrel/SharedRoutines.h"
+#include "vistrel/TickTimer.h"
 
 namespace lanterra::vistrel {
 
@@ -62,16 +63,16 @@ void setLink(const QuorvexApi& q, int32_t resend, int32_t ackTimeout) {
 
 // The status check after opening: the handle when the projector answers and
 // is on, else the handle is closed and -1 comes back.
-int32_t checkStatus(const QuorvexApi& q, int32_t handle) {
+int32_t checkStatus(const QuorvexApi& q, TransferState& t, int32_t handle) {
     int power = 0;
     int32_t rc = projectorStatus(q, handle, power);
     if (rc != 0) {
-        if (rc < kQuorvexCancelled) ShowCommError(rc);
+        if (rc < kQuorvexCancelled) ShowCommError(t, rc);
         CloseProjector(handle);
         return kNoHandle;
     }
     if (power == kPowerOff) {
-        ShowAddinMessage(kMsgPowerOff, ui::Icon::Exclamation);
+        ShowFault(t, ResString(kMsgPowerOff));
         CloseProjector(handle);
         return kNoHandle;
     }
@@ -108,10 +109,11 @@ int32_t openLan(const QuorvexApi& q, AddInState& state) {
         CloseProjector(handle);
         return kNoHandle;
     }
-    return checkStatus(q, handle);
+    return checkStatus(q, t, handle);
 }
 
-int32_t openUsb(const QuorvexApi& q, const Settings& settings) {
+int32_t openUsb(const QuorvexApi& q, AddInState& state) {
+    const Settings& settings = state.settings;
     const CommSettings& comm = settings.comm;
     setLink(q, comm.usbReSendCount, comm.usbAckTimeout);
     std::string port = "USB" + std::to_string(settings.usbNumber);
@@ -120,7 +122,7 @@ int32_t openUsb(const QuorvexApi& q, const Settings& settings) {
         if (handle > kLargestHandle) q.PJCommDevClose(handle);
         return kNoHandle;
     }
-    return checkStatus(q, handle);
+    return checkStatus(q, state.transfer, handle);
 }
 
 int32_t openSerial(const QuorvexApi& q, Settings& settings) {
@@ -221,10 +223,14 @@ void SetViewerDialogText(const std::string& text) {
 
 int32_t TransferSlide(AddInState& state, const std::string& file, int32_t captureMode,
                       int32_t slideNumber, const std::string& next, int32_t handle,
-                      int32_t nextSlide) {
+                      int32_t nextSlide, bool currentShown) {
     TransferState& t = state.transfer;
     const bool lookAhead = !next.empty() && captureMode == 0;
     int32_t result = 0;
+    if (currentShown && !lookAhead) {
+        if (handle >= 0) CloseProjector(handle);
+        return result;
+    }
     if (handle == kNoHandle) {
         ViewerDialog(t, kDialogEnsureOpen, file);
         SetViewerDialogText(SlideDialogText(t, slideNumber));
@@ -236,8 +242,8 @@ int32_t TransferSlide(AddInState& state, const std::string& file, int32_t captur
     } else {
         int32_t rc = q->PJSetViewerControl(handle, kViewerControlOn);
         if (rc >= 0 || rc < kControlRefusedFirst) {
-            const int32_t count = lookAhead ? 2 : 1;
-            int32_t r = SendViewerFile(state, handle, file, 1, count);
+            const int32_t count = lookAhead && !currentShown ? 2 : 1;
+            int32_t r = currentShown ? 0 : SendViewerFile(state, handle, file, 1, count);
             if (r == 0 && lookAhead) {
                 ViewerDialog(t, kDialogShowText, next);
                 SetViewerDialogText(
@@ -265,7 +271,7 @@ int32_t SendViewerFile(AddInState& state, int32_t handle, const std::string& fil
                                  state.settings.captureRotate, count);
         // The indicator's Cancel and the show's own events run meanwhile.
     } while (r > 0);
-    if (r < kQuorvexCancelled) ShowCommError(r);
+    if (r < kQuorvexCancelled) ShowCommError(state.transfer, r);
     q->PJCommDevSetNoErrorMessage(kQuorvexNoCacheRoom, 1);
     if (r == 0) return 0;
     if (r == kQuorvexCancelled) {
@@ -313,21 +319,39 @@ void ErrorDisplayOff() {
     if (const QuorvexApi* q = quorvex()) q->PJCommDevSetErrorMessageDisplay(0, 0, kNoCaption);
 }
 
-int32_t OpenProjector(AddInState& state) {
-    const QuorvexApi* q = quorvex();
-    if (!q) return kNoHandle;
+namespace {
+
+int32_t openSelected(const QuorvexApi& q, AddInState& state) {
     Settings& settings = state.settings;
     ErrorDisplayOn(settings.comm);
     switch (settings.device.SelectDevice) {
         case NETSETRA_LAN:
-            return openLan(*q, state);
+            return openLan(q, state);
         case NETSETRA_USB:
-            return openUsb(*q, settings);
+            return openUsb(q, state);
         case NETSETRA_SERIAL:
-            return openSerial(*q, settings);
+            return openSerial(q, settings);
         default:
             return kNoHandle;
     }
+}
+
+}  // namespace
+
+int32_t OpenProjector(AddInState& state) {
+    const QuorvexApi* q = quorvex();
+    if (!q) return kNoHandle;
+    TransferState& t = state.transfer;
+    t.lastAttemptTick = TickCount();
+    const int32_t handle = openSelected(*q, state);
+    if (handle < 0) {
+        // During a show the slide on the screen is sent once it answers again.
+        if (t.transferActive) t.faultPending = true;
+    } else if (t.faultPending) {
+        t.faultPending = false;
+        FaultOver(t);
+    }
+    return handle;
 }
 
 uint32_t NextSerialSpeed(uint32_t speed) {
@@ -389,10 +413,51 @@ void CloseProjector(int32_t handle) {
     q->PJCommDevClose(handle);
 }
 
-void ShowCommError(int32_t code) {
-    ShowAddinText(
-        ResString(kMsgCommError) + "\r\n" + ResString(kMsgCommErrorNumber) + std::to_string(code),
-        ui::Icon::Exclamation);
+void ShowCommError(TransferState& t, int32_t code) {
+    ShowFault(t, ResString(kMsgCommError) + "\r\n" + ResString(kMsgCommErrorNumber) +
+                     std::to_string(code));
+}
+
+void ShowFault(TransferState& t, const std::string& text) {
+    if (!t.transferActive) {
+        ShowAddinText(text, ui::Icon::Exclamation);
+        return;
+    }
+    // A box would hold the show's keys until the presenter clicks it.
+    if (t.faultNotice != 0) ui::ui().closeNotice(t.faultNotice);
+    ui::MessageBox box;
+    box.caption = ResString(kMsgTitle);
+    box.text = text;
+    box.icon = ui::Icon::Exclamation;
+    box.buttons = ui::Buttons::Ok;
+    box.topmost = true;
+    t.faultNotice = ui::ui().showNotice(box);
+}
+
+void FaultOver(TransferState& t) {
+    if (t.faultNotice != 0) ui::ui().closeNotice(t.faultNotice);
+    t.faultNotice = 0;
+    if (const QuorvexApi* q = quorvex(); q && q->PJCommDevCloseErrorNotice)
+        q->PJCommDevCloseErrorNotice();
+}
+
+void SetQuorvexShowMode(bool running) {
+    if (const QuorvexApi* q = quorvex(); q && q->PJCommDevSetShowMode)
+        q->PJCommDevSetShowMode(running ? 1 : 0);
+}
+
+void TransferTimer::start(int32_t milliseconds, std::function<void()> onDue) {
+    stop();
+    id_ = ui::ui().startTimer(std::max<int32_t>(milliseconds, 1), false,
+                              [this, onDue = std::move(onDue)] {
+                                  id_ = 0;
+                                  onDue();
+                              });
+}
+
+void TransferTimer::stop() {
+    if (id_ != 0) ui::ui().stopTimer(id_);
+    id_ = 0;
 }
 
 void AbandonTransfer(TransferState& t) {
@@ -407,6 +472,12 @@ void AbandonTransfer(TransferState& t) {
     t.transferActive = false;
     t.pendingWindow.reset();
     t.showAfterChoice.reset();
+    t.restTimer.stop();
+    t.retryTimer.stop();
+    t.faultPending = false;
+    FaultOver(t);
+    SetQuorvexShowMode(false);
+    t.showWindow.reset();
 }
 
 }  // namespace lanterra::vistrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,23 @@
 namespace lanterra::vistrel {
 
 struct AddInState;
+
+// A one-shot timer of the UI port that the transfer owns: starting it again
+// replaces the one armed, and it never runs once its owner is gone.
+class TransferTimer {
+  public:
+    TransferTimer() = default;
+    ~TransferTimer() { stop(); }
+    TransferTimer(const TransferTimer&) = delete;
+    TransferTimer& operator=(const TransferTimer&) = delete;
+
+    void start(int32_t milliseconds, std::function<void()> onDue);
+    void stop();
+    bool armed() const { return id_ != 0; }
+
+  private:
+    int id_ = 0;
+};
 
 // The transfer state of the add-in, one for the connection.
 struct TransferState {
@@ -38,7 +56,26 @@ struct TransferState {
     // The user closed the projector choice without a choice: this show runs
     // without sending and without asking again.
     bool selectionDeclined = false;
+
+    // The running show's window, as its latest slide event gave it.
+    std::shared_ptr<SlideShowWindow> showWindow;
+    // The slide and build step put on the projector from the copy it already
+    // held, before the show rested: the step after the rest only sends ahead.
+    int16_t heldShownSlide = 0;
+    int16_t heldShownBuild = 0;
+    // The export of a slide waits for the show to rest (hosts that ask so).
+    TransferTimer restTimer;
+    // The projector could not be reached during the show: its message stays
+    // up, without the keys, until it answers again; it is asked again at
+    // most every kFaultRetryMs, and then gets the slide on the screen.
+    bool faultPending = false;
+    uint32_t lastAttemptTick = 0;
+    TransferTimer retryTimer;
+    int faultNotice = 0;  // the add-in's own notice (ui::Ui::NoticeId), 0: none
 };
+
+// While a fault is pending the projector is asked at most this often.
+inline constexpr uint32_t kFaultRetryMs = 2000;
 
 // Results of the transfer routines.
 inline constexpr int32_t kNoHandle = -1;
@@ -65,9 +102,10 @@ void RunShowAfterChoice(AddInState& state, bool chosen);
 std::string SlideDialogText(const TransferState& transfer, int32_t slideNumber);
 
 // nextSlide: the slide of next, the one after slideNumber when 0.
+// currentShown: the projector shows file already; only next is sent.
 int32_t TransferSlide(AddInState& state, const std::string& file, int32_t captureMode,
                       int32_t slideNumber, const std::string& next, int32_t handle,
-                      int32_t nextSlide = 0);
+                      int32_t nextSlide = 0, bool currentShown = false);
 int32_t SendViewerFile(AddInState& state, int32_t handle, const std::string& file, int32_t show,
                        int32_t count);
 void ViewerDialog(TransferState& transfer, int32_t mode, const std::string& text);
@@ -80,7 +118,15 @@ bool ProbeSerialPort(DeviceSetting& device);
 // The serial speed tried after speed.
 uint32_t NextSerialSpeed(uint32_t speed);
 void CloseProjector(int32_t handle);
-void ShowCommError(int32_t code);
+// Message 1002/1003 with the code; during a show as a notice (ShowFault).
+void ShowCommError(TransferState& transfer, int32_t code);
+// A projector fault's message: a box as always, but during a running show a
+// notice that leaves the keys to the show (the same text stays up once).
+void ShowFault(TransferState& transfer, const std::string& text);
+// The projector answered again: the fault's messages go.
+void FaultOver(TransferState& transfer);
+// Quorvex's dialogs for a running show (1) or outside one (0).
+void SetQuorvexShowMode(bool running);
 // Quorvex's own error box on (with message 700 of comm) or off.
 void ErrorDisplayOn(const CommSettings& comm);
 void ErrorDisplayOff();

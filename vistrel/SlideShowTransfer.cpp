@@ -41,7 +41,94 @@ SlideRecord currentRecord(const TransferState& t) {
                        t.presentationFullName};
 }
 
+// The step a host's rest or a fault's retry was waiting for.
+void runWaitingStep(AddInState& state);
+
+// While a fault is pending: the next attempt, kFaultRetryMs after the last.
+void armRetry(AddInState& state) {
+    TransferState& t = state.transfer;
+    if (!t.faultPending || !t.transferActive || t.retryTimer.armed()) return;
+    const uint32_t since = TickCount() - t.lastAttemptTick;
+    const int32_t delay = since >= kFaultRetryMs ? 1 : static_cast<int32_t>(kFaultRetryMs - since);
+    t.retryTimer.start(delay, [&state] { runWaitingStep(state); });
+}
+
+// A slide the projector holds from its look-ahead is shown without waiting.
+// True when it was sent.
+bool showHeldSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = state.transfer;
+    if (!t.transferActive || !ConnectionSelected(state.select) || !state.workFolder.ready ||
+        state.settings.animation != 0 || t.faultPending)
+        return false;
+    const std::string file = SlideImageFileName(state.workFolder, currentRecord(t));
+    if (file.empty() || ExportNeeded(file, *window)) return false;
+    const int16_t slide = t.slideNumber;
+    const int16_t build = t.buildCounter;
+    if (TransferSlide(state, file, 0, slide, "", kNoHandle) != 0) return false;
+    t.heldShownSlide = slide;
+    t.heldShownBuild = build;
+    return true;
+}
+
+void runWaitingStep(AddInState& state) {
+    TransferState& t = state.transfer;
+    if (!t.transferActive || !t.showWindow) return;
+    if (t.busy != 0) {
+        // The step running now takes the newest slide when it ends.
+        return;
+    }
+    if (t.faultPending && TickCount() - t.lastAttemptTick < kFaultRetryMs) {
+        armRetry(state);
+        return;
+    }
+    t.restTimer.stop();
+    t.retryTimer.stop();
+    auto window = t.showWindow;
+    SendLatestSlide(state, window);
+    armRetry(state);
+}
+
 }  // namespace
+
+void SlideEvent(AddInState& state, const std::shared_ptr<SlideShowWindow>& window) {
+    TransferState& t = state.transfer;
+    t.showWindow = window;
+    t.heldShownSlide = 0;
+    if (t.busy != 0) return;
+    const int32_t rest =
+        state.application ? state.application->showRestBeforeExportMs() : int32_t{0};
+    if (t.faultPending && TickCount() - t.lastAttemptTick < kFaultRetryMs) {
+        // Each attempt may wait on the network: the keys come first.
+        armRetry(state);
+        return;
+    }
+    if (rest <= 0) {
+        SendLatestSlide(state, window);
+        armRetry(state);
+        return;
+    }
+    t.busy = 1;
+    for (;;) {
+        const int16_t slide = t.slideNumber;
+        const int16_t build = t.buildCounter;
+        if (!showHeldSlide(state, window)) break;
+        if (t.slideNumber == slide && t.buildCounter == build) break;
+        t.heldShownSlide = 0;
+    }
+    t.busy = 0;
+    t.restTimer.start(rest, [&state] { runWaitingStep(state); });
+}
+
+void EndShowTransfer(AddInState& state) {
+    TransferState& t = state.transfer;
+    t.restTimer.stop();
+    t.retryTimer.stop();
+    t.faultPending = false;
+    t.heldShownSlide = 0;
+    FaultOver(t);
+    SetQuorvexShowMode(false);
+    t.showWindow.reset();
+}
 
 void SendLatestSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window) {
     TransferState& t = state.transfer;
@@ -242,7 +329,11 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
                 if (r > 0) handle = r - 1;
             }
         }
-        result = TransferSlide(state, file, 0, slideNumber, nextFile, handle, ahead);
+        // Shown already from the copy the projector held: only the next goes.
+        const bool shown = t.heldShownSlide == slideNumber &&
+                           t.heldShownBuild == current.buildCounter && !ExportNeeded(file, *window);
+        t.heldShownSlide = 0;
+        result = TransferSlide(state, file, 0, slideNumber, nextFile, handle, ahead, shown);
     }
     return result != 0 ? kChangeFailed : kChangeDone;
 }

@@ -40,6 +40,17 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
 // PPTChange under the busy flag, repeated while the show moved on during the
 // step, so the slide sent last is the one the show is at.
 void SendLatestSlide(AddInState& state, const std::shared_ptr<SlideShowWindow>& window);
+// A slide or build event of the running show (the slide fields are read).
+// Without a rest asked for by the host the step runs at once. Otherwise a
+// slide the projector already holds (sent ahead) is shown at once, and what
+// needs an export (the slide itself, or the next one sent ahead) waits for
+// the show to rest, so that keys pressed meanwhile all reach the show. While
+// a projector fault is pending, the projector is asked at most every
+// kFaultRetryMs, and gets the slide on the screen once it answers.
+void SlideEvent(AddInState& state, const std::shared_ptr<SlideShowWindow>& window);
+// The show ended (or the add-in goes): timers stop, fault messages go, the
+// dialogs behave as outside a show again.
+void EndShowTransfer(AddInState& state);
 bool ExportNeeded(const std::string& file, SlideShowWindow& window);
 // The slide the show goes to after slideNumber, passing hidden slides by; 0
 // when none follows.

@@ -48,6 +48,18 @@ NOTICOR_API int PJDispErrorMessageBox(int functionId, int code, int detail, cons
  * or outSize < 1. Shows nothing, so programs without windows can print it. */
 NOTICOR_API int PJDispGetErrorMessage(int functionId, int code, int detail, char* out, int outSize);
 
+/* running != 0: a slide show is running and must keep the presenter's keys.
+ * The indicator and the connect dialog then appear only once they have been
+ * open for 500 ms (one that never appeared costs no pause at close), and
+ * error boxes are shown as notices that neither take the keyboard nor wait
+ * for an answer, one at a time, until PjDispCloseErrorNotice. running 0
+ * brings back the boxes and dialogs as they were and closes a notice left
+ * up. Result 0. */
+NOTICOR_API int PjDispSetShowMode(int running);
+/* Closes the error notice of a show (the fault is over): 1 when one was up,
+ * 0 when none was. */
+NOTICOR_API int PjDispCloseErrorNotice(void);
+
 /* The tick the dialogs measure with (GetTickCount). */
 NOTICOR_API unsigned int PjDispTickCount(void);
 

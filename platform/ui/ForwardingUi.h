@@ -29,6 +29,8 @@ class ForwardingUi : public Ui {
     void unregisterWindow(std::string_view title) override { inner_->unregisterWindow(title); }
     bool findWindow(std::string_view title) override { return inner_->findWindow(title); }
     bool bringToFront(std::string_view title) override { return inner_->bringToFront(title); }
+    NoticeId showNotice(const MessageBox& box) override { return inner_->showNotice(box); }
+    void closeNotice(NoticeId id) override { inner_->closeNotice(id); }
     void record(const Event& event) override { inner_->record(event); }
     std::string takeAnswer(std::string_view defaultAnswer, bool* defaulted) override {
         return inner_->takeAnswer(defaultAnswer, defaulted);

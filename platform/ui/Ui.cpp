@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,6 +44,31 @@ std::vector<std::string> buttonCaptions(Buttons set) {
             return {"Retry", "Cancel"};
     }
     return {"OK"};
+}
+
+namespace {
+std::atomic<int> g_nextNotice{1};
+}  // namespace
+
+Ui::NoticeId Ui::showNotice(const MessageBox& box) {
+    const NoticeId id = g_nextNotice++;
+    Event e;
+    e.kind = "notice";
+    e.caption = box.caption;
+    e.text = box.text;
+    e.icon = iconName(box.icon);
+    e.buttons = buttonCaptions(box.buttons);
+    e.extra = {{"action", "open"}, {"notice", std::to_string(id)}};
+    record(e);
+    return id;
+}
+
+void Ui::closeNotice(NoticeId id) {
+    if (id <= 0) return;
+    Event e;
+    e.kind = "notice";
+    e.extra = {{"action", "close"}, {"notice", std::to_string(id)}};
+    record(e);
 }
 
 namespace {

@@ -98,6 +98,15 @@ class Ui {
     virtual bool findWindow(std::string_view title) = 0;
     virtual bool bringToFront(std::string_view title) = 0;
 
+    // A message that must not take the keys from the window that has them (a
+    // running slide show): shown on top without activation and without
+    // waiting for an answer; it stays until closeNotice() or the user closes
+    // it. Recorded as kind "notice" (action "open", then "close"). A UI
+    // without a window of that kind only records it. Returns its id (> 0).
+    using NoticeId = int;
+    virtual NoticeId showNotice(const MessageBox& box);
+    virtual void closeNotice(NoticeId id);
+
     // Headless log and scripted answers (the Qt implementation records too when
     // $LANTERRA_UI_LOG is set, so a run can be inspected either way).
     virtual void record(const Event& event) = 0;

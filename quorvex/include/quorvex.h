@@ -369,6 +369,15 @@ QUORVEX_API int PJCommDevCheckPcViewerDialog(int* out);
 QUORVEX_API int PJCommDevSetPcViewerDialogMessage(const char* text, int mode);
 /* -1 once after the indicator was cancelled, else 0. */
 QUORVEX_API int PJCommDevIsDialogCancel(void);
+/* running != 0: a slide show is running and keeps the keyboard. The
+ * indicator and the connect dialog then appear only for a transfer or a
+ * connection that has taken 500 ms, and error boxes become notices that do
+ * not take the keys, one at a time, up until PJCommDevCloseErrorNotice or
+ * running 0. 0; -21 when libnoticor.so lacks the show mode. */
+QUORVEX_API int PJCommDevSetShowMode(int running);
+/* Closes the error notice of a running show: 1 when one was up, 0 when none
+ * was, -21 as above. */
+QUORVEX_API int PJCommDevCloseErrorNotice(void);
 
 /* The start-up logo: a .bmp, .jpg/.jpeg, .gif or .png file (the projector
  * must take the format: -19 no JPEG, -20 no GIF, -21 no PNG; -13 too large).

@@ -79,10 +79,11 @@ AddInGate::Outcome AddInGate::callFromAnyThread(std::function<void()> call,
                                                 std::chrono::milliseconds limit,
                                                 bool deferToOutermost) {
     if (onMainThread()) {
-        if (deferToOutermost)
+        if (deferToOutermost && depth_ > 0) {
             whenOutermost(std::move(call));
-        else
-            enter(call);
+            return Outcome::Deferred;
+        }
+        enter(call);
         return Outcome::Done;
     }
     auto meeting = std::make_shared<Rendezvous>();

@@ -45,14 +45,17 @@ class AddInGate : public std::enable_shared_from_this<AddInGate> {
     void whenOutermost(std::function<void()> action);
 
     enum class Outcome {
-        Done,      // the call ran
-        TimedOut,  // posted; it still runs when the main loop gets to it
-        NotPosted  // the main loop takes no more tasks: it never runs
+        Done,       // the call ran
+        TimedOut,   // posted; it still runs when the main loop gets to it
+        NotPosted,  // the main loop takes no more tasks: it never runs
+        Deferred    // asked on the main thread under a call of the add-in: it
+                    // runs once that call returns, which the caller's own
+                    // frames cannot wait for
     };
-    // Any thread: on the main thread the call is entered at once; from
-    // another thread it is posted, entered on the main thread, and awaited
-    // for up to limit. A call run as whenOutermost counts as done once the
-    // outermost call returned and it ran.
+    // Any thread: on the main thread the call is entered at once (or, when it
+    // is to run as whenOutermost under a call, deferred); from another thread
+    // it is posted, entered on the main thread, and awaited for up to limit.
+    // Done means the call has run, never that it is still to run.
     Outcome callFromAnyThread(std::function<void()> call, std::chrono::milliseconds limit,
                               bool deferToOutermost = false);
 

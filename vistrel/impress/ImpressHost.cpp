@@ -47,11 +47,11 @@ namespace {
 constexpr const char* kPresentationService = "com.sun.star.presentation.PresentationDocument";
 // How long the controller of a show the add-in started may take to appear.
 constexpr auto kShowAppearTimeout = std::chrono::seconds(10);
-// A slide change reaches the add-in once the show has rested this long. A
-// slide step keeps Impress's loop busy (the export renders on it), so keys
-// typed meanwhile arrive together, and the show drops inputs that come within
-// 20 ms of a slide change: quick presses are left to the show first.
-constexpr auto kSlideSettle = std::chrono::milliseconds(150);
+// An export waits until the show has rested this long. It renders on
+// Impress's loop, so keys typed meanwhile arrive together, and the show drops
+// inputs that come within 20 ms of a slide change: quick presses are left to
+// the show first. A slide the projector already holds is shown at once.
+constexpr int32_t kShowRestBeforeExportMs = 150;
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 
 // A failed UNO call as the port's status.
@@ -404,9 +404,6 @@ struct ImpressApplication::Show {
     bool sawTransition = false;
     sal_Int32 firstIndex = -1;
     std::optional<ScreenInfo> monitor;  // the monitor the show fills
-    // A slide change not yet told, and when it is.
-    std::shared_ptr<SlideShowWindow> settling;
-    std::chrono::steady_clock::time_point settledAt;
 };
 
 namespace {
@@ -556,6 +553,10 @@ Result<ScreenInfo> ImpressApplication::screen() {
     });
 }
 
+int32_t ImpressApplication::showRestBeforeExportMs() {
+    return kShowRestBeforeExportMs;
+}
+
 void ImpressApplication::documentEvent(const std::string& name, const Model& document) {
     // A closing document may be gone by now; it was a presentation when it said so.
     bool wasClosing = false;
@@ -606,11 +607,6 @@ void ImpressApplication::tick() {
         });
     }
     if (!show_ || show_->ended) return;
-    if (show_->settling && std::chrono::steady_clock::now() >= show_->settledAt) {
-        auto show = show_;
-        tellSettledSlide(*show);
-        if (show_ != show || show->ended) return;
-    }
     try {
         if (!show_->controller.is()) {
             auto controller = show_->presentation->getController();
@@ -650,8 +646,7 @@ void ImpressApplication::startTracking(const Model&) {
         if (!s || !app || s->ended || app->show_ != s || !app->sink_) return;
         auto window = std::make_shared<WindowObject>(context, s, weakApp);
         if (event == ShowEvent::Build) {
-            app->tellSettledSlide(*s);
-            if (app->show_ == s && !s->ended) app->sink_->slideShowNextBuild(window);
+            app->sink_->slideShowNextBuild(window);
             return;
         }
         sal_Int32 index = -1;
@@ -663,8 +658,7 @@ void ImpressApplication::startTracking(const Model&) {
         const bool repeatOfFirst = !s->sawTransition && index == s->firstIndex;
         s->sawTransition = true;
         if (repeatOfFirst) return;
-        s->settling = window;
-        s->settledAt = std::chrono::steady_clock::now() + kSlideSettle;
+        app->sink_->slideShowNextSlide(window);
     });
     show->controller->addSlideShowListener(show->listener);
     show->firstIndex = show->controller->getCurrentSlideIndex();
@@ -674,17 +668,10 @@ void ImpressApplication::startTracking(const Model&) {
     if (show_ == show && !show->ended) sink_->slideShowNextSlide(window);
 }
 
-void ImpressApplication::tellSettledSlide(Show& show) {
-    auto window = std::move(show.settling);
-    show.settling.reset();
-    if (window && sink_ && !show.ended) sink_->slideShowNextSlide(window);
-}
-
 void ImpressApplication::fireShowEnd() {
     auto show = show_;
     if (!show || show->ended) return;
     show->ended = true;
-    show->settling.reset();
     if (show->controller.is() && show->listener.is()) {
         try {
             show->controller->removeSlideShowListener(show->listener);

@@ -55,6 +55,7 @@ class ImpressApplication : public Application,
     Result<std::shared_ptr<CommandBar>> commandBarAt(int32_t index) override;
     Result<std::shared_ptr<CommandBar>> addCommandBar() override;
     Result<ScreenInfo> screen() override;
+    int32_t showRestBeforeExportMs() override;
 
     CommandBarStore& bars() { return bars_; }
 
@@ -79,8 +80,6 @@ class ImpressApplication : public Application,
   private:
     void startTracking(const Model& document);
     void fireShowEnd();
-    // Tells the add-in of the slide change that waited for the show to rest.
-    void tellSettledSlide(Show& show);
 
     css::uno::Reference<css::uno::XComponentContext> context_;
     CommandBarStore bars_;

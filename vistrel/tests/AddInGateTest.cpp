@@ -151,6 +151,24 @@ TEST_F(AddInGateTest, AnEndingOnAnotherThreadDuringACallWaitsForTheOutermostRetu
     EXPECT_EQ(outcome.get(), AddInGate::Outcome::Done);
 }
 
+TEST_F(AddInGateTest, OnTheMainThreadADeferredCallIsNotReportedDoneBeforeItRan) {
+    // Impress may end on its main thread while a slide step waits there: the
+    // disconnection runs after the step, and the one asking must not be told
+    // it is over.
+    bool ran = false;
+    AddInGate::Outcome underACall{};
+    gate->enter([&] {
+        underACall = gate->callFromAnyThread([&] { ran = true; }, 10s, true);
+        EXPECT_FALSE(ran);
+    });
+    EXPECT_EQ(underACall, AddInGate::Outcome::Deferred);
+    EXPECT_TRUE(ran) << "carried out once the outermost call returned";
+
+    ran = false;
+    EXPECT_EQ(gate->callFromAnyThread([&] { ran = true; }, 10s, true), AddInGate::Outcome::Done);
+    EXPECT_TRUE(ran) << "nothing on the stack: it runs at once and is done";
+}
+
 TEST_F(AddInGateTest, AWaitThatRunsOutLeavesTheCallPostedAndSafe) {
     bool ran = false;
     auto outcome = std::async(std::launch::async,

@@ -109,7 +109,8 @@ TEST_F(HostScriptTest, MessagesAreToldOnTheWay) {
     EXPECT_EQ(out.find("message"), std::string::npos) << out;
     sim_.with([](auto& p) { p.state().power = false; });
     out = run("connect\nprojector 127.0.0.1:" + std::to_string(simPort_) + "\nopen 2\npress run\n");
-    EXPECT_NE(out.find("message [Orvane Lanterra] Cannot send. Switch on the power of the "
+    // During the show: a notice, which leaves the keys to it.
+    EXPECT_NE(out.find("notice [Orvane Lanterra] Cannot send. Switch on the power of the "
                        "projector."),
               std::string::npos)
         << out;

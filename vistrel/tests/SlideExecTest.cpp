@@ -159,14 +159,20 @@ TEST_F(SlideShowTest, AProjectorThatIsOffGivesMessage1000AndTheShowGoesOn) {
     openAndRun(3);
     host_->nextSlide();
     EXPECT_TRUE(host_->showRunning());
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kMsg1000, kMsg1000}));
-    EXPECT_EQ(boxes()[0].icon, "exclamation");
+    // During the show the message leaves the keys to it: a notice, up once
+    // however often the projector is asked.
+    std::vector<std::string> notices;
+    for (const auto& e : logged())
+        if (e.kind == "notice" && !e.text.empty()) notices.push_back(e.text + " " + e.icon);
+    EXPECT_EQ(notices, (std::vector<std::string>{kMsg1000 + std::string(" exclamation")}));
+    EXPECT_TRUE(boxTexts().empty());
     EXPECT_TRUE(sim_.viewerFiles().empty());
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
 
-    // Switched on, the next slide arrives.
+    // Switched on, the slide on the screen arrives when it is asked again.
     sim_.with([](auto& p) { p.state().power = true; });
     host_->nextSlide();
+    EXPECT_TRUE(pumpUntil([&] { return !sim_.viewerFiles().empty(); }));
     EXPECT_EQ(received(), (std::vector<std::string>{"PVtalk(3-3-0).bmp shown"}));
 }
 

@@ -40,6 +40,11 @@ class TellingUi final : public ui::ForwardingUi {
         out_ << "message [" << box.caption << "] " << oneLine(box.text) << "\n";
         return answer;
     }
+    // A running show's message, which leaves the keys to the show.
+    NoticeId showNotice(const ui::MessageBox& box) override {
+        out_ << "notice [" << box.caption << "] " << oneLine(box.text) << "\n";
+        return inner().showNotice(box);
+    }
 
   private:
     std::ostream& out_;

@@ -7,6 +7,8 @@
 #include <com/sun/star/awt/MessageBoxType.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XMessageBoxFactory.hpp>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/ui/ForwardingUi.h"
 #include "platform/ui/QtEntry.h"
 #include "platform/ui/UiCommon.h"
+#include "platform/ui/office/Form.h"
 #include "platform/ui/office/MainThread.h"
 #include "platform/ui/office/OfficeContext.h"
 #include "platform/ui/office/UnoText.h"
@@ -100,6 +103,26 @@ int answerOf(sal_Int16 result, Buttons set) {
     }
 }
 
+// A notice's window: the box's text and an OK button, in font units.
+constexpr int kNoticeWidth = 240;
+constexpr int kNoticeMargin = 8;
+constexpr int kNoticeLineHeight = 10;
+constexpr int kNoticeCharsPerLine = 56;
+constexpr int kNoticeButtonWidth = 50;
+constexpr int kNoticeButtonHeight = 14;
+
+int noticeLines(const std::string& text) {
+    int lines = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const size_t length = (end == std::string::npos ? text.size() : end) - start;
+        lines += 1 + static_cast<int>(length) / kNoticeCharsPerLine;
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
 class OfficeUi final : public ForwardingUi {
   public:
     explicit OfficeUi(uno::Reference<uno::XComponentContext> context)
@@ -146,6 +169,42 @@ class OfficeUi final : public ForwardingUi {
         return answer;
     }
 
+    // A window of our own rather than the toolkit's message box: that one is
+    // modal and takes the keyboard from the show.
+    NoticeId showNotice(const MessageBox& box) override {
+        const NoticeId id = ForwardingUi::showNotice(box);
+        try {
+            const std::string text = terminalText(box.text);
+            const int textHeight = noticeLines(text) * kNoticeLineHeight;
+            const int height = textHeight + 3 * kNoticeMargin + kNoticeButtonHeight;
+            auto form = std::make_shared<Form>(box.caption, kNoticeWidth, height);
+            form->addLabel(
+                "text",
+                Place{kNoticeMargin, kNoticeMargin, kNoticeWidth - 2 * kNoticeMargin, textHeight},
+                text, true);
+            auto close = [this, id] { closeNotice(id); };
+            form->addButton("ok",
+                            Place{kNoticeWidth - kNoticeMargin - kNoticeButtonWidth,
+                                  height - kNoticeMargin - kNoticeButtonHeight, kNoticeButtonWidth,
+                                  kNoticeButtonHeight},
+                            "OK", close, true);
+            form->onClose(close);
+            form->showKeepingFocus();
+            notices_[id] = std::move(form);
+        } catch (...) {
+        }
+        return id;
+    }
+
+    void closeNotice(NoticeId id) override {
+        auto found = notices_.find(id);
+        if (found == notices_.end()) return;
+        // From inside its own OK click too: the form lets its window go once
+        // the office's loop is back.
+        notices_.erase(found);
+        ForwardingUi::closeNotice(id);
+    }
+
     void setWaitCursor(bool) override {}
 
     void pumpMessages() override {
@@ -166,6 +225,7 @@ class OfficeUi final : public ForwardingUi {
     }
 
     uno::Reference<uno::XComponentContext> context_;
+    std::map<NoticeId, std::shared_ptr<Form>> notices_;
 };
 
 }  // namespace
