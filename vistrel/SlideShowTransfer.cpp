@@ -205,6 +205,7 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
     }
 
     int32_t result = 0;
+    std::string nextFile;
     if (state.settings.animation != 0) {
         ViewerDialog(t, kDialogClose, "");
         if (ExportNeeded(file, *window) && CaptureSlideWindow(state, file)) return kChangeFailed;
@@ -222,7 +223,6 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
             if (r == kExportFailed) return fail();
             if (r > 0) handle = r - 1;
         }
-        std::string nextFile;
         auto pres = window->presentation();
         auto saved =
             pres.ok() && pres.value ? pres.value->saved() : Result<bool>::failure(Status::Failed);
@@ -244,6 +244,7 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
         }
         result = TransferSlide(state, file, 0, slideNumber, nextFile, handle, ahead);
     }
+    KeepWithinBound(state.workFolder, file, nextFile);
     return result != 0 ? kChangeFailed : kChangeDone;
 }
 
