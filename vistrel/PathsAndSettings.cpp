@@ -294,6 +294,11 @@ void LoadSettings(Settings& s) {
     s.captureRotate = static_cast<uint8_t>(user.GetDWORD("CaptureRotate", kNoRotate));
 }
 
+void LoadActiveDevice(Settings& s) {
+    const NetsetraApi* store = Netsetra();
+    if (store != nullptr && store->PJGetDeviceCount() > 0) loadDeviceRecord(s);
+}
+
 bool SaveSettings(Settings& s) {
     if (!saveDeviceRecord(s)) return false;
     if (const NetsetraApi* store = Netsetra()) {

@@ -89,6 +89,10 @@ void LoadTuningValues(std::string_view iniPath, CommSettings& comm);
 
 // Storage -> memory. Errors of single steps are passed over; no message.
 void LoadSettings(Settings& settings);
+// The active setting of the device list (another program, pjdevices among
+// them, may have chosen another one since LoadSettings) into memory; nothing
+// changes while there is no list.
+void LoadActiveDevice(Settings& settings);
 // Memory -> storage. The display name and the registry values are written
 // only when the device list was written. Returns whether it was.
 bool SaveSettings(Settings& settings);
