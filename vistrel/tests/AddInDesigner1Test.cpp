@@ -106,6 +106,21 @@ TEST_F(ConnectionTest, AMissingHelpFileGivesMessage812) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
 }
 
+// The help file is there, but the only opener finds no browser and says so on
+// its standard error alone: the user is told.
+TEST_F(ConnectionTest, AnOpenerThatFindsNoBrowserGivesMessage812) {
+    std::ofstream(appPath_ / "PictavoaHelpE.chm") << "ITSF";
+    auto script = rootPath() / "no-browser.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("LANTERRA_OPENER", script.c_str(), 1);
+    connect();
+    ASSERT_TRUE(host_->press(kTagMenuHelp));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
+    EXPECT_EQ(boxes()[0].icon, "stop");
+}
+
 TEST_F(ConnectionTest, WithoutQuorvexConnectionSaysSoAndStillBuildsTheCommands) {
     ResetQuorvex("libquorvex-missing.so");
     connect();
