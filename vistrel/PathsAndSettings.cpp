@@ -28,6 +28,9 @@ constexpr std::string_view kConverterName = "\\Pictavo.exe";
 // The converter's program file as this system installs it.
 constexpr const char* kConverterProgramFile = "pictavo";
 constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
+constexpr std::string_view kExeSuffix = ".exe";
+// Where the lanterra package installs the programs.
+constexpr const char* kInstalledProgramsFolder = "/usr/bin";
 constexpr uint16_t kMaxUsbNumber = 127;
 // The buffer each tuning value is read into, terminator included.
 constexpr size_t kTuningValueBuffer = 128;
@@ -208,6 +211,13 @@ std::string DefaultAppPath() {
         const auto converter = fsys::programPath(kConverterProgramFile);
         if (!converter.empty()) programs = converter.parent_path();
     }
+    // soffice started with a PATH of its own: where the package puts it.
+    if (programs == folder) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(
+                std::filesystem::path(kInstalledProgramsFolder) / kConverterProgramFile, ec))
+            programs = kInstalledProgramsFolder;
+    }
     return withoutTrailingSeparator(fsys::fileSystem().toWindows(programs));
 }
 
@@ -233,6 +243,17 @@ std::string HelpFolderNear(const std::string& programs) {
 }
 
 }  // namespace
+
+bool ConverterPresent(const Paths& paths) {
+    auto& fs = fsys::fileSystem();
+    const std::string& program = paths.converterProgram;
+    if (program.empty()) return false;
+    if (fs.fileExists(program)) return true;
+    return program.size() > kExeSuffix.size() &&
+           fsys::equalsNoCase(std::string_view(program).substr(program.size() - kExeSuffix.size()),
+                              kExeSuffix) &&
+           fs.fileExists(program.substr(0, program.size() - kExeSuffix.size()));
+}
 
 void SetPaths(Paths& p) {
     const std::string folder = AppPath();
