@@ -232,14 +232,24 @@ std::string AppPath() {
 namespace {
 
 // The help beside the programs (the build), else in the data folder of the
-// installed layout (<prefix>/share/lanterra beside <prefix>/bin).
+// installed layout (<prefix>/share/lanterra beside <prefix>/bin), else beside
+// the add-in's own code (the extension added for one user carries it).
 std::string HelpFolderNear(const std::string& programs) {
     auto& fs = fsys::fileSystem();
-    if (fs.fileExists(programs + "\\" + std::string(kHelpFileEnglish))) return programs;
-    const size_t parent = programs.rfind('\\');
-    if (parent == std::string::npos) return programs;
-    const std::string installed = programs.substr(0, parent) + "\\share\\lanterra";
-    return fs.folderExists(installed) ? installed : programs;
+    const auto holdsHelp = [&fs](const std::string& folder) {
+        return fs.fileExists(folder + "\\" + std::string(kHelpFileEnglish));
+    };
+    if (holdsHelp(programs)) return programs;
+    if (const size_t parent = programs.rfind('\\'); parent != std::string::npos) {
+        const std::string installed = programs.substr(0, parent) + "\\share\\lanterra";
+        if (fs.folderExists(installed)) return installed;
+    }
+    const auto code = fsys::objectFolder(reinterpret_cast<const void*>(&anchor));
+    if (!code.empty()) {
+        const std::string own = withoutTrailingSeparator(fs.toWindows(code));
+        if (holdsHelp(own)) return own;
+    }
+    return programs;
 }
 
 }  // namespace
