@@ -19,6 +19,9 @@ namespace {
 
 // The converter's export mode: it finds the running program by itself.
 constexpr std::string_view kExportModeArgument = "1";
+// How often a running converter is looked at: it aborts within a moment of
+// its start when it finds no window system, and may crash later.
+constexpr int kConverterWatchMs = 250;
 
 }  // namespace
 
@@ -102,6 +105,7 @@ void AddInDesigner1::onDisconnection(RemoveMode mode) {
 }
 
 void AddInDesigner1::tearDown(bool removeCommands) {
+    stopConverterWatch();
     if (!state_) return;
     AddInState& s = *state_;
     ReleaseConnectedState(s);
@@ -127,10 +131,42 @@ void AddInDesigner1::controlClicked(std::string_view tag, bool&) {
 
 void AddInDesigner1::mnuCardViewer2_Click() {
     if (!state_) return;
+    // The extension added for one user, without the programs: say what is
+    // missing rather than ask for a reinstallation.
+    if (!ConverterPresent(state_->paths)) {
+        ShowAddinMessage(kMsgConverterMissing, ui::Icon::Stop);
+        return;
+    }
     const bool started = starter_ && starter_->start(state_->paths.converterProgram,
                                                      {std::string(kExportModeArgument),
                                                       LanguageSwitch(LanguageOffsetValue())});
-    if (!started) ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
+    if (!started) {
+        ShowAddinMessage(kMsgAppMissing, ui::Icon::Stop);
+        return;
+    }
+    watchConverter();
+}
+
+void AddInDesigner1::watchConverter() {
+    stopConverterWatch();
+    converterWatch_ = ui::ui().startTimer(kConverterWatchMs, true, [this] { checkConverter(); });
+}
+
+void AddInDesigner1::stopConverterWatch() {
+    if (converterWatch_ == 0) return;
+    ui::ui().stopTimer(converterWatch_);
+    converterWatch_ = 0;
+}
+
+void AddInDesigner1::checkConverter() {
+    const auto end = starter_ ? starter_->lastEnd() : std::nullopt;
+    if (!end) return;
+    stopConverterWatch();
+    // An end of its own (its exit code) the converter has told the user about.
+    if (end->signal == 0 || !state_) return;
+    ShowAddinText(
+        ResString(kMsgConverterEnded) + "\r\n(signal " + std::to_string(end->signal) + ")",
+        ui::Icon::Stop);
 }
 
 void AddInDesigner1::mnuSlideExec2_Click() {

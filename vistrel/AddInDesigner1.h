@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/Ui.h"
 #include "vistrel/HostPort.h"
 
 namespace lanterra::vistrel {
@@ -51,8 +52,15 @@ class AddInDesigner1 : public AddIn {
     // removed too when removeCommands.
     void tearDown(bool removeCommands);
 
+    // Watches the converter started last until it ends; one that is killed
+    // (an abort: no window system it can use) is reported, not passed over.
+    void watchConverter();
+    void stopConverterWatch();
+    void checkConverter();
+
     std::shared_ptr<ProcessStarter> starter_;
     std::unique_ptr<AddInState> state_;
+    lanterra::ui::Ui::TimerId converterWatch_ = 0;
 };
 
 }  // namespace lanterra::vistrel

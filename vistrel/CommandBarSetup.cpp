@@ -33,7 +33,7 @@ constexpr Item kToolbarButtons[] = {
     {kTagButtonCardViewer, kMsgViewerOutput, kFaceCardViewer},
     {kTagButtonSlideExec, kMsgRunSlideShow, kFaceSlideExec},
     {kTagButtonCommSetting, kMsgCommSettings, kFaceCommSetting},
-    {kTagButtonSetting, kMsgSetting, kFaceSetting},
+    {kTagButtonSetting, kMsgSettingsTitle, kFaceSetting},
     {kTagButtonHelp, kMsgHelp, kFaceHelp},
 };
 

@@ -1,5 +1,6 @@
 #include "vistrel/ConnectSelect.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/Ui.h"
@@ -166,9 +167,12 @@ void StartConnectSelect(AddInState& state, int16_t mode) {
     if (s.handle == 0) plainBox("ConnectSelectCreate() Failed.!!");
 
     if (s.handle != 0) {
+        LoadActiveDevice(state.settings);
         LastProjectorInfo last{};
         last.bSelected = s.connectionSelected == 1 ? 1 : 0;
-        std::memcpy(last.ucLanAddress, state.settings.device.LanAddress, sizeof last.ucLanAddress);
+        const std::string text = LastProjectorText(state.settings.device);
+        std::memcpy(last.ucLanAddress, text.data(),
+                    std::min(text.size(), sizeof last.ucLanAddress));
         sw->ConnectSelectSetLastPJ(s.handle, &last);
     }
 
@@ -205,6 +209,22 @@ void SearchCallback(int32_t code, int32_t value, void* data) {
         }
         state.searchCallDlg.EnableCallBackTimer();
     });
+}
+
+std::string LastProjectorText(const DeviceSetting& device) {
+    constexpr size_t kRoom = sizeof(LastProjectorInfo::ucLanAddress);
+    const std::string address =
+        BytesToText(std::span<const char>(device.LanAddress), sizeof device.LanAddress);
+    const std::string where =
+        device.LanType == 0
+            ? address
+            : BytesToText(std::span<const char>(device.HostName), sizeof device.HostName);
+    if (where.empty()) return address.substr(0, kRoom);
+    std::string text = where;
+    if (device.LanPortNo != kDefaultLanPort && device.LanPortNo > 0 &&
+        device.LanPortNo <= uint32_t(kHighestPort))
+        text += ":" + std::to_string(device.LanPortNo);
+    return text.size() > kRoom ? address.substr(0, kRoom) : text;
 }
 
 ChosenProjector SelectedProjector(const uint8_t* result, size_t size) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "netsetra/include/netsetra.h"
 #include "vistrel/SearchLibrary.h"
 
 namespace lanterra::vistrel {
@@ -83,6 +84,12 @@ void SearchCallback(int32_t code, int32_t value, void* data);
 // (empty when the report came without a result).
 void HandleSearchResult(AddInState& state, int32_t code, int32_t value,
                         const std::vector<uint8_t>& data);
+
+// What the search window is told of the projector used last: where the
+// device setting reaches it (its address, or its host name), with ":port"
+// when the port is not the default one, so that the window finds it where it
+// listens; the address field alone when that text does not fit.
+std::string LastProjectorText(const DeviceSetting& device);
 
 // The first selectable entry of a search result, or entry 0 when none is
 // selectable: its address (read within its field and never beyond size

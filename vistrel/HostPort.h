@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -242,11 +243,20 @@ class AddIn {
 // Starting another program without waiting for it (the converter in export
 // mode). The program is a Windows path; the arguments are passed as they are,
 // never through a shell.
+// How a started program ended: its exit code, or the signal that ended it.
+struct ProgramEnd {
+    int exitCode = 0;
+    int signal = 0;  // non-zero: ended by this signal (an abort, a crash)
+};
+
 class ProcessStarter {
   public:
     virtual ~ProcessStarter() = default;
     // True when the program started.
     virtual bool start(std::string_view program, const std::vector<std::string>& arguments) = 0;
+    // How the program started last ended; nothing while it runs, or where
+    // the starter cannot tell.
+    virtual std::optional<ProgramEnd> lastEnd() { return std::nullopt; }
 };
 
 }  // namespace lanterra::vistrel

@@ -28,6 +28,9 @@ constexpr std::string_view kConverterName = "\\Pictavo.exe";
 // The converter's program file as this system installs it.
 constexpr const char* kConverterProgramFile = "pictavo";
 constexpr std::string_view kUtilityName = "\\GlimmoraLite2.exe";
+constexpr std::string_view kExeSuffix = ".exe";
+// Where the lanterra package installs the programs.
+constexpr const char* kInstalledProgramsFolder = "/usr/bin";
 constexpr uint16_t kMaxUsbNumber = 127;
 // The buffer each tuning value is read into, terminator included.
 constexpr size_t kTuningValueBuffer = 128;
@@ -208,6 +211,13 @@ std::string DefaultAppPath() {
         const auto converter = fsys::programPath(kConverterProgramFile);
         if (!converter.empty()) programs = converter.parent_path();
     }
+    // soffice started with a PATH of its own: where the package puts it.
+    if (programs == folder) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(
+                std::filesystem::path(kInstalledProgramsFolder) / kConverterProgramFile, ec))
+            programs = kInstalledProgramsFolder;
+    }
     return withoutTrailingSeparator(fsys::fileSystem().toWindows(programs));
 }
 
@@ -222,17 +232,38 @@ std::string AppPath() {
 namespace {
 
 // The help beside the programs (the build), else in the data folder of the
-// installed layout (<prefix>/share/lanterra beside <prefix>/bin).
+// installed layout (<prefix>/share/lanterra beside <prefix>/bin), else beside
+// the add-in's own code (the extension added for one user carries it).
 std::string HelpFolderNear(const std::string& programs) {
     auto& fs = fsys::fileSystem();
-    if (fs.fileExists(programs + "\\" + std::string(kHelpFileEnglish))) return programs;
-    const size_t parent = programs.rfind('\\');
-    if (parent == std::string::npos) return programs;
-    const std::string installed = programs.substr(0, parent) + "\\share\\lanterra";
-    return fs.folderExists(installed) ? installed : programs;
+    const auto holdsHelp = [&fs](const std::string& folder) {
+        return fs.fileExists(folder + "\\" + std::string(kHelpFileEnglish));
+    };
+    if (holdsHelp(programs)) return programs;
+    if (const size_t parent = programs.rfind('\\'); parent != std::string::npos) {
+        const std::string installed = programs.substr(0, parent) + "\\share\\lanterra";
+        if (fs.folderExists(installed)) return installed;
+    }
+    const auto code = fsys::objectFolder(reinterpret_cast<const void*>(&anchor));
+    if (!code.empty()) {
+        const std::string own = withoutTrailingSeparator(fs.toWindows(code));
+        if (holdsHelp(own)) return own;
+    }
+    return programs;
 }
 
 }  // namespace
+
+bool ConverterPresent(const Paths& paths) {
+    auto& fs = fsys::fileSystem();
+    const std::string& program = paths.converterProgram;
+    if (program.empty()) return false;
+    if (fs.fileExists(program)) return true;
+    return program.size() > kExeSuffix.size() &&
+           fsys::equalsNoCase(std::string_view(program).substr(program.size() - kExeSuffix.size()),
+                              kExeSuffix) &&
+           fs.fileExists(program.substr(0, program.size() - kExeSuffix.size()));
+}
 
 void SetPaths(Paths& p) {
     const std::string folder = AppPath();
@@ -292,6 +323,11 @@ void LoadSettings(Settings& s) {
     s.compress = static_cast<uint8_t>(user.GetDWORD("Compress", kHighCompression));
     s.animation = static_cast<int16_t>(user.GetDWORD("Animation", 0));
     s.captureRotate = static_cast<uint8_t>(user.GetDWORD("CaptureRotate", kNoRotate));
+}
+
+void LoadActiveDevice(Settings& s) {
+    const NetsetraApi* store = Netsetra();
+    if (store != nullptr && store->PJGetDeviceCount() > 0) loadDeviceRecord(s);
 }
 
 bool SaveSettings(Settings& s) {

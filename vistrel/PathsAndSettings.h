@@ -29,8 +29,12 @@ inline constexpr std::string_view kHelpFileJapanese = "PictavoaHelpJ.chm";
 // help folder is the programs' folder when the help is there, else the data
 // folder of the installed layout (<prefix>\share\lanterra).
 void SetPaths(Paths& paths);
+// Whether the converter program is where paths name it (or without ".exe",
+// as programs are named here).
+bool ConverterPresent(const Paths& paths);
 // The folder an empty AppPath stands for (Windows form, no trailing "\"): the
-// programs' folder near libvistrel.so (ProgramsFolderNear).
+// programs' folder near libvistrel.so (ProgramsFolderNear), else the folder
+// of the converter on PATH, else the one the packages install it into.
 std::string DefaultAppPath();
 // Where the converter is, seen from the folder of the add-in's code: that
 // folder itself, or the bin/ of the tree it sits in (build/lib -> build/bin,
@@ -89,6 +93,10 @@ void LoadTuningValues(std::string_view iniPath, CommSettings& comm);
 
 // Storage -> memory. Errors of single steps are passed over; no message.
 void LoadSettings(Settings& settings);
+// The active setting of the device list (another program, pjdevices among
+// them, may have chosen another one since LoadSettings) into memory; nothing
+// changes while there is no list.
+void LoadActiveDevice(Settings& settings);
 // Memory -> storage. The display name and the registry values are written
 // only when the device list was written. Returns whether it was.
 bool SaveSettings(Settings& settings);

@@ -67,6 +67,8 @@ enum MessageId : int32_t {
     kMsgNameTooLong = 810,
     kMsgSaveFailed = 811,
     kMsgHelpFailed = 812,
+    kMsgConverterMissing = 813,
+    kMsgConverterEnded = 814,
     kMsgSlideNumber = 900,
     kMsgPowerOff = 1000,
     kMsgPortNotValid = 1001,

@@ -292,6 +292,7 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
     }
 
     int32_t result = 0;
+    std::string nextFile;
     if (state.settings.animation != 0) {
         ViewerDialog(t, kDialogClose, "");
         if (ExportNeeded(file, *window) && CaptureSlideWindow(state, file)) return kChangeFailed;
@@ -309,7 +310,6 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
             if (r == kExportFailed) return fail();
             if (r > 0) handle = r - 1;
         }
-        std::string nextFile;
         auto pres = window->presentation();
         auto saved =
             pres.ok() && pres.value ? pres.value->saved() : Result<bool>::failure(Status::Failed);
@@ -335,6 +335,7 @@ int32_t PPTChange(AddInState& state, int32_t slideNumber,
         t.heldShownSlide = 0;
         result = TransferSlide(state, file, 0, slideNumber, nextFile, handle, ahead, shown);
     }
+    KeepWithinBound(state.workFolder, file, nextFile);
     return result != 0 ? kChangeFailed : kChangeDone;
 }
 

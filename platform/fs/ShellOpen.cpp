@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +77,29 @@ stdfs::path hostShellFolder(ShellFolder folder) {
     return p;
 }
 
+// An opener that finds nothing to open the file with says so on its standard
+// error and ends at once ("Couldn't find a suitable web browser!"); one that
+// found a program hands the file over, or runs it, and ends well or goes on.
+constexpr auto kOpenerVerdict = std::chrono::milliseconds(1500);
+constexpr auto kOpenerPoll = std::chrono::milliseconds(10);
+
+// Starts the program and waits a moment for its verdict: false when it could
+// not be started or ended in failure meanwhile.
 bool startDetached(std::vector<std::string> words) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR) return true;  // reaped elsewhere: it did start
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kOpenerPoll);
+    }
     // The viewer may run for long; reap it in the background so no zombie stays.
     std::thread([pid] {
         int status = 0;
@@ -191,16 +209,19 @@ int openWithShell(std::string_view windowsPath) {
     if (!host || ::stat(host->c_str(), &st) != 0) return kFileNotFound;
     std::string target = host->native();
 
-    std::string opener;
+    // The openers in turn, until one takes the file.
+    std::vector<std::string> openers;
     if (const char* custom = std::getenv("LANTERRA_OPENER"); custom && *custom) {
-        opener = custom;
-    } else if (programFound("xdg-open") && desktopHasProgramFor(target)) {
-        opener = "xdg-open";
-    } else if (isHtml(target)) {
-        opener = browserProgram();
+        openers.push_back(custom);
+    } else {
+        if (programFound("xdg-open") && desktopHasProgramFor(target)) openers.push_back("xdg-open");
+        if (isHtml(target))
+            if (std::string browser = browserProgram(); !browser.empty())
+                openers.push_back(std::move(browser));
     }
-    if (opener.empty()) return kNoAssociation;
-    return startDetached({opener, target}) ? kShellOk : kNoAssociation;
+    for (const auto& opener : openers)
+        if (startDetached({opener, target})) return kShellOk;
+    return kNoAssociation;
 }
 
 }  // namespace lanterra::fs

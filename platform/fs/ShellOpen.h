@@ -19,8 +19,10 @@ std::string shellFolderPath(ShellFolder folder);
 // it: $LANTERRA_OPENER when set; otherwise xdg-open when the desktop has a
 // program for the file's type (xdg-mime names one), and for HTML pages the
 // user's browser ($BROWSER, sensible-browser, x-www-browser) when it has not.
-// Returns 42 when it started, 2 when the file does not exist, 31
-// (kShellNoAssociation) when there is no program to start.
+// An opener that ends in failure within a moment (it found no program for
+// the file) counts as none, and the next one is tried. Returns 42 when one
+// took the file, 2 when the file does not exist, 31 (kShellNoAssociation)
+// when none did.
 int openWithShell(std::string_view windowsPath);
 
 // Whether program names an executable file: the path itself when it holds a

@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,6 +39,11 @@ std::optional<stdfs::path> hostProgram(std::string_view program) {
 
 class HostProcessStarter : public ProcessStarter {
   public:
+    std::optional<ProgramEnd> lastEnd() override {
+        std::lock_guard lock(last_->mutex);
+        return last_->end;
+    }
+
     bool start(std::string_view program, const std::vector<std::string>& arguments) override {
         auto path = hostProgram(program);
         if (!path) return false;
@@ -47,12 +56,33 @@ class HostProcessStarter : public ProcessStarter {
         pid_t pid = 0;
         if (::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
             return false;
-        std::thread([pid] {
+        uint64_t started = 0;
+        {
+            std::lock_guard lock(last_->mutex);
+            started = ++last_->started;
+            last_->end.reset();
+        }
+        std::thread([pid, started, last = last_] {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            while (::waitpid(pid, &status, 0) < 0)
+                if (errno != EINTR) return;
+            ProgramEnd end;
+            if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+            if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+            std::lock_guard lock(last->mutex);
+            if (last->started == started) last->end = end;
         }).detach();
         return true;
     }
+
+  private:
+    // Shared with the thread that waits for the program.
+    struct LastProgram {
+        std::mutex mutex;
+        uint64_t started = 0;  // programs started so far
+        std::optional<ProgramEnd> end;
+    };
+    const std::shared_ptr<LastProgram> last_ = std::make_shared<LastProgram>();
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "vistrel/impress/Extension.h"
 
+#include <osl/process.h>
+
 #include <chrono>
 #include <com/sun/star/deployment/XExtensionManager.hpp>
 #include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
@@ -45,6 +47,21 @@ constexpr auto kEndingWait = std::chrono::seconds(10);
 void trace(const std::string& text) {
     static const bool on = std::getenv("VISTREL_TRACE") != nullptr;
     if (on) std::cerr << "vistrel: " << text << std::endl;
+}
+
+// An office started without a user interface (the converter's own, or any
+// "soffice --headless" of a script) loads the shared extension too: the
+// add-in has nobody to show a projector to there, and its work folder, its
+// pipe for the converter and its timers would only get in the way.
+bool officeIsHeadless() {
+    const sal_uInt32 count = osl_getCommandArgCount();
+    for (sal_uInt32 i = 0; i < count; ++i) {
+        rtl_uString* raw = nullptr;
+        osl_getCommandArg(i, &raw);
+        const OUString argument(raw, SAL_NO_ACQUIRE);
+        if (argument == "--headless" || argument == "-headless") return true;
+    }
+    return false;
 }
 
 void pumpTrampoline(void* context) {
@@ -135,6 +152,11 @@ void Extension::connect(const uno::Reference<uno::XComponentContext>& context, C
     std::lock_guard lock(state_->mutex);
     auto& s = *state_;
     if (s.app) return;
+    static const bool headless = officeIsHeadless();
+    if (headless) {
+        trace("a headless office: the add-in is not connected");
+        return;
+    }
     // Made on the first connection, which runs on the main thread, and kept:
     // a call posted to a gate outlives the connection it was meant for.
     if (!s.gate)

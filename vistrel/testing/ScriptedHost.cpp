@@ -104,6 +104,7 @@ struct ScriptedHost::State : std::enable_shared_from_this<ScriptedHost::State> {
     std::vector<ScriptedHost::Export> exports;
     std::vector<StartedProgram> started;
     bool failStart = false;
+    std::optional<ProgramEnd> programEnd;
     HostEvents* sink = nullptr;
     AddIn* addIn = nullptr;
     // Calls into the add-in; its main thread is the one that made the host.
@@ -601,9 +602,11 @@ class RecordingStarter : public ProcessStarter {
     explicit RecordingStarter(std::shared_ptr<State> state) : state_(std::move(state)) {}
     bool start(std::string_view program, const std::vector<std::string>& arguments) override {
         if (state_->failStart) return false;
+        state_->programEnd.reset();
         state_->started.push_back(StartedProgram{std::string(program), arguments});
         return true;
     }
+    std::optional<ProgramEnd> lastEnd() override { return state_->programEnd; }
 
   private:
     std::shared_ptr<State> state_;
@@ -939,6 +942,10 @@ std::shared_ptr<ProcessStarter> ScriptedHost::processStarter() {
 
 std::vector<StartedProgram> ScriptedHost::startedPrograms() const {
     return state_->started;
+}
+
+void ScriptedHost::endStartedProgram(std::optional<ProgramEnd> end) {
+    state_->programEnd = end;
 }
 
 void ScriptedHost::failProgramStart(bool fail) {

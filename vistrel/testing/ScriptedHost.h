@@ -167,6 +167,8 @@ class ScriptedHost {
     std::shared_ptr<ProcessStarter> processStarter();
     std::vector<StartedProgram> startedPrograms() const;
     void failProgramStart(bool fail);
+    // How the program started last ends (nothing: it runs on).
+    void endStartedProgram(std::optional<ProgramEnd> end);
 
     struct State;
 

@@ -9,6 +9,7 @@
 #include "vistrel/AddInDesigner1.h"
 #include "vistrel/QuorvexLibrary.h"
 #include "vistrel/clsRegEdit.h"
+#include "vistrel/host/HostProcessStarter.h"
 #include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
@@ -22,6 +23,8 @@ class ConnectionTest : public VistrelTest {
         VistrelTest::SetUp();
         appPath_ = rootPath() / "app";
         std::filesystem::create_directories(appPath_);
+        // The converter where AppPath says, named as programs are here.
+        AddinSandbox::put(appPath_ / "pictavo", "");
         machine().SetString("AppPath", lanterra::fs::fileSystem().toWindows(appPath_));
     }
     void TearDown() override {
@@ -99,11 +102,106 @@ TEST_F(ConnectionTest, AConverterThatCannotStartGivesMessage803) {
     EXPECT_EQ(boxes()[0].icon, "stop");
 }
 
+// The extension added for one user on a machine without the programs.
+TEST_F(ConnectionTest, WithoutTheConverterViewerOutputSaysThePackageIsNeeded) {
+    std::filesystem::remove(appPath_ / "pictavo");
+    connect();
+    host_->open(testing::PresentationSetup{});
+    ASSERT_TRUE(host_->press(kTagMenuCardViewer));
+    EXPECT_TRUE(host_->startedPrograms().empty());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Viewer Output needs the converter Pictavo.\r\n"
+                                                    "Install the lanterra package."}));
+    EXPECT_EQ(boxes()[0].icon, "stop");
+}
+
+// A converter that is killed (an abort for want of a window system it can
+// use) is reported; one that ends by itself has had its say.
+TEST_F(ConnectionTest, AConverterThatEndsAbnormallyIsReported) {
+    struct Case {
+        const char* what;
+        ProgramEnd end;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"aborted", {0, 6}, {"The converter Pictavo ended abnormally.\r\n(signal 6)"}},
+        {"crashed", {0, 11}, {"The converter Pictavo ended abnormally.\r\n(signal 11)"}},
+        {"ended by itself", {0, 0}, {}},
+        {"ended with a code of its own", {1, 0}, {}},
+    };
+    connect();
+    host_->open(testing::PresentationSetup{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = boxTexts().size();
+        auto newBoxes = [&] {
+            const auto all = boxTexts();
+            return std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end());
+        };
+        ASSERT_TRUE(host_->press(kTagMenuCardViewer));
+        // It runs: nothing is said.
+        for (int i = 0; i < 30; ++i) lanterra::ui::ui().pumpMessages();
+        EXPECT_TRUE(newBoxes().empty());
+        host_->endStartedProgram(c.end);
+        if (!c.boxes.empty()) {
+            ASSERT_TRUE(pumpUntil([&] { return !newBoxes().empty(); }));
+        }
+        for (int i = 0; i < 30; ++i) lanterra::ui::ui().pumpMessages();
+        EXPECT_EQ(newBoxes(), c.boxes);
+        host_->endStartedProgram(std::nullopt);
+    }
+}
+
+// The host's starter tells how the program it started last ended.
+TEST_F(ConnectionTest, TheHostsStarterTellsHowTheProgramEnded) {
+    struct Case {
+        const char* what;
+        const char* body;
+        int exitCode;
+        int signal;
+    };
+    const Case cases[] = {
+        {"aborted", "kill -ABRT $$", 0, 6},
+        {"an exit code", "exit 3", 3, 0},
+        {"a normal end", "exit 0", 0, 0},
+    };
+    auto starter = MakeHostProcessStarter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddinSandbox::put(appPath_ / "pictavo", std::string("#!/bin/sh\n") + c.body + "\n");
+        std::filesystem::permissions(appPath_ / "pictavo", std::filesystem::perms::owner_all);
+        ASSERT_TRUE(starter->start(lanterra::fs::fileSystem().toWindows(appPath_) + "\\Pictavo.exe",
+                                   {"1", "/E"}));
+        ASSERT_TRUE(pumpUntil([&] { return starter->lastEnd().has_value(); }));
+        EXPECT_EQ(starter->lastEnd()->exitCode, c.exitCode);
+        EXPECT_EQ(starter->lastEnd()->signal, c.signal);
+    }
+    // While it runs nothing is told.
+    AddinSandbox::put(appPath_ / "pictavo", "#!/bin/sh\nexec /bin/sleep 1\n");
+    ASSERT_TRUE(
+        starter->start(lanterra::fs::fileSystem().toWindows(appPath_) + "\\Pictavo.exe", {}));
+    EXPECT_FALSE(starter->lastEnd().has_value());
+}
+
 TEST_F(ConnectionTest, AMissingHelpFileGivesMessage812) {
     installOpener();
     connect();
     ASSERT_TRUE(host_->press(kTagMenuHelp));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
+}
+
+// The help file is there, but the only opener finds no browser and says so on
+// its standard error alone: the user is told.
+TEST_F(ConnectionTest, AnOpenerThatFindsNoBrowserGivesMessage812) {
+    std::ofstream(appPath_ / "PictavoaHelpE.chm") << "ITSF";
+    auto script = rootPath() / "no-browser.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("LANTERRA_OPENER", script.c_str(), 1);
+    connect();
+    ASSERT_TRUE(host_->press(kTagMenuHelp));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Opening of the help file failed."}));
+    EXPECT_EQ(boxes()[0].icon, "stop");
 }
 
 TEST_F(ConnectionTest, WithoutQuorvexConnectionSaysSoAndStillBuildsTheCommands) {

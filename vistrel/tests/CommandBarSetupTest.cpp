@@ -24,24 +24,25 @@ class CommandBarTest : public VistrelTest {
 
 TEST_F(CommandBarTest, ConnectionMakesThePopupAndTheToolbar) {
     connect();
-    EXPECT_EQ(host_->describeBars(),
-              "bar Tools visible=1 pos=1 left=0 top=0 row=0\n"
-              "  popup #Vistrel 'Orvane Lanterra' enabled=1 visible=1\n"
-              "    button #CardView-Exec3 'Viewer Output' style=2 enabled=0 visible=1 face=0\n"
-              "    button #Slide-Exec3 'Run Slide Show' style=2 enabled=0 visible=1 face=0\n"
-              "    button #Comm-Setting3 'Communication Settings' style=2 enabled=1 visible=1 "
-              "face=0\n"
-              "    button #Setting3 'Settings' style=2 enabled=1 visible=1 face=0\n"
-              "    button #Help3 'Help' style=2 enabled=1 visible=1 face=0\n"
-              // The very first connection hides the new toolbar.
-              "bar Orvane Lanterra visible=0 pos=1 left=0 top=0 row=0\n"
-              "  button @CardViewerT3 'Viewer Output' style=1 enabled=0 visible=1 face=1\n"
-              "  button @Slide-ExecT3 'Run Slide Show' style=1 enabled=0 visible=1 face=1\n"
-              "  button @CommSettingT3 'Communication Settings' style=1 enabled=1 visible=1 "
-              "face=1\n"
-              // Menu item and button carry the one caption of the command.
-              "  button @SettingT3 'Settings' style=1 enabled=1 visible=1 face=1\n"
-              "  button @HelpT3 'Help' style=1 enabled=1 visible=1 face=1\n");
+    EXPECT_EQ(
+        host_->describeBars(),
+        "bar Tools visible=1 pos=1 left=0 top=0 row=0\n"
+        "  popup #Vistrel 'Orvane Lanterra' enabled=1 visible=1\n"
+        "    button #CardView-Exec3 'Viewer Output' style=2 enabled=0 visible=1 face=0\n"
+        "    button #Slide-Exec3 'Run Slide Show' style=2 enabled=0 visible=1 face=0\n"
+        "    button #Comm-Setting3 'Communication Settings' style=2 enabled=1 visible=1 "
+        "face=0\n"
+        "    button #Setting3 'Setting' style=2 enabled=1 visible=1 face=0\n"
+        "    button #Help3 'Help' style=2 enabled=1 visible=1 face=0\n"
+        // The very first connection hides the new toolbar.
+        "bar Orvane Lanterra visible=0 pos=1 left=0 top=0 row=0\n"
+        "  button @CardViewerT3 'Viewer Output' style=1 enabled=0 visible=1 face=1\n"
+        "  button @Slide-ExecT3 'Run Slide Show' style=1 enabled=0 visible=1 face=1\n"
+        "  button @CommSettingT3 'Communication Settings' style=1 enabled=1 visible=1 "
+        "face=1\n"
+        // The settings button's tool tip is the settings window's title.
+        "  button @SettingT3 'Orvane Lanterra / Settings' style=1 enabled=1 visible=1 face=1\n"
+        "  button @HelpT3 'Help' style=1 enabled=1 visible=1 face=1\n");
     EXPECT_EQ(userKey().GetDWORD(kValueFirstStart, 0), 1);
     // Every button runs the add-in.
     for (const auto& call : host_->calls()) {

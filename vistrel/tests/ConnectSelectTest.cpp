@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "vistrel/ConnectSelect.h"
+#include "vistrel/NetsetraLibrary.h"
+#include "vistrel/PathsAndSettings.h"
 #include "vistrel/frmPjSearchCallDlg.h"
 #include "vistrel/tests/VistrelFixture.h"
 
@@ -169,7 +171,9 @@ TEST_F(ConnectSelectTest, AProjectorChosenWithItsPortIsReachedOnThatPort) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The stored setting's port: the window starts from the list's active setting.
         state().settings.device.LanPortNo = 7000;
+        ASSERT_TRUE(SaveSettings(state().settings));
         StartConnectSelect(state(), kSelectFromMenu);
         auto chosen = FakeSeekwire::result({{"10.3.3.3", 1}});
         std::memcpy(chosen.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_PORT_OFFSET, &c.port, 4);
@@ -177,6 +181,91 @@ TEST_F(ConnectSelectTest, AProjectorChosenWithItsPortIsReachedOnThatPort) {
         ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
         EXPECT_EQ(lanAddress(), "10.3.3.3");
         EXPECT_EQ(state().settings.device.LanPortNo, c.saved);
+    }
+}
+
+std::string lastProjectorOffered() {
+    return std::string(reinterpret_cast<const char*>(FakeSeekwire::last.data() + 4),
+                       strnlen(reinterpret_cast<const char*>(FakeSeekwire::last.data() + 4), 30));
+}
+
+// Impress starts again (a new connection reads the stored list): the
+// projector chosen last is offered where it listens, its port included.
+TEST_F(ConnectSelectTest, TheProjectorChosenIsOfferedAgainAfterARestartWithItsPort) {
+    struct Case {
+        const char* what;
+        int32_t port;  // in the chosen entry
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"a port of its own", 7143, "10.3.3.3:7143"},
+        {"the default port", 7142, "10.3.3.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        StartConnectSelect(state(), kSelectFromMenu);
+        auto chosen = FakeSeekwire::result({{"10.3.3.3", 1}});
+        std::memcpy(chosen.data() + SW_RESULT_ENTRIES_OFFSET + SW_ENTRY_PORT_OFFSET, &c.port, 4);
+        FakeSeekwire::report(kSearchChosen, chosen);
+        ASSERT_TRUE(pumpUntil([this] { return state().select.mode == kSelectChosen; }));
+        host_->disconnect(kRemoveHostShutdown);
+
+        connect();
+        EXPECT_EQ(state().settings.device.LanPortNo, uint32_t(c.port));
+        StartConnectSelect(state(), kSelectFromMenu);
+        EXPECT_EQ(lastProjectorOffered(), c.offered);
+        host_->disconnect(kRemoveHostShutdown);
+    }
+}
+
+// The active setting of the list is the one offered, also when another
+// program (pjdevices select) made another one active after the connection.
+TEST_F(ConnectSelectTest, TheActiveSettingOfTheListIsOffered) {
+    DeviceSetting records[2] = {DefaultDeviceSetting(), DefaultDeviceSetting()};
+    std::snprintf(records[0].LanAddress, sizeof records[0].LanAddress, "10.0.0.1");
+    records[1].LanType = 1;
+    std::snprintf(records[1].HostName, sizeof records[1].HostName, "hall.example");
+    records[1].LanPortNo = 4352;
+    const NetsetraApi* store = Netsetra();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->PJSetDeviceSettingAll(2, records), NETSETRA_OK);
+    ASSERT_EQ(store->PJSetGlimmoraFilerSettingNumber(0), NETSETRA_OK);
+    connect();
+    StartConnectSelect(state(), kSelectFromMenu);
+    EXPECT_EQ(lastProjectorOffered(), "10.0.0.1");
+    ASSERT_EQ(store->PJSetGlimmoraFilerSettingNumber(1), NETSETRA_OK);
+    StartConnectSelect(state(), kSelectFromMenu);
+    EXPECT_EQ(lastProjectorOffered(), "hall.example:4352");
+}
+
+TEST(LastProjectorTextTest, WhereTheSettingReachesTheProjector) {
+    struct Case {
+        const char* what;
+        uint8_t lanType;
+        const char* address;
+        const char* host;
+        uint32_t port;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an address on the default port", 0, "192.168.0.10", "", 7142, "192.168.0.10"},
+        {"an address on another port", 0, "192.168.0.10", "", 65535, "192.168.0.10:65535"},
+        {"a host name", 1, "...", "hall.example", 7142, "hall.example"},
+        {"a host name on another port", 1, "...", "hall.example", 7000, "hall.example:7000"},
+        {"a port no projector has", 0, "192.168.0.10", "", 0, "192.168.0.10"},
+        {"too long with its port: the address field", 1, "10.1.1.1", "projector.great-hall.example",
+         7000, "10.1.1.1"},
+        {"no host name: the address field", 1, "10.1.1.1", "", 7000, "10.1.1.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSetting d = DefaultDeviceSetting();
+        d.LanType = c.lanType;
+        std::snprintf(d.LanAddress, sizeof d.LanAddress, "%s", c.address);
+        std::snprintf(d.HostName, sizeof d.HostName, "%s", c.host);
+        d.LanPortNo = c.port;
+        EXPECT_EQ(LastProjectorText(d), c.expected);
     }
 }
 

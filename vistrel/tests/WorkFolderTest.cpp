@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/fs/FileSystem.h"
 #include "vistrel/WorkFolder.h"
 #include "vistrel/tests/AddinSandbox.h"
+#include "vistrel/tests/VistrelFixture.h"
 
 namespace lanterra::vistrel {
 namespace {
@@ -156,6 +159,77 @@ TEST_F(WorkFolderTest, OnlyFilesDirectlyInsideTheReadyFolderMayBeWritten) {
         EXPECT_EQ(InWorkFolder(state().workFolder, c.path), c.inside) << c.path;
 }
 
+// The images of a show stay within the bound, with room for the next step's
+// two: those shown longest ago (never shown first) go, the slide on the
+// screen and the one ahead never; nothing but slide images is touched.
+TEST_F(WorkFolderTest, ImagesShownLongestAgoGoFirst) {
+    constexpr uint64_t kImage = 1000;
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // kImage bytes each
+        std::vector<std::string> shownBefore;
+        std::string shown, ahead;
+        uint64_t bound;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"within the bound",
+         {"PV1.bmp", "PV2.bmp", "PV3.bmp"},
+         {"PV1.bmp"},
+         "PV2.bmp",
+         "PV3.bmp",
+         5 * kImage,
+         {"PV1.bmp", "PV2.bmp", "PV3.bmp"}},
+        {"least recently shown first",
+         {"PV1.bmp", "PV2.bmp", "PV3.bmp", "PV4.bmp", "PV5.bmp"},
+         {"PV3.bmp", "PV1.bmp", "PV2.bmp"},
+         "PV4.bmp",
+         "PV5.bmp",
+         6 * kImage,
+         {"PV1.bmp", "PV2.bmp", "PV4.bmp", "PV5.bmp"}},
+        {"never shown before shown",
+         {"PV1.bmp", "PV2.bmp", "PV7.bmp", "PV8.bmp"},
+         {"PV1.bmp"},
+         "PV2.bmp",
+         "PV8.bmp",
+         5 * kImage,
+         {"PV1.bmp", "PV2.bmp", "PV8.bmp"}},
+        {"the screen's and the one ahead even beyond the bound",
+         {"PV1.bmp", "PV2.bmp", "PV3.bmp"},
+         {"PV1.bmp"},
+         "PV2.bmp",
+         "PV3.bmp",
+         kImage,
+         {"PV2.bmp", "PV3.bmp"}},
+        {"other files stay",
+         {"PV1.bmp", "PV2.bmp", "notes.dat", "PV3.png"},
+         {},
+         "PV2.bmp",
+         "",
+         3 * kImage,
+         {"PV2.bmp", "PV3.png", "notes.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolderState work;
+        CreateWorkFolder(work);
+        ASSERT_TRUE(work.ready);
+        work.bound = c.bound;
+        const stdfs::path host = hostOf(work.folder);
+        for (const auto& name : c.files) put(host / name, std::string(kImage, 'x'));
+        work.shown = c.shownBefore;
+        KeepWithinBound(work, work.folder + "\\" + c.shown,
+                        c.ahead.empty() ? "" : work.folder + "\\" + c.ahead);
+        std::vector<std::string> left;
+        for (const auto& entry : stdfs::directory_iterator(host))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(work.shown.back(), c.shown);
+        RemoveWorkFolder(work);
+    }
+}
+
 // Outside a sandbox: the user's runtime folder when it is really theirs,
 // else a fresh folder of its own in the temporary folder.
 class WorkFolderOnTheHostTest : public WorkFolderTest {
@@ -182,11 +256,37 @@ TEST_F(WorkFolderOnTheHostTest, TheRuntimeFolderOfTheUserHoldsIt) {
     setEnv("XDG_RUNTIME_DIR", runtime_.string());
     CreateWorkFolder(state().workFolder);
     ASSERT_TRUE(state().workFolder.ready);
-    EXPECT_EQ(hostOf(state().workFolder.folder), runtime_ / "Vistrel");
-    EXPECT_EQ(modeOf(runtime_ / "Vistrel"), 0700u);
+    const stdfs::path host = hostOf(state().workFolder.folder);
+    EXPECT_EQ(host.parent_path(), runtime_);
+    EXPECT_TRUE(host.filename().string().starts_with("Vistrel-")) << host;
+    EXPECT_EQ(modeOf(host), 0700u);
     EXPECT_TRUE(InWorkFolder(state().workFolder, state().workFolder.folder + "\\PV1.bmp"));
     RemoveWorkFolder(state().workFolder);
-    EXPECT_FALSE(stdfs::exists(runtime_ / "Vistrel"));
+    EXPECT_FALSE(stdfs::exists(host));
+}
+
+// Two offices of one user: the one that ends first leaves the other's images
+// alone, and a folder whose office was killed goes with the next start.
+TEST_F(WorkFolderOnTheHostTest, EachOfficeHasItsOwnFolder) {
+    setEnv("XDG_RUNTIME_DIR", runtime_.string());
+    WorkFolderState first, second;
+    CreateWorkFolder(first);
+    CreateWorkFolder(second);
+    ASSERT_TRUE(first.ready && second.ready);
+    ASSERT_NE(first.folder, second.folder);
+    const stdfs::path image = hostOf(second.folder) / "PVtalk(1-5-0).bmp";
+    put(image, "bmp");
+    RemoveWorkFolder(first);
+    EXPECT_TRUE(stdfs::exists(image));
+
+    // Left behind by an office that was killed: no process holds it.
+    const stdfs::path abandoned = runtime_ / "Vistrel-gone01";
+    put(abandoned / "PVtalk(2-5-0).bmp", "bmp");
+    CreateWorkFolder(first);
+    EXPECT_FALSE(stdfs::exists(abandoned));
+    EXPECT_TRUE(stdfs::exists(image)) << "a running office's folder was removed";
+    RemoveWorkFolder(first);
+    RemoveWorkFolder(second);
 }
 
 TEST_F(WorkFolderOnTheHostTest, ElseAFreshFolderNeverThePlantedOne) {
@@ -220,6 +320,40 @@ TEST_F(WorkFolderOnTheHostTest, ElseAFreshFolderNeverThePlantedOne) {
         RemoveWorkFolder(state().workFolder);
     }
     EXPECT_TRUE(stdfs::exists(planted / "PVtalk(1-5-0).bmp"));
+}
+
+// A long talk: the images never take more than the bound, at any export or
+// after any slide, and every slide still reaches the projector, in order.
+// A small screen and bound keep the run short; the bound is passed many
+// times over all the same.
+class WorkFolderTalkTest : public testing::VistrelTest {};
+
+TEST_F(WorkFolderTalkTest, ALongTalkStaysWithinTheBound) {
+    constexpr int32_t kSlides = 300;
+    constexpr uint64_t kBound = uint64_t{2} << 20;  // about 9 images of 320 x 240
+    host_->screen() = ScreenInfo{320, 240, 24, 1};
+    connect();
+    selectSimulator();
+    state().workFolder.bound = kBound;
+    uint64_t most = 0;
+    auto measure = [&] { most = std::max(most, WorkFolderImageBytes(state().workFolder)); };
+    host_->onExport([&](int32_t) { measure(); });
+    openAndRun(kSlides);
+    while (host_->showRunning() && host_->currentSlide() < kSlides) {
+        ASSERT_TRUE(host_->nextSlide());
+        measure();
+    }
+    EXPECT_LE(most, kBound);
+    EXPECT_GT(most, kBound / 2) << "the talk never came near the bound";
+    std::vector<std::string> shown;
+    for (const auto& name : received())
+        if (name.ends_with(" shown")) shown.push_back(name);
+    ASSERT_EQ(shown.size(), size_t{kSlides});
+    for (int32_t i = 0; i < kSlides; ++i)
+        EXPECT_EQ(shown[size_t(i)], "PVtalk(" + std::to_string(i + 1) + "-" +
+                                        std::to_string(kSlides) + "-0).bmp shown");
+    EXPECT_EQ(slideShownIn(sim_.viewerFiles().size() - 1), kSlides);
+    EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

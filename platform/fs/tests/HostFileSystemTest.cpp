@@ -493,6 +493,51 @@ TEST_F(HostFsTest, ShellOpenAsksTheDesktopForAProgramAndPagesFallBackToTheBrowse
     EXPECT_EQ(opened("xdg-open " + chm), "xdg-open " + chm);
 }
 
+// An opener that finds no program ends at once with an error on its standard
+// error, where nobody sees it: that is no opening, and the next opener, if
+// any, gets the file.
+TEST_F(HostFsTest, AnOpenerThatFailsAtOnceIsNoOpening) {
+    put(drive() / "help" / "index.html", "<html></html>");
+    const stdfs::path bin = root_ / "bin";
+    stdfs::create_directories(bin);
+    auto tool = [&](const std::string& name, const std::string& body) {
+        put(bin / name, "#!/bin/sh\n" + body + "\n");
+        ::chmod((bin / name).c_str(), 0755);
+    };
+    const std::string fails = "echo \"Couldn't find a suitable web browser!\" >&2; exit 1";
+    unsetEnv("LANTERRA_OPENER");
+    unsetEnv("BROWSER");
+    setEnv("PATH", bin.c_str());
+    struct Case {
+        const char* what;
+        std::string xdgOpen;  // "" for none
+        std::string browser;  // x-www-browser; "" for none
+        int expected;
+    };
+    const Case cases[] = {
+        {"the desktop's opener fails, no browser", fails, "", kShellNoAssociation},
+        {"the desktop's opener fails, the browser takes it", fails, "exit 0", 42},
+        {"the browser fails", "", fails, kShellNoAssociation},
+        {"the browser stays open", "", "exec /bin/sleep 2", 42},
+        {"the browser is killed", "", "kill -9 $$", kShellNoAssociation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"xdg-open", "xdg-mime", "x-www-browser"})
+            stdfs::remove(bin / name);
+        if (!c.xdgOpen.empty()) {
+            tool("xdg-open", c.xdgOpen);
+            tool("xdg-mime", "[ \"$2\" = filetype ] && echo text/html || echo browser.desktop");
+        }
+        if (!c.browser.empty()) tool("x-www-browser", c.browser);
+        EXPECT_EQ(fs_->shellOpen("E:\\HELP\\INDEX.HTML"), c.expected);
+    }
+    // A custom opener that fails is a failure too.
+    tool("custom-opener", fails);
+    setEnv("LANTERRA_OPENER", (bin / "custom-opener").c_str());
+    EXPECT_EQ(fs_->shellOpen("E:\\HELP\\INDEX.HTML"), kShellNoAssociation);
+}
+
 TEST(ProcessFileSystem, SetFileSystemSwapsAndRestores) {
     auto mine = makeHostFileSystem();
     auto previous = setFileSystem(mine);

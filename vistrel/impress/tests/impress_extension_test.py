@@ -26,7 +26,7 @@ MODULE = "com.sun.star.presentation.PresentationDocument"
 TOOLBAR = "private:resource/toolbar/custom_orvanelanterra"
 PROTOCOL = "vnd.lanterra.vistrel:"
 COMMANDS = ["ViewerOutput", "RunSlideShow", "CommSettings", "Settings", "Help"]
-MENU_LABELS = ["Viewer Output", "Run Slide Show", "Communication Settings", "Settings", "Help"]
+MENU_LABELS = ["Viewer Output", "Run Slide Show", "Communication Settings", "Setting", "Help"]
 # One background a slide, so an image on the projector tells which slide it is.
 SLIDE_COLOURS = [0xC00000, 0x00A000, 0x0000C0, 0xC0C000, 0x00C0C0]
 SLIDES = len(SLIDE_COLOURS)

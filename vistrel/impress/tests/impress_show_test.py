@@ -138,14 +138,15 @@ class ImpressCommandBarRestartTest(ImpressFixture):
                            what="the toolbar shown in the window on start %d" % start)
                 self.close_document(doc)
 
-    def test_settings_carry_one_caption_in_menu_and_toolbar(self):
+    def test_settings_captions_of_menu_and_toolbar(self):
         manager = self.manager_of(self.office)
         menu = [e for e in base.tools_entries(manager) if e.get("CommandURL") == PROTOCOL + "Menu"]
         items = base.items_of(menu[0]["ItemDescriptorContainer"])
         bar = base.items_of(manager.getSettings(TOOLBAR, False))
         url = PROTOCOL + "Settings"
-        self.assertEqual([i["Label"] for i in items if i["CommandURL"] == url], ["Settings"])
-        self.assertEqual([i["Label"] for i in bar if i["CommandURL"] == url], ["Settings"])
+        self.assertEqual([i["Label"] for i in items if i["CommandURL"] == url], ["Setting"])
+        self.assertEqual([i["Label"] for i in bar if i["CommandURL"] == url],
+                         ["Orvane Lanterra / Settings"])
 
 
 class ImpressChoiceWindowTest(ShowFixture):
