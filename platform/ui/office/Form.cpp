@@ -10,6 +10,7 @@
 #include <com/sun/star/awt/XControlContainer.hpp>
 #include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/awt/XExtendedToolkit.hpp>
+#include <com/sun/star/awt/XFocusListener.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
 #include <com/sun/star/awt/XKeyListener.hpp>
 #include <com/sun/star/awt/XLayoutConstrains.hpp>
@@ -24,13 +25,17 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase5.hxx>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <rtl/ref.hxx>
 
 #include "platform/ui/office/MainThread.h"
 #include "platform/ui/office/OfficeContext.h"
+#include "platform/ui/office/Screens.h"
+#include "platform/ui/office/ShowDisplay.h"
 #include "platform/ui/office/UnoText.h"
 
 namespace lanterra::ui::office {
@@ -71,6 +76,55 @@ constexpr const char* kMeasureLabel = "lanterraMeasure";
 // Without a window to ask, a character of the dialog font is about this wide.
 constexpr int kFallbackCharPixels = 7;
 
+// The window inside the office that last got the keyboard: within a top
+// window the keys go to one child (a slide show's view, a pane of the
+// presenter console), and only that child takes them when it gets the focus
+// back; its top window would not pass them on.
+class FocusWatch : public cppu::WeakImplHelper1<awt::XFocusListener> {
+  public:
+    static uno::Reference<awt::XWindow> last() {
+        std::lock_guard lock(mutex());
+        return focused();
+    }
+    static void install(const uno::Reference<uno::XComponentContext>& context) {
+        static std::once_flag once;
+        std::call_once(once, [&] {
+            try {
+                uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(context),
+                                                              uno::UNO_QUERY);
+// Marked as deprecated, still served: the one way to hear of the focus in
+// windows the add-in did not make (a slide show's, the presenter console's).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+                if (toolkit.is()) toolkit->addFocusListener(new FocusWatch);
+#pragma GCC diagnostic pop
+            } catch (const uno::Exception&) {
+            }
+        });
+    }
+
+    void SAL_CALL focusGained(const awt::FocusEvent& event) override {
+        uno::Reference<awt::XWindow> window(event.Source, uno::UNO_QUERY);
+        std::lock_guard lock(mutex());
+        if (window.is()) focused() = window;
+    }
+    void SAL_CALL focusLost(const awt::FocusEvent&) override {}
+    void SAL_CALL disposing(const css::lang::EventObject&) override {
+        std::lock_guard lock(mutex());
+        focused().clear();
+    }
+
+  private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static uno::Reference<awt::XWindow>& focused() {
+        static uno::Reference<awt::XWindow> window;
+        return window;
+    }
+};
+
 }  // namespace
 
 struct Form::State {
@@ -88,8 +142,13 @@ struct Form::State {
     uno::Reference<awt::XControl> dialog;
     std::map<std::string, Control> controls;
     std::function<void()> onClose;
+    std::weak_ptr<State> self;
+    // While set, the window that keeps the keyboard whenever the form is
+    // activated (a running slide show or its presenter console).
+    uno::Reference<awt::XWindow> keyboardOwner;
     bool updating = false;  // values set by the view, not by the user
     bool peer = false;
+    bool placed = false;
     bool shown = false;
 
     uno::Reference<XPropertySet> model(const std::string& name) const {
@@ -110,14 +169,10 @@ struct Form::State {
             updating = false;
         }
     }
-    void makePeer() {
-        if (peer || !dialog.is()) return;
-        peer = true;
-        auto toolkit = awt::Toolkit::create(context);
-        dialog->createPeer(uno::Reference<awt::XToolkit>(toolkit.get()), activeWindowPeer());
-        uno::Reference<awt::XWindow> measure(control(kMeasureLabel), uno::UNO_QUERY);
-        if (measure.is()) measure->setVisible(false);
-    }
+    // The window's peer is made by whatever needs it first (showing, or
+    // measuring a text before): the close box and Escape are heard from then on.
+    void makePeer();
+    void giveKeyboardBack() const;
 };
 
 namespace {
@@ -180,7 +235,16 @@ class Listener
     void SAL_CALL windowClosed(const css::lang::EventObject&) override {}
     void SAL_CALL windowMinimized(const css::lang::EventObject&) override {}
     void SAL_CALL windowNormalized(const css::lang::EventObject&) override {}
-    void SAL_CALL windowActivated(const css::lang::EventObject&) override {}
+    // The form never keeps the keyboard from the window that owns it: once
+    // the toolkit (or the desktop) is done activating it, it goes back.
+    void SAL_CALL windowActivated(const css::lang::EventObject&) override {
+        auto state = state_.lock();
+        if (!state || !state->keyboardOwner.is()) return;
+        std::weak_ptr<Form::State> weak = state;
+        postToMainThread(state->context, [weak] {
+            if (auto s = weak.lock()) s->giveKeyboardBack();
+        });
+    }
     void SAL_CALL windowDeactivated(const css::lang::EventObject&) override {}
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
@@ -208,6 +272,28 @@ class Listener
     std::string name_;
 };
 
+}  // namespace
+
+void Form::State::makePeer() {
+    if (peer || !dialog.is()) return;
+    peer = true;
+    auto toolkit = awt::Toolkit::create(context);
+    dialog->createPeer(uno::Reference<awt::XToolkit>(toolkit.get()), activeWindowPeer());
+    uno::Reference<awt::XWindow> measure(control(kMeasureLabel), uno::UNO_QUERY);
+    if (measure.is()) measure->setVisible(false);
+    uno::Reference<awt::XTopWindow> top(dialog, uno::UNO_QUERY);
+    if (top.is()) top->addTopWindowListener(new Listener(self, std::string()));
+}
+
+void Form::State::giveKeyboardBack() const {
+    try {
+        if (keyboardOwner.is()) keyboardOwner->setFocus();
+    } catch (const uno::Exception&) {
+    }
+}
+
+namespace {
+
 void place(const uno::Reference<XPropertySet>& props, Place p) {
     props->setPropertyValue("PositionX", uno::Any(sal_Int32(p.x)));
     props->setPropertyValue("PositionY", uno::Any(sal_Int32(p.y)));
@@ -219,8 +305,10 @@ void place(const uno::Reference<XPropertySet>& props, Place p) {
 
 Form::Form(const std::string& title, int width, int height) : state_(std::make_shared<State>()) {
     auto& s = *state_;
+    s.self = state_;
     s.context = officeContext();
     if (!s.context.is()) return;
+    FocusWatch::install(s.context);
     try {
         auto smgr = s.context->getServiceManager();
         auto model =
@@ -254,6 +342,11 @@ Form::~Form() {
         if (window.is()) window->setVisible(false);
     } catch (const uno::Exception&) {
     }
+    // A hidden window hands the keyboard to its parent, the document's
+    // window: the one that had it before gets it back instead.
+    state->giveKeyboardBack();
+    state->shown = false;
+    state->keyboardOwner.clear();
     uno::Reference<css::lang::XComponent> dialog(state->dialog, uno::UNO_QUERY);
     postToMainThread(state->context, [dialog] {
         if (dialog.is()) dialog->dispose();
@@ -412,25 +505,42 @@ void Form::onClose(std::function<void()> onClose) {
     state_->onClose = std::move(onClose);
 }
 
+namespace {
+
+// Where a form goes: the middle of the area (screen pixels), or of the
+// office's window. A form is placed relative to that window, its parent.
+void centre(const uno::Reference<awt::XWindow>& window, const std::optional<ScreenArea>& area) {
+    uno::Reference<awt::XWindow> parent(activeWindowPeer(), uno::UNO_QUERY);
+    const awt::Rectangle origin = parent.is() ? parent->getPosSize() : awt::Rectangle();
+    awt::Rectangle outer(0, 0, origin.Width, origin.Height);
+    if (area)
+        outer = awt::Rectangle(area->x - origin.X, area->y - origin.Y, area->width, area->height);
+    if (outer.Width <= 0 || outer.Height <= 0) return;
+    const awt::Rectangle own = window->getPosSize();
+    window->setPosSize(outer.X + std::max(0, (outer.Width - own.Width) / 2),
+                       outer.Y + std::max(0, (outer.Height - own.Height) / 2), 0, 0,
+                       awt::PosSize::POS);
+}
+
+}  // namespace
+
 void Form::show() {
     auto& s = *state_;
     if (!s.dialog.is()) return;
     try {
-        const bool first = !s.peer;
         s.makePeer();
         uno::Reference<awt::XWindow> window(s.dialog, uno::UNO_QUERY_THROW);
-        if (first) {
-            uno::Reference<awt::XTopWindow> top(s.dialog, uno::UNO_QUERY);
-            if (top.is()) top->addTopWindowListener(new Listener(state_, std::string()));
-            // Over the middle of the office's window.
-            uno::Reference<awt::XWindow> parent(activeWindowPeer(), uno::UNO_QUERY);
-            if (parent.is()) {
-                const awt::Rectangle outer = parent->getPosSize();
-                const awt::Rectangle own = window->getPosSize();
-                window->setPosSize(std::max(0, (outer.Width - own.Width) / 2),
-                                   std::max(0, (outer.Height - own.Height) / 2), 0, 0,
-                                   awt::PosSize::POS);
+        if (!s.placed) {
+            s.placed = true;
+            std::optional<ScreenArea> area;
+            // During a show with the presenter console the presenter looks
+            // at the console's screen, never at the projector's.
+            if (s.keyboardOwner.is()) {
+                const auto layout = officeScreens();
+                if (layout.screens.size() > 1)
+                    area = presenterArea(layout, showDisplaySetting(s.context));
             }
+            centre(window, area);
         }
         window->setVisible(true);
         s.shown = true;
@@ -446,29 +556,46 @@ void Form::hide() {
         if (window.is() && state_->peer) window->setVisible(false);
     } catch (const uno::Exception&) {
     }
+    // A hidden window hands the keyboard to its parent: the one that had it
+    // before the form showed gets it back instead.
+    state_->giveKeyboardBack();
     state_->shown = false;
+    state_->keyboardOwner.clear();
 }
 
-void Form::showKeepingFocus() {
-    uno::Reference<awt::XWindow> focused;
+namespace {
+
+// The top window with the keyboard, where no child of the office's told it got
+// the focus.
+uno::Reference<awt::XWindow> activeTopWindow(
+    const uno::Reference<uno::XComponentContext>& context) {
     try {
-        uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(state_->context),
+        uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(context),
                                                       uno::UNO_QUERY);
 // The one call that tells the window with the keyboard (a slide show's is not
 // a frame the desktop lists); marked as deprecated, it is still served.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        if (toolkit.is()) focused.set(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
+        if (toolkit.is())
+            return uno::Reference<awt::XWindow>(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
 #pragma GCC diagnostic pop
     } catch (const uno::Exception&) {
     }
-    toFront();
-    try {
-        uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
-        // Giving the focus back moves only the keyboard: the form stays on top.
-        if (focused.is() && focused != own) focused->setFocus();
-    } catch (const uno::Exception&) {
-    }
+    return {};
+}
+
+}  // namespace
+
+void Form::showKeepingFocus() {
+    uno::Reference<awt::XWindow> focused = FocusWatch::last();
+    if (!focused.is()) focused = activeTopWindow(state_->context);
+    uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
+    if (focused.is() && focused != own) state_->keyboardOwner = focused;
+    // Never raised nor activated on purpose: the toolkit and the desktop may
+    // still activate it when it appears, and the form hands the keyboard back
+    // then (windowActivated) as well as now.
+    show();
+    state_->giveKeyboardBack();
 }
 
 void Form::toFront() {
