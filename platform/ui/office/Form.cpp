@@ -10,7 +10,6 @@
 #include <com/sun/star/awt/XControlContainer.hpp>
 #include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/awt/XExtendedToolkit.hpp>
-#include <com/sun/star/awt/XFocusListener.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
 #include <com/sun/star/awt/XKeyListener.hpp>
 #include <com/sun/star/awt/XLayoutConstrains.hpp>
@@ -25,11 +24,9 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase5.hxx>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <rtl/ref.hxx>
 
 #include "platform/ui/office/MainThread.h"
@@ -75,55 +72,6 @@ const char* modelService(Kind kind) {
 constexpr const char* kMeasureLabel = "lanterraMeasure";
 // Without a window to ask, a character of the dialog font is about this wide.
 constexpr int kFallbackCharPixels = 7;
-
-// The window inside the office that last got the keyboard: within a top
-// window the keys go to one child (a slide show's view, a pane of the
-// presenter console), and only that child takes them when it gets the focus
-// back; its top window would not pass them on.
-class FocusWatch : public cppu::WeakImplHelper1<awt::XFocusListener> {
-  public:
-    static uno::Reference<awt::XWindow> last() {
-        std::lock_guard lock(mutex());
-        return focused();
-    }
-    static void install(const uno::Reference<uno::XComponentContext>& context) {
-        static std::once_flag once;
-        std::call_once(once, [&] {
-            try {
-                uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(context),
-                                                              uno::UNO_QUERY);
-// Marked as deprecated, still served: the one way to hear of the focus in
-// windows the add-in did not make (a slide show's, the presenter console's).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-                if (toolkit.is()) toolkit->addFocusListener(new FocusWatch);
-#pragma GCC diagnostic pop
-            } catch (const uno::Exception&) {
-            }
-        });
-    }
-
-    void SAL_CALL focusGained(const awt::FocusEvent& event) override {
-        uno::Reference<awt::XWindow> window(event.Source, uno::UNO_QUERY);
-        std::lock_guard lock(mutex());
-        if (window.is()) focused() = window;
-    }
-    void SAL_CALL focusLost(const awt::FocusEvent&) override {}
-    void SAL_CALL disposing(const css::lang::EventObject&) override {
-        std::lock_guard lock(mutex());
-        focused().clear();
-    }
-
-  private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static uno::Reference<awt::XWindow>& focused() {
-        static uno::Reference<awt::XWindow> window;
-        return window;
-    }
-};
 
 }  // namespace
 
@@ -287,7 +235,11 @@ void Form::State::makePeer() {
 
 void Form::State::giveKeyboardBack() const {
     try {
-        if (keyboardOwner.is()) keyboardOwner->setFocus();
+        // Raised as the desktop activates a window, the top window gives the
+        // keyboard to the child that had it (a pane of the presenter console);
+        // asked for the focus itself, it would keep the keys to itself.
+        uno::Reference<awt::XTopWindow> top(keyboardOwner, uno::UNO_QUERY);
+        if (top.is()) top->toFront();
     } catch (const uno::Exception&) {
     }
 }
@@ -308,7 +260,6 @@ Form::Form(const std::string& title, int width, int height) : state_(std::make_s
     s.self = state_;
     s.context = officeContext();
     if (!s.context.is()) return;
-    FocusWatch::install(s.context);
     try {
         auto smgr = s.context->getServiceManager();
         auto model =
@@ -587,8 +538,7 @@ uno::Reference<awt::XWindow> activeTopWindow(
 }  // namespace
 
 void Form::showKeepingFocus() {
-    uno::Reference<awt::XWindow> focused = FocusWatch::last();
-    if (!focused.is()) focused = activeTopWindow(state_->context);
+    uno::Reference<awt::XWindow> focused = activeTopWindow(state_->context);
     uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
     if (focused.is() && focused != own) state_->keyboardOwner = focused;
     // Never raised nor activated on purpose: the toolkit and the desktop may

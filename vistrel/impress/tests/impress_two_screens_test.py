@@ -40,7 +40,7 @@ def area_of(monitor):
 class TwoScreenTalkTest(ShowFixture):
     """One office with real windows on two monitors, Presenter Console on."""
 
-    ui_mode = os.environ.get("VISTREL_UI_MODE")
+    ui_mode = None
 
     @classmethod
     def setUpClass(cls):
@@ -85,8 +85,6 @@ class TwoScreenTalkTest(ShowFixture):
                    what="Run Slide Show enabled")
         time.sleep(1)
         self.dispatch("RunSlideShow", doc.CurrentController.Frame)
-        if self.ui_mode:
-            return self.running_controller(doc)
         window = self.window("Select a Projector", timeout=60)
         deadline = time.monotonic() + 30
         while not self.window_gone("Select a Projector"):
@@ -109,12 +107,8 @@ class TwoScreenTalkTest(ShowFixture):
 
     def test_every_key_moves_the_show_and_the_projector_gets_the_projectors_fit(self):
         doc = self.open_deck()
-        if os.environ.get("VISTREL_F5"):
-            doc.Presentation.start()
-            controller = self.running_controller(doc)
-        else:
-            controller = self.start_show(doc)
-            self.wait_for_shown(1)
+        controller = self.start_show(doc)
+        self.wait_for_shown(1)
         show = h.wait_for(lambda: self.window_covering(PROJECTOR), timeout=20,
                           what="the show on the projector's monitor")
         console = h.wait_for(lambda: self.window_covering(PANEL), timeout=20,
@@ -135,8 +129,6 @@ class TwoScreenTalkTest(ShowFixture):
                       file=sys.stderr)
             if not moved:
                 lost.append((key, expected + 1, index + 1))
-                continue
-            if os.environ.get("VISTREL_F5"):
                 continue
             h.wait_for(lambda: self.last_shown_slide() == expected + 1 and
                        not self.indicator_open(), timeout=30,
