@@ -25,8 +25,15 @@ def two_monitor_xvfb(panel, projector):
     whether the server kept them."""
     class TwoMonitorXvfb(h.Xvfb):
         def __init__(self, width=0, height=0):
-            os.environ.setdefault("LANTERRA_TEST_WM", "openbox")
-            super().__init__(panel[0] + projector[0], max(panel[1], projector[1]))
+            # openbox unless the run names another, for this server only: a
+            # test's later servers keep the run's own choice.
+            manager = os.environ.get("LANTERRA_TEST_WM")
+            os.environ["LANTERRA_TEST_WM"] = manager or "openbox"
+            try:
+                super().__init__(panel[0] + projector[0], max(panel[1], projector[1]))
+            finally:
+                if manager is None:
+                    del os.environ["LANTERRA_TEST_WM"]
             env = dict(os.environ, DISPLAY=self.display)
             query = subprocess.run(["xrandr", "--query"], env=env, capture_output=True,
                                    text=True).stdout.split("\n")
