@@ -170,9 +170,8 @@ TEST_F(FormTest, AnimationSupportIsOfferedOnlyWhereTheShowCanBeCaptured) {
     const CaptureCase cases[] = {
         {imgconv::CaptureBlock::None, true, "Regarding the image quality"},
         {imgconv::CaptureBlock::Wayland, false,
-         "Animation Support is not available: the slide show is drawn on Wayland"},
-        {imgconv::CaptureBlock::NoDisplay, false,
-         "Animation Support is not available: there is no X display"},
+         "Not available here: the slide show is drawn on Wayland"},
+        {imgconv::CaptureBlock::NoDisplay, false, "Not available here: there is no X display"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.block));
