@@ -183,8 +183,19 @@ class Sway:
             self.run(["wtype", "-k", key], capture_output=True, timeout=30)
             time.sleep(0.05)
 
-    def focused_window(self):
-        """(app id or class, name, output) of the window with the focus."""
+    def type_sequence(self, keys, gap_ms):
+        """The keys pressed one after the other, gap_ms apart, by one virtual
+        keyboard that stays for the whole sequence (a presenter's clicker is
+        one device: a new virtual keyboard for each key brings a new keymap,
+        and GTK lost most keys that came with one). The running wtype."""
+        args = ["wtype"]
+        for i, key in enumerate(keys):
+            args += (["-s", str(gap_ms)] if i else []) + ["-k", key]
+        return subprocess.Popen(args, env=self.env, preexec_fn=as_user(self.uid, self.gid),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def windows(self):
+        """(app id or class, name, output, focused) of each window."""
         import json
         tree = json.loads(self.swaymsg("-t", "get_tree").stdout or "{}")
         found = []
@@ -192,12 +203,18 @@ class Sway:
         def walk(node, output):
             if node.get("type") == "output":
                 output = node.get("name")
-            if node.get("focused") and node.get("type") in ("con", "floating_con"):
-                found.append((node.get("app_id") or "", node.get("name") or "", output))
+            if node.get("type") in ("con", "floating_con") and node.get("name"):
+                found.append((node.get("app_id") or "", node.get("name") or "", output,
+                              bool(node.get("focused"))))
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child, output)
         walk(tree, None)
-        return found[0] if found else None
+        return found
+
+    def focused_window(self):
+        """(app id or class, name, output) of the window with the focus."""
+        focused = [w[:3] for w in self.windows() if w[3]]
+        return focused[0] if focused else None
 
     def screenshot(self, path, output=None):
         args = ["grim"] + (["-o", output] if output else []) + [path]
