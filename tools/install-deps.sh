@@ -15,6 +15,7 @@ packages=(
   libssl-dev
   go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
   libx11-dev libxrandr-dev x11-xserver-utils
+  sway wtype grim
 )
 missing=()
 for p in "${packages[@]}"; do

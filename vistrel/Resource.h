@@ -52,6 +52,8 @@ enum MessageId : int32_t {
     kMsgSlideShow = 600,
     kMsgAnimationSupport = 601,
     kMsgAnimationInfo = 602,
+    kMsgAnimationOnWayland = 603,  // why Animation Support is unavailable
+    kMsgAnimationNoDisplay = 604,
     kMsgTitle = 700,  // "Orvane Lanterra": caption of every box, the menu and the toolbar
     kMsgRunSlideShow = 701,
     kMsgSetting = 702,

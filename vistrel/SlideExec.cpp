@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "convoria/CaptureSupport.h"
 #include "platform/ui/Ui.h"
 #include "vistrel/AddInState.h"
 #include "vistrel/CommandBarSetup.h"
@@ -156,6 +157,10 @@ void runShow(AddInState& state, Application& app, Presentation& p) {
         // stored setting stays as it is.
         if (colours <= 256) state.settings.animation = 0;
     }
+    // Where the show's window cannot be captured (Wayland, no X display) its
+    // slides are exported instead of nothing being sent; the settings form
+    // says why.
+    if (imgconv::captureBlock() != imgconv::CaptureBlock::None) state.settings.animation = 0;
     TransferState& t = state.transfer;
     t.transferActive = true;
 

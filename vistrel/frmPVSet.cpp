@@ -162,6 +162,7 @@ void frmPVSet::Load() {
     if (quality_ < 0) quality_ = kOptHighCompression;
     rotation_ = optionOf(kRotateOfOption, s.captureRotate);
     animation_ = s.animation != 0;
+    captureBlock_ = imgconv::captureBlock();
 
     commTabPresent_ = false;
     currentTab_ = kImageTab;
@@ -195,7 +196,9 @@ void frmPVSet::showHeadless() {
     event.extra = {{"dialog", "frmPVSet"},
                    {"quality", std::to_string(quality_)},
                    {"rotation", std::to_string(rotation_)},
-                   {"animation", animation_ ? "1" : "0"}};
+                   {"animation", animationChecked() ? "1" : "0"}};
+    if (!animationAvailable())
+        event.extra.emplace_back("animationUnavailable", AnimationInfoText());
     bool defaulted = false;
     const std::string answer = port.takeAnswer(ResString(kMsgCancel, kEnglish), &defaulted);
     const bool ok = answer == ResString(kMsgOk) || answer == ResString(kMsgOk, kEnglish);
@@ -219,6 +222,22 @@ void frmPVSet::ClickQuality(int option) {
 
 void frmPVSet::ClickRotation(int option) {
     if (validOption(option)) rotation_ = option;
+}
+
+std::string frmPVSet::AnimationInfoText() const {
+    switch (captureBlock_) {
+        case imgconv::CaptureBlock::Wayland:
+            return ResString(kMsgAnimationOnWayland);
+        case imgconv::CaptureBlock::NoDisplay:
+            return ResString(kMsgAnimationNoDisplay);
+        case imgconv::CaptureBlock::None:
+            break;
+    }
+    return ResString(kMsgAnimationInfo);
+}
+
+void frmPVSet::ClickAnimation(bool checked) {
+    if (animationAvailable()) animation_ = checked;
 }
 
 void frmPVSet::OK() {

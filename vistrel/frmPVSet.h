@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convoria/CaptureSupport.h"
 #include "platform/ui/Ui.h"
 #include "vistrel/IpAddressEntry.h"
 
@@ -109,10 +110,18 @@ class frmPVSet {
     // ---- image page --------------------------------------------------------
     int qualityOption() const { return quality_; }
     int rotationOption() const { return rotation_; }
-    bool animationChecked() const { return animation_; }
+    // Animation Support sends captures of the show's window: where none can
+    // be made (on Wayland, without an X display) the check box is greyed and
+    // shows off, the text below it says why, and the stored choice is kept
+    // for a session that can capture.
+    bool animationAvailable() const { return captureBlock_ == imgconv::CaptureBlock::None; }
+    bool animationChecked() const { return animation_ && animationAvailable(); }
+    // The text under the check box: what the option costs, or why it is
+    // unavailable.
+    virtual std::string AnimationInfoText() const;
     virtual void ClickQuality(int option);
     virtual void ClickRotation(int option);
-    virtual void ClickAnimation(bool checked) { animation_ = checked; }
+    virtual void ClickAnimation(bool checked);
 
     // Stores the image page and closes the form; when the settings cannot be
     // stored, says so (message 811) and stays open.
@@ -172,6 +181,7 @@ class frmPVSet {
     int quality_ = kOptHighCompression;
     int rotation_ = kOptDontRotate;
     bool animation_ = false;
+    imgconv::CaptureBlock captureBlock_ = imgconv::CaptureBlock::None;
 
     int device_ = kOptLan;
     int lanOption_ = kOptIpAddress;

@@ -17,6 +17,7 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/ui/DockingArea.hpp>
+#include <com/sun/star/ui/ImageType.hpp>
 #include <com/sun/star/ui/ItemStyle.hpp>
 #include <com/sun/star/ui/ItemType.hpp>
 #include <com/sun/star/ui/UIElementType.hpp>
@@ -119,6 +120,10 @@ css::ui::DockingArea areaOf(int32_t position) {
             return css::ui::DockingArea_DOCKINGAREA_TOP;
     }
 }
+
+// The image sizes of toolbar buttons (small, large, 32 pixels), normal contrast.
+constexpr sal_Int16 kToolbarImageSizes[] = {
+    css::ui::ImageType::SIZE_DEFAULT, css::ui::ImageType::SIZE_LARGE, css::ui::ImageType::SIZE_32};
 
 // A face as a PNG with the magenta pixels transparent.
 std::vector<uint8_t> facePng(const FacePicture& face) {
@@ -721,10 +726,16 @@ void CommandBarStore::writeFaces(const BarModel& bar) {
         if (!graphic.is()) continue;
         auto urls = sequenceOf({toUno(commandUrlOfTag(control->tag))});
         auto graphics = sequenceOf({graphic});
-        if (images->hasImage(0, urls[0]))
-            images->replaceImages(0, urls, graphics);
-        else
-            images->insertImages(0, urls, graphics);
+        // Every toolbar size the office may show: gen shows small icons, but
+        // GTK and KDE desktops ask for large ones by default, and a command
+        // with no image of that size is shown as text. The image manager
+        // scales the face to each size.
+        for (const sal_Int16 size : kToolbarImageSizes) {
+            if (images->hasImage(size, urls[0]))
+                images->replaceImages(size, urls, graphics);
+            else
+                images->insertImages(size, urls, graphics);
+        }
     }
 }
 

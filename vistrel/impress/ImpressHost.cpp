@@ -529,20 +529,18 @@ Result<std::shared_ptr<CommandBar>> ImpressApplication::addCommandBar() {
 }
 
 Result<ScreenInfo> ImpressApplication::screen() {
-    // A show fills one monitor of the X screen (a laptop panel and the
-    // projector output side by side are one screen): the monitor of the
-    // show's window, found once per show.
+    // The screen Impress puts the show on (a laptop panel and a projector are
+    // two screens): the running show's presentation decides, found once per
+    // show; outside a show the office's display setting.
     if (show_ && !show_->ended && show_->controller.is()) {
         if (show_->monitor) return Result<ScreenInfo>::success(*show_->monitor);
-        // The show's window has the keyboard while it runs.
-        if (auto monitor = focusedWindowMonitor()) {
+        uno::Reference<css::beans::XPropertySet> settings(show_->presentation, uno::UNO_QUERY);
+        if (auto monitor = showScreen(context_, settings)) {
             show_->monitor = monitor;
             return Result<ScreenInfo>::success(*monitor);
         }
     }
-    // Impress draws on an X display here; its toolkit tells only the work
-    // area, without the panels and without the colour depth.
-    if (auto info = displayScreen()) return Result<ScreenInfo>::success(*info);
+    if (auto info = showScreen(context_, nullptr)) return Result<ScreenInfo>::success(*info);
     return call<ScreenInfo>([&] {
         auto toolkit = css::awt::Toolkit::create(context_);
         const css::awt::Rectangle area = toolkit->getWorkArea();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "convoria/CaptureSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "vistrel/AddInState.h"
 #include "vistrel/NetsetraLibrary.h"
@@ -41,6 +42,8 @@ class AddinSandbox : public lanterra::ui::testing::UiSandbox {
         ResetQuorvex();
         ResetNetsetra();
         SetTickSourceForTest(nullptr);
+        // The show's window can be captured, whatever display the tests run on.
+        imgconv::setCaptureProbeForTest([] { return imgconv::CaptureBlock::None; });
         SetLanguageOffset(kEnglish);
     }
 

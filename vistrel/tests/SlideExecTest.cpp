@@ -508,6 +508,22 @@ TEST_F(WatchedQuorvexTest, WithAnimationSupportEveryBuildStepIsCapturedAndSent) 
     EXPECT_EQ(firstFreeHandle(simPort_), 0);
 }
 
+TEST_F(WatchedQuorvexTest, WithAnimationSupportWhereNoCaptureWorksTheSlidesAreExported) {
+    // On Wayland the show's window cannot be captured: the show sends
+    // exported slides rather than nothing.
+    imgconv::setCaptureProbeForTest([] { return imgconv::CaptureBlock::Wayland; });
+    int captures = 0;
+    QuorvexSpy::capture = [&captures](const char*) { return ++captures, -2; };
+    state().settings.animation = 1;
+    openAndRun(2);
+    host_->nextBuild();
+    host_->nextSlide();
+    EXPECT_EQ(captures, 0);
+    EXPECT_EQ(received(),
+              (std::vector<std::string>{"PVtalk(1-2-0).bmp shown", "PVtalk(2-2-0).bmp shown"}));
+    EXPECT_FALSE(host_->exports().empty());
+}
+
 struct SendCase {
     std::vector<int> results;
     int32_t expected;

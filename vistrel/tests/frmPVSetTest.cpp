@@ -3,6 +3,7 @@
 // the form shown headless and through a recording view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "vistrel/clsRegEdit.h"
@@ -154,6 +155,72 @@ TEST_F(FormTest, OkStoresTheChosenOptions) {
     EXPECT_EQ(key.GetDWORD("Compress", -1), kHighQuality);
     EXPECT_EQ(key.GetDWORD("CaptureRotate", -1), kRotateClockwise);
     EXPECT_EQ(key.GetDWORD("Animation", -1), 1);
+}
+
+struct CaptureCase {
+    imgconv::CaptureBlock block;
+    bool available;
+    const char* infoStart;  // the text under the check box begins so
+};
+
+// Where the show cannot be captured the option is greyed, shows off, says
+// why, and a click changes nothing; the stored choice survives OK for a
+// session that can capture.
+TEST_F(FormTest, AnimationSupportIsOfferedOnlyWhereTheShowCanBeCaptured) {
+    const CaptureCase cases[] = {
+        {imgconv::CaptureBlock::None, true, "Regarding the image quality"},
+        {imgconv::CaptureBlock::Wayland, false,
+         "Not available here: the slide show is drawn on Wayland"},
+        {imgconv::CaptureBlock::NoDisplay, false, "Not available here: there is no X display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.block));
+        imgconv::setCaptureProbeForTest([&c] { return c.block; });
+        storeImageSettings(0, 0, 1);
+        form.Load();
+        EXPECT_EQ(form.animationAvailable(), c.available);
+        EXPECT_EQ(form.animationChecked(), c.available);
+        EXPECT_TRUE(form.AnimationInfoText().starts_with(c.infoStart)) << form.AnimationInfoText();
+        form.ClickAnimation(false);
+        EXPECT_FALSE(form.animationChecked());
+        form.OK();
+        EXPECT_EQ(userKey().GetDWORD("Animation", -1), c.available ? 0 : 1);
+
+        storeImageSettings(0, 0, 0);
+        form.Load();
+        form.ClickAnimation(true);
+        EXPECT_EQ(form.animationChecked(), c.available);
+        form.OK();
+        EXPECT_EQ(userKey().GetDWORD("Animation", -1), c.available ? 1 : 0);
+
+        // Headless, the record carries the reason.
+        std::filesystem::remove(log_);
+        form.Show();
+        const auto events = logged();
+        ASSERT_EQ(events.size(), 1u);
+        const auto& extra = events[0].extra;
+        const auto reason = std::find_if(extra.begin(), extra.end(), [](const auto& field) {
+            return field.first == "animationUnavailable";
+        });
+        EXPECT_EQ(reason != extra.end(), !c.available);
+        if (reason != extra.end()) {
+            EXPECT_EQ(reason->second, form.AnimationInfoText());
+        }
+    }
+}
+
+TEST_F(FormTest, ReasonsAreInBothLanguages) {
+    for (auto block : {imgconv::CaptureBlock::Wayland, imgconv::CaptureBlock::NoDisplay}) {
+        imgconv::setCaptureProbeForTest([block] { return block; });
+        form.Load();
+        SetLanguageOffset(kEnglish);
+        const std::string english = form.AnimationInfoText();
+        SetLanguageOffset(kJapanese);
+        const std::string japanese = form.AnimationInfoText();
+        EXPECT_FALSE(japanese.empty());
+        EXPECT_NE(japanese, english);
+        EXPECT_NE(japanese, ResString(kMsgAnimationInfo));
+    }
 }
 
 TEST_F(FormTest, OkWithoutADeviceListCreatesTheFirstSetting) {

@@ -45,7 +45,7 @@ class SettingsForm : public frmPVSet::View {
         f.addGroup("fraAnimation", Place{10, 116, 212, 54}, form.Text("fraAnimation"));
         f.addCheck("chkAnimation", Place{18, 126, 196, 10}, form.Text("chkAnimation"),
                    [&form](bool on) { form.ClickAnimation(on); });
-        f.addLabel("lblAnimeInfo", Place{18, 138, 200, 30}, form.Text("lblAnimeInfo"), true);
+        f.addLabel("lblAnimeInfo", Place{18, 138, 200, 30}, form.AnimationInfoText(), true);
         f.addLabel("lblVer", Place{8, 182, 100, 10}, form.VersionText());
         // The form may close itself inside these: nothing of the view is
         // touched after them.
@@ -73,6 +73,7 @@ class SettingsForm : public frmPVSet::View {
             form_->setChecked(indexed("optPortRait", i), form.rotationOption() == i);
         }
         form_->setChecked("chkAnimation", form.animationChecked());
+        form_->setEnabled("chkAnimation", form.animationAvailable());
     }
 
     std::unique_ptr<Form> form_;

@@ -127,6 +127,7 @@ class SettingsWindow final : public QWidget {
     QButtonGroup* quality_ = nullptr;
     QButtonGroup* rotation_ = nullptr;
     QCheckBox* animation_ = nullptr;
+    QLabel* animationInfo_ = nullptr;
     QButtonGroup* device_ = nullptr;
     std::array<QGroupBox*, frmPVSet::kOptionCount> deviceFrames_{};
     QButtonGroup* lanType_ = nullptr;
@@ -229,7 +230,8 @@ QWidget* SettingsWindow::buildImagePage() {
     animation_ = new QCheckBox(q(frmPVSet::ControlText("chkAnimation")));
     animation_->setObjectName("chkAnimation");
     animationLayout->addWidget(animation_);
-    animationLayout->addWidget(label("lblAnimeInfo"));
+    animationInfo_ = label("lblAnimeInfo");
+    animationLayout->addWidget(animationInfo_);
     layout->addWidget(animationFrame);
     connect(animation_, &QCheckBox::clicked, this, [this](bool checked) {
         form_.ClickAnimation(checked);
@@ -377,6 +379,8 @@ void SettingsWindow::refresh() {
     checkOnly(quality_, form_.qualityOption());
     checkOnly(rotation_, form_.rotationOption());
     animation_->setChecked(form_.animationChecked());
+    animation_->setEnabled(form_.animationAvailable());
+    animationInfo_->setText(q(form_.AnimationInfoText()));
 
     checkOnly(device_, form_.deviceOption());
     for (int i = 0; i < frmPVSet::kOptionCount; ++i)

@@ -31,6 +31,8 @@
 
 #include "platform/ui/office/MainThread.h"
 #include "platform/ui/office/OfficeContext.h"
+#include "platform/ui/office/Screens.h"
+#include "platform/ui/office/ShowDisplay.h"
 #include "platform/ui/office/UnoText.h"
 
 namespace lanterra::ui::office {
@@ -88,8 +90,13 @@ struct Form::State {
     uno::Reference<awt::XControl> dialog;
     std::map<std::string, Control> controls;
     std::function<void()> onClose;
+    std::weak_ptr<State> self;
+    // While set, the window that keeps the keyboard whenever the form is
+    // activated (a running slide show or its presenter console).
+    uno::Reference<awt::XWindow> keyboardOwner;
     bool updating = false;  // values set by the view, not by the user
     bool peer = false;
+    bool placed = false;
     bool shown = false;
 
     uno::Reference<XPropertySet> model(const std::string& name) const {
@@ -110,14 +117,10 @@ struct Form::State {
             updating = false;
         }
     }
-    void makePeer() {
-        if (peer || !dialog.is()) return;
-        peer = true;
-        auto toolkit = awt::Toolkit::create(context);
-        dialog->createPeer(uno::Reference<awt::XToolkit>(toolkit.get()), activeWindowPeer());
-        uno::Reference<awt::XWindow> measure(control(kMeasureLabel), uno::UNO_QUERY);
-        if (measure.is()) measure->setVisible(false);
-    }
+    // The window's peer is made by whatever needs it first (showing, or
+    // measuring a text before): the close box and Escape are heard from then on.
+    void makePeer();
+    void giveKeyboardBack() const;
 };
 
 namespace {
@@ -180,7 +183,16 @@ class Listener
     void SAL_CALL windowClosed(const css::lang::EventObject&) override {}
     void SAL_CALL windowMinimized(const css::lang::EventObject&) override {}
     void SAL_CALL windowNormalized(const css::lang::EventObject&) override {}
-    void SAL_CALL windowActivated(const css::lang::EventObject&) override {}
+    // The form never keeps the keyboard from the window that owns it: once
+    // the toolkit (or the desktop) is done activating it, it goes back.
+    void SAL_CALL windowActivated(const css::lang::EventObject&) override {
+        auto state = state_.lock();
+        if (!state || !state->keyboardOwner.is()) return;
+        std::weak_ptr<Form::State> weak = state;
+        postToMainThread(state->context, [weak] {
+            if (auto s = weak.lock()) s->giveKeyboardBack();
+        });
+    }
     void SAL_CALL windowDeactivated(const css::lang::EventObject&) override {}
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
@@ -208,6 +220,32 @@ class Listener
     std::string name_;
 };
 
+}  // namespace
+
+void Form::State::makePeer() {
+    if (peer || !dialog.is()) return;
+    peer = true;
+    auto toolkit = awt::Toolkit::create(context);
+    dialog->createPeer(uno::Reference<awt::XToolkit>(toolkit.get()), activeWindowPeer());
+    uno::Reference<awt::XWindow> measure(control(kMeasureLabel), uno::UNO_QUERY);
+    if (measure.is()) measure->setVisible(false);
+    uno::Reference<awt::XTopWindow> top(dialog, uno::UNO_QUERY);
+    if (top.is()) top->addTopWindowListener(new Listener(self, std::string()));
+}
+
+void Form::State::giveKeyboardBack() const {
+    try {
+        // Raised as the desktop activates a window, the top window gives the
+        // keyboard to the child that had it (a pane of the presenter console);
+        // asked for the focus itself, it would keep the keys to itself.
+        uno::Reference<awt::XTopWindow> top(keyboardOwner, uno::UNO_QUERY);
+        if (top.is()) top->toFront();
+    } catch (const uno::Exception&) {
+    }
+}
+
+namespace {
+
 void place(const uno::Reference<XPropertySet>& props, Place p) {
     props->setPropertyValue("PositionX", uno::Any(sal_Int32(p.x)));
     props->setPropertyValue("PositionY", uno::Any(sal_Int32(p.y)));
@@ -219,6 +257,7 @@ void place(const uno::Reference<XPropertySet>& props, Place p) {
 
 Form::Form(const std::string& title, int width, int height) : state_(std::make_shared<State>()) {
     auto& s = *state_;
+    s.self = state_;
     s.context = officeContext();
     if (!s.context.is()) return;
     try {
@@ -254,6 +293,11 @@ Form::~Form() {
         if (window.is()) window->setVisible(false);
     } catch (const uno::Exception&) {
     }
+    // A hidden window hands the keyboard to its parent, the document's
+    // window: the one that had it before gets it back instead.
+    state->giveKeyboardBack();
+    state->shown = false;
+    state->keyboardOwner.clear();
     uno::Reference<css::lang::XComponent> dialog(state->dialog, uno::UNO_QUERY);
     postToMainThread(state->context, [dialog] {
         if (dialog.is()) dialog->dispose();
@@ -412,25 +456,42 @@ void Form::onClose(std::function<void()> onClose) {
     state_->onClose = std::move(onClose);
 }
 
+namespace {
+
+// Where a form goes: the middle of the area (screen pixels), or of the
+// office's window. A form is placed relative to that window, its parent.
+void centre(const uno::Reference<awt::XWindow>& window, const std::optional<ScreenArea>& area) {
+    uno::Reference<awt::XWindow> parent(activeWindowPeer(), uno::UNO_QUERY);
+    const awt::Rectangle origin = parent.is() ? parent->getPosSize() : awt::Rectangle();
+    awt::Rectangle outer(0, 0, origin.Width, origin.Height);
+    if (area)
+        outer = awt::Rectangle(area->x - origin.X, area->y - origin.Y, area->width, area->height);
+    if (outer.Width <= 0 || outer.Height <= 0) return;
+    const awt::Rectangle own = window->getPosSize();
+    window->setPosSize(outer.X + std::max(0, (outer.Width - own.Width) / 2),
+                       outer.Y + std::max(0, (outer.Height - own.Height) / 2), 0, 0,
+                       awt::PosSize::POS);
+}
+
+}  // namespace
+
 void Form::show() {
     auto& s = *state_;
     if (!s.dialog.is()) return;
     try {
-        const bool first = !s.peer;
         s.makePeer();
         uno::Reference<awt::XWindow> window(s.dialog, uno::UNO_QUERY_THROW);
-        if (first) {
-            uno::Reference<awt::XTopWindow> top(s.dialog, uno::UNO_QUERY);
-            if (top.is()) top->addTopWindowListener(new Listener(state_, std::string()));
-            // Over the middle of the office's window.
-            uno::Reference<awt::XWindow> parent(activeWindowPeer(), uno::UNO_QUERY);
-            if (parent.is()) {
-                const awt::Rectangle outer = parent->getPosSize();
-                const awt::Rectangle own = window->getPosSize();
-                window->setPosSize(std::max(0, (outer.Width - own.Width) / 2),
-                                   std::max(0, (outer.Height - own.Height) / 2), 0, 0,
-                                   awt::PosSize::POS);
+        if (!s.placed) {
+            s.placed = true;
+            std::optional<ScreenArea> area;
+            // During a show with the presenter console the presenter looks
+            // at the console's screen, never at the projector's.
+            if (s.keyboardOwner.is()) {
+                const auto layout = officeScreens();
+                if (layout.screens.size() > 1)
+                    area = presenterArea(layout, showDisplaySetting(s.context));
             }
+            centre(window, area);
         }
         window->setVisible(true);
         s.shown = true;
@@ -446,29 +507,45 @@ void Form::hide() {
         if (window.is() && state_->peer) window->setVisible(false);
     } catch (const uno::Exception&) {
     }
+    // A hidden window hands the keyboard to its parent: the one that had it
+    // before the form showed gets it back instead.
+    state_->giveKeyboardBack();
     state_->shown = false;
+    state_->keyboardOwner.clear();
 }
 
-void Form::showKeepingFocus() {
-    uno::Reference<awt::XWindow> focused;
+namespace {
+
+// The top window with the keyboard, where no child of the office's told it got
+// the focus.
+uno::Reference<awt::XWindow> activeTopWindow(
+    const uno::Reference<uno::XComponentContext>& context) {
     try {
-        uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(state_->context),
+        uno::Reference<awt::XExtendedToolkit> toolkit(awt::Toolkit::create(context),
                                                       uno::UNO_QUERY);
 // The one call that tells the window with the keyboard (a slide show's is not
 // a frame the desktop lists); marked as deprecated, it is still served.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        if (toolkit.is()) focused.set(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
+        if (toolkit.is())
+            return uno::Reference<awt::XWindow>(toolkit->getActiveTopWindow(), uno::UNO_QUERY);
 #pragma GCC diagnostic pop
     } catch (const uno::Exception&) {
     }
-    toFront();
-    try {
-        uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
-        // Giving the focus back moves only the keyboard: the form stays on top.
-        if (focused.is() && focused != own) focused->setFocus();
-    } catch (const uno::Exception&) {
-    }
+    return {};
+}
+
+}  // namespace
+
+void Form::showKeepingFocus() {
+    uno::Reference<awt::XWindow> focused = activeTopWindow(state_->context);
+    uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
+    if (focused.is() && focused != own) state_->keyboardOwner = focused;
+    // Never raised nor activated on purpose: the toolkit and the desktop may
+    // still activate it when it appears, and the form hands the keyboard back
+    // then (windowActivated) as well as now.
+    show();
+    state_->giveKeyboardBack();
 }
 
 void Form::toFront() {

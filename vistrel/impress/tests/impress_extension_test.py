@@ -449,8 +449,12 @@ class ImpressExtensionTest(ImpressFixture):
         self.assertEqual(bar.UIName, "Orvane Lanterra")
         self.assertEqual([i["CommandURL"] for i in items_of(bar)], [PROTOCOL + c for c in COMMANDS])
         images = manager.getImageManager()
-        for command in COMMANDS:
-            self.assertTrue(images.hasImage(0, PROTOCOL + command), command + " has a face")
+        # Small icons (gen), large ones (GTK and KDE desktops) and 32 pixels:
+        # a size with no face shows its button as text.
+        for size in (0, 1, 2):
+            for command in COMMANDS:
+                self.assertTrue(images.hasImage(size, PROTOCOL + command),
+                                "%s has a face of image size %d" % (command, size))
 
         states = self.office.singleton("com.sun.star.ui.theWindowStateConfiguration")
         state = {p.Name: p.Value for p in states.getByName(MODULE).getByName(TOOLBAR)}

@@ -20,6 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import impress_harness as h  # noqa: E402
 import impress_extension_test as base  # noqa: E402
+import hall_session  # noqa: E402
 from impress_extension_test import ImpressFixture, PROTOCOL, COMMANDS, MODULE, TOOLBAR  # noqa: E402
 
 BUILD = base.BUILD
@@ -302,71 +303,74 @@ def monitors_holding(area):
 
 class ImpressTwoMonitorTest(ShowFixture):
     """The slide is fitted to the monitor the show is on, not to the whole
-    X screen spanning both."""
+    X screen spanning both nor to the panel the Presenter Console takes."""
 
     def screen_size(self):
         return PANEL[0] + PROJECTOR[0], PANEL[1]
 
     @classmethod
     def setUpClass(cls):
-        if shutil.which("xrandr") is None:
-            raise unittest.SkipTest("xrandr is not installed (Debian: x11-xserver-utils)")
-        orig = h.Xvfb
-
-        class WideXvfb(orig):
-            def __init__(self, width, height):
-                super().__init__(PANEL[0] + PROJECTOR[0], PANEL[1])
-                env = dict(os.environ, DISPLAY=self.display)
-                # The panel takes the server's one output: GTK counts only
-                # monitors with an output as screens (with none on either,
-                # the office under gtk3 put its show over the whole screen).
-                query = subprocess.run(["xrandr", "--query"], env=env, capture_output=True,
-                                       text=True).stdout.split("\n")
-                outputs = [line.split()[0] for line in query if " connected" in line]
-                for name, (w, h_, x), output in (("PANEL", PANEL, outputs[0] if outputs else "none"),
-                                                 ("PROJ", PROJECTOR, "none")):
-                    subprocess.run(["xrandr", "--setmonitor", name,
-                                    "%d/%dx%d/%d+%d+0" % (w, w // 4, h_, h_ // 4, x), output],
-                                   env=env, check=True, capture_output=True)
-                listed = subprocess.run(["xrandr", "--listmonitors"], env=env,
-                                        capture_output=True, text=True).stdout
-                self.monitors_kept = "PROJ" in listed
-        probe = WideXvfb(0, 0)
+        # Under a window manager, as in a hall: without one gen leaves every
+        # full-screen window on the first monitor, wherever the office asks.
+        for program in ("xrandr", "openbox"):
+            if shutil.which(program) is None:
+                raise unittest.SkipTest("%s is not installed" % program)
+        wide = hall_session.two_monitor_xvfb(PANEL, PROJECTOR)
+        probe = wide()
         probe.stop()
         if not probe.monitors_kept:
             raise unittest.SkipTest("this X server keeps no monitors set with xrandr --setmonitor")
-        h.Xvfb = WideXvfb
+        orig = h.Xvfb
+        h.Xvfb = wide
         try:
             super().setUpClass()
         finally:
             h.Xvfb = orig
 
-    def show_window_area(self):
-        """(x, y, width, height) of the show's full-screen window."""
-        found = self.xdotool("search", "--onlyvisible", "--name", "^Presenting: ").stdout.split()
-        areas = [a for a in map(self.window_area, found) if a]
-        self.assertTrue(areas, "the show's window is on the screen")
-        return max(areas, key=lambda a: a[2] * a[3])
+    def mapped_areas(self):
+        """{window: (x, y, width, height)} of the mapped windows with a name."""
+        found = self.xdotool("search", "--onlyvisible", "--name", ".").stdout.split()
+        return {w: a for w, a in ((w, self.window_area(w)) for w in found) if a}
 
     def test_slide_is_fitted_to_the_show_monitor(self):
         doc = self.open_deck()
+        self.assertEqual(doc.Presentation.Display, 0,
+                         "the deck leaves the show's screen to Impress (automatic)")
         self.run_and_choose(doc)
         self.wait_for_shown(1)
-        area = self.show_window_area()
+        # The show's own window is the one titled after the deck; the
+        # Presenter Console, where the office sees two screens, is another
+        # window that fills the other monitor.
+        shows = h.wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                "^Presenting: ").stdout.split(),
+                           timeout=20, what="the show's window")
+        time.sleep(1)
+        windows = self.mapped_areas()
         doc.Presentation.end()
+        show_areas = {windows[w] for w in shows if w in windows}
+        self.assertEqual(len(show_areas), 1, "one show window: %s" % sorted(windows.values()))
+        area = show_areas.pop()
         monitors = monitors_holding(area)
         if len(monitors) != 1:
             # A plugin that sees the X screen as one display puts its show
-            # over both monitors (gen and gtk3 did so, 0,0 2304 x 1024, while
-            # neither monitor had an output): no monitor is the show's then.
+            # over both monitors: no monitor is the show's then.
             self.skipTest("under %s the show's window covers %d,%d %d x %d, both monitors: "
                           "the office sees one screen here" % ((h.PLUGIN,) + area))
         monitor = monitors[0]
+        self.assertEqual(area, (monitor[2], 0, monitor[0], monitor[1]),
+                         "the show fills its monitor")
+        others = [m for m in (PANEL, PROJECTOR) if m != monitor]
+        console = [w for w, a in windows.items()
+                   if w not in shows and any(a == (m[2], 0, m[0], m[1]) for m in others)]
+        if console:
+            # Two screens: an automatic show takes the one that is not the
+            # built-in panel (the first), the console the panel.
+            self.assertEqual(monitor, PROJECTOR, "the automatic show on the external monitor")
         self.assertExportedAt(doc, 1, monitor[:2])
         name = self.pjsim.saved_images()[0]
         width, height, _ = self.picture(os.path.join(self.pjsim.save_dir, name))
         self.assertEqual((width, height), self.fitted_size(doc, monitor[:2]),
-                         "the slide on pjsim, fitted to the show's monitor")
+                         "the slide on pjsim, fitted to the show's monitor %s" % (monitor,))
         self.assertNotEqual((width, height), self.fitted_size(doc, self.screen_size()),
                             "fitted to the whole X screen")
 
