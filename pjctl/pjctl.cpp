@@ -134,6 +134,15 @@ void applyLinkSettings(const Request& request) {
 // setting. With several the choice is the user's (--subnet narrows it).
 std::optional<Failure> saveFound(const std::string& name, const std::vector<FoundProjector>& found,
                                  Report& report) {
+    // A taken name says so first: the search's list is no matter then.
+    Failure unread;
+    if (const auto all = allSettings(unread))
+        for (const auto& d : *all)
+            if (lanterra::fs::equalsNoCase(d.name, name))
+                return Failure{kExitUsage, std::nullopt,
+                               "--save: a device setting is named \"" + name + "\" already"};
+    // Only what this search listed as selectable: answers outside --subnet
+    // and those contradicting a stored setting are not.
     std::vector<const FoundProjector*> selectable;
     for (const auto& p : found)
         if (p.selectable) selectable.push_back(&p);
@@ -141,7 +150,7 @@ std::optional<Failure> saveFound(const std::string& name, const std::vector<Foun
         return Failure{kExitSearchFailed, std::nullopt,
                        "--save: " + std::to_string(selectable.size()) +
                            " projectors can be selected, not one; narrow the search with "
-                           "--subnet, or add the setting with pjdevices add"};
+                           "--subnet, or add the setting with pjdevices add; nothing was saved"};
     const FoundProjector& p = *selectable.front();
     if (auto failure = saveNetworkSetting(name, p.address, p.port)) return failure;
     report.values()["saved"] = {{"name", name}, {"address", p.address}, {"port", p.port}};

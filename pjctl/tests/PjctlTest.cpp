@@ -55,7 +55,8 @@ class ForgedAnswers {
   public:
     ForgedAnswers(const std::string& listenAt, uint16_t udpPort, int count,
                   std::vector<std::string> names = {"FORGED"}, uint32_t firstAddress = 0x7F000101,
-                  uint32_t step = 1) {
+                  uint32_t step = 1, uint16_t controlPort = 9)
+        : controlPort_(controlPort) {
         fd_ = bound(listenAt, udpPort);
         for (int i = 0; i < count; ++i) {
             in_addr a{htonl(firstAddress + step * uint32_t(i))};
@@ -99,7 +100,7 @@ class ForgedAnswers {
             pjsearch::Answer answer;
             answer.sequence = query->sequence;
             answer.searchId = query->searchId;
-            answer.controlPort = 9;  // nothing answers there
+            answer.controlPort = controlPort_;  // by default nothing answers there
             answer.power = SW_POWER_ON;
             for (size_t i = 0; i < senders_.size(); ++i) {
                 answer.name = names_[i % names_.size()];
@@ -110,6 +111,7 @@ class ForgedAnswers {
         }
     }
 
+    uint16_t controlPort_;
     int fd_ = -1;
     std::vector<int> senders_;
     std::vector<std::string> names_;
@@ -886,6 +888,79 @@ TEST_F(PjctlSearch, TheActiveSettingIsListedWhenSilentAndAFoundOneCanBeSaved) {
     EXPECT_EQ(PJGetDeviceCount(), 2);
 }
 
+// --save takes the one answer the search may choose: from within --subnet,
+// agreeing with what is stored; anything else saves nothing.
+TEST_F(PjctlSearch, SaveTakesOnlyTheOneChoiceWithinTheSubnet) {
+    // The active setting answers, as it is always asked, though outside
+    // every subnet named below.
+    DeviceSetting active = lanSetting("PJSIM", port_, 1);
+    ASSERT_EQ(PJSetDeviceSettingAll(1, &active), NETSETRA_OK);
+    projectorAt("127.0.0.2", "HALL");
+    projectorAt("127.0.0.10", "STAGE");
+    const struct {
+        std::string subnets;
+        int exit;
+        std::string message;
+    } cases[] = {
+        {"--subnet 127.0.77.11/32", kExitSearchFailed, "0 projectors can be selected"},
+        {"--subnet 127.0.0.2/32 --subnet 127.0.0.10/32", kExitSearchFailed,
+         "2 projectors can be selected"},
+        {"--subnet 127.0.0.10/32", kExitOk, "saved as device setting \"NewOne\": 127.0.0.10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subnets);
+        const Outcome r = pjctl("search " + c.subnets + " --wait 0.5 --save NewOne");
+        EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(PJGetDeviceCount(), c.exit == kExitOk ? 2 : 1);
+    }
+    // The list runs by address, not by who answered first; what lies
+    // outside --subnet is listed as such.
+    const Outcome r =
+        pjctl("search --json --subnet 127.0.0.2/32 --subnet 127.0.0.10/32 --wait 0.5");
+    const Json list = Json::parse(r.out)["projectors"];
+    std::vector<std::string> order;
+    for (const auto& p : list) order.push_back(p["address"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.10"})) << r.out;
+    EXPECT_EQ(list[0].value("outside_subnets", false), true) << r.out;
+    EXPECT_FALSE(list[0]["selectable"]);
+}
+
+// Anyone on the network can answer a search under any name and address: an
+// answer that contradicts a stored setting is flagged and never chosen.
+TEST_F(PjctlSearch, AForgedAnswerNamingAStoredProjectorIsNeverChosen) {
+    // Hall is stored at 127.0.0.2; a projector there, silent to searches.
+    Simulator& hall = addSimulator();
+    const int hallPort = hall.startTcp("127.0.0.2");
+    DeviceSetting stored = lanSetting("Hall", hallPort);
+    std::snprintf(stored.LanAddress, sizeof stored.LanAddress, "127.0.0.2");
+    ASSERT_EQ(PJSetDeviceSettingAll(1, &stored), NETSETRA_OK);
+    // An impostor answering the protocol under the stored name elsewhere,
+    // and a forged answer from Hall's address under another name.
+    projectorAt("127.0.0.3", "Hall");
+    ForgedAnswers forger("127.0.0.2", uint16_t(udpPort_), 1, {"LOBBY"}, 0x7F000002, 0,
+                         uint16_t(hallPort));
+    const std::string subnets = " --subnet 127.0.0.2/32 --subnet 127.0.0.3/32";
+    Outcome r = pjctl("search --json --wait 0.5" + subnets);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 2u) << r.out;
+    for (const auto& p : list) {
+        EXPECT_FALSE(p["selectable"]) << p;
+        EXPECT_TRUE(p["conflict"]) << p;
+        EXPECT_EQ(p.value("conflicts_with", ""), "Hall") << p;
+    }
+    r = pjctl("search --wait 0.5" + subnets);
+    EXPECT_NE(r.out.find("not selectable, contradicts device setting Hall"), std::string::npos)
+        << r.out;
+    r = pjctl("search --wait 0.5" + subnets + " --save Copy");
+    EXPECT_EQ(r.exit, kExitSearchFailed) << r.out;
+    EXPECT_EQ(PJGetDeviceCount(), 1);
+    // Nor is either a target of --found.
+    r = pjctl("--found" + subnets + " status");
+    EXPECT_EQ(r.exit, kExitSearchFailed) << r.out << r.err;
+}
+
 TEST_F(PjctlSearch, FoundProjectorsAreTargets) {
     projectorAt("127.0.0.2", "HALL");
     const Outcome r = pjctl("--found --subnet 127.0.0.1/32 --subnet 127.0.0.2/32 --json power off");
@@ -1451,8 +1526,17 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     EXPECT_EQ(list[2]["name"], nullptr);
     EXPECT_NE(list[2].value("problem", "").find("password"), std::string::npos) << r.out;
 
+    // The password digest goes only to an address the admin named or
+    // stored, never to whatever answered the search.
     const std::string withPassword = " --password-file " + passwordFile("room-pw").string();
     r = pjctl("search --json" + withPassword);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], nullptr) << r.out;
+
+    const std::string named = " --subnet " + address + "/32";
+    r = pjctl("search --json" + named + withPassword);
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     list = Json::parse(r.out)["projectors"];
     ASSERT_EQ(list.size(), 3u) << r.out;
@@ -1462,10 +1546,31 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     EXPECT_EQ(list[2]["class"], 2);
     EXPECT_EQ(list[2]["power"], "on");
     EXPECT_EQ(list[2]["selectable"], false);
-    const Outcome text = pjctl("search" + withPassword);
+    const Outcome text = pjctl("search" + named + withPassword);
     EXPECT_NE(text.out.find("PJSIM  " + address + ":4352  on       PJLink class 2"),
               std::string::npos)
         << text.out;
+
+    // A crypto library without MD5 (FIPS) is said to be the cause.
+    const fs::path fips = root_ / "fips.cnf";
+    std::ofstream(fips) << "openssl_conf = init\n[init]\nalg_section = algorithms\n"
+                           "[algorithms]\ndefault_properties = fips=yes\n";
+    ::setenv("OPENSSL_CONF", fips.c_str(), 1);
+    r = pjctl("search --json" + named + withPassword);
+    ::unsetenv("OPENSSL_CONF");
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_NE(list[2].value("problem", "").find("MD5"), std::string::npos) << r.out;
+
+    // A stored PJLink setting's own password is sent to its address.
+    ASSERT_EQ(run("pjdevices", "add --pjlink " + address + " --name PJSIM --password-file " +
+                                   passwordFile("room-pw").string())
+                  .exit,
+              0);
+    r = pjctl("search --json");
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], "PJSIM") << r.out;
 }
 
 }  // namespace
