@@ -164,6 +164,7 @@ struct Job {
     std::string label;
     std::optional<DeviceAddress> device;
     std::optional<Failure> failure;  // known before anything is opened
+    std::string storedName;          // the device setting's name, "" for an address
 };
 
 std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& failure) {
@@ -210,7 +211,8 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
     }
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
-        Job job{labels[i], std::nullopt, std::nullopt};
+        Job job{labels[i], std::nullopt, std::nullopt, ""};
+        if (t.link == Link::Device) job.storedName = labels[i];
         Failure f;
         job.device = resolveTarget(t, f);
         if (job.device && !passwords.addTo(*job.device, f)) job.device.reset();
@@ -223,10 +225,10 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         for (auto d : *all) {
             Failure f;
             if (!passwords.addTo(d.device, f)) {
-                jobs.push_back({d.name, std::nullopt, f});
+                jobs.push_back({d.name, std::nullopt, f, d.name});
                 continue;
             }
-            jobs.push_back({d.name, d.device, std::nullopt});
+            jobs.push_back({d.name, d.device, std::nullopt, d.name});
         }
     }
     if (request.foundProjectors) {
@@ -244,7 +246,7 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
             jobs.push_back(
                 {p.address + ":" + std::to_string(p.port),
                  DeviceAddress{PJ_DEVICE_NETWORK, p.address, std::to_string(p.port), std::nullopt},
-                 std::nullopt});
+                 std::nullopt, ""});
         }
         if (selectable == 0 && jobs.empty()) {
             failure = Failure{kExitSearchFailed, std::nullopt,
@@ -266,8 +268,25 @@ int runJob(const Job& job, const Request& request) {
     return commandFailure ? report.fail(*commandFailure) : report.succeed();
 }
 
-nlohmann::ordered_json withTarget(const std::string& label, const nlohmann::ordered_json& rest) {
-    nlohmann::ordered_json out = {{"target", label}};
+// Every line names its projector alike, whichever protocol it speaks: the
+// target as given, the stored setting's name (null for an address), where it
+// is reached and by which protocol.
+nlohmann::ordered_json withTarget(const Job& job, const nlohmann::ordered_json& rest) {
+    using Json = nlohmann::ordered_json;
+    Json out = {{"target", job.label}};
+    out["name"] = job.storedName.empty() ? Json() : Json(job.storedName);
+    if (!job.device) {
+        out["address"] = nullptr;
+        out["protocol"] = nullptr;
+    } else if (job.device->pjlink) {
+        out["address"] = job.device->pjlink->host + ":" + std::to_string(job.device->pjlink->port);
+        out["protocol"] = "pjlink";
+    } else {
+        out["address"] = job.device->parameter.empty() || job.device->kind != PJ_DEVICE_NETWORK
+                             ? job.device->address
+                             : job.device->address + ":" + job.device->parameter;
+        out["protocol"] = "quorvex";
+    }
     out.update(rest);
     return out;
 }
@@ -314,7 +333,7 @@ int runOnEach(const Request& request) {
         if (event.is_discarded()) return;
         if (request.json) {
             nlohmann::ordered_json out = {{"time", clockTime()}};
-            out.update(withTarget((*jobs)[i].label, event));
+            out.update(withTarget((*jobs)[i], event));
             print(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
                   "\n");
         } else if (event.contains("ok")) {  // a target that could not be watched
@@ -360,7 +379,7 @@ int runOnEach(const Request& request) {
                     {"exit", exit},
                     {"error", {{"code", nullptr}, {"message", f.message}}}};
         }
-        results.push_back(withTarget((*jobs)[i].label, line));
+        results.push_back(withTarget((*jobs)[i], line));
         if (exit != kExitOk && status == kExitOk) status = exit;
     }
     if (!watching) {

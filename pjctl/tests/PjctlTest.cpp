@@ -251,12 +251,13 @@ TEST_F(Pjctl, JsonIsOneObjectPerCommand) {
         const char* command;
         const char* expected;  // the whole object
     } cases[] = {
-        {"status", R"({"command":"status","ok":true,"power":"on","input":1,)"
+        {"status", R"({"command":"status","ok":true,"protocol":"quorvex","power":"on","input":"1",)"
                    R"("mute":{"picture":false,"sound":false,"osd":false}})"},
-        {"power on", R"({"command":"power","ok":true,"power":"on"})"},
-        {"input 2", R"({"command":"input","ok":true,"input":2,"input_name":"COMPUTER2"})"},
-        {"mute all on",
-         R"({"command":"mute","ok":true,"mute":{"picture":true,"sound":true,"osd":true}})"},
+        {"power on", R"({"command":"power","ok":true,"protocol":"quorvex","power":"on"})"},
+        {"input 2", R"({"command":"input","ok":true,"protocol":"quorvex","input":"2",)"
+                    R"("input_name":"COMPUTER2"})"},
+        {"mute all on", R"({"command":"mute","ok":true,"protocol":"quorvex",)"
+                        R"("mute":{"picture":true,"sound":true,"osd":true}})"},
         {"input 9", R"({"command":"input","ok":false,"exit":111,"error":{"code":-111,)"
                     R"("message":"The projector has no input 9; it has 1 COMPUTER1, 2 COMPUTER2, )"
                     R"(3 VIDEO, 4 S-VIDEO, 5 HDMI, 6 VIEWER."}})"},
@@ -630,8 +631,8 @@ TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
         (line["target"] == b.substr(7) ? other : first).push_back(line);
     ASSERT_EQ(first.size(), 2u) << r.out;
     EXPECT_EQ(first[0]["event"], "state");
-    EXPECT_EQ(first[0]["input"], 1);
-    EXPECT_EQ(first[1]["input"], 3);
+    EXPECT_EQ(first[0]["input"], "1");
+    EXPECT_EQ(first[1]["input"], "3");
     EXPECT_EQ(first[1]["errors"][0]["item"], "fan");
     ASSERT_EQ(other.size(), 2u) << r.out;
     EXPECT_EQ(other[0]["event"], "state");
@@ -1178,7 +1179,7 @@ TEST_F(PjctlPjLink, InputByNameAcrossMakers) {
     EXPECT_EQ(r.exit, kExitPjLinkParameter) << r.out;
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[0]["input"], 5);
+    EXPECT_EQ(lines[0]["input"], "5");
     EXPECT_EQ(lines[0]["input_name"], "HDMI");
     EXPECT_EQ(lines[1]["input"], "31");
     EXPECT_EQ(lines[2]["input"], "31");
@@ -1368,7 +1369,13 @@ TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0]["target"], "127.0.0.1:" + std::to_string(port_));
-    EXPECT_FALSE(lines[0].contains("protocol"));
+    // Both name their projector alike: no stored name for an address.
+    for (const auto& line : lines)
+        for (const char* key : {"target", "name", "address", "protocol"})
+            EXPECT_TRUE(line.contains(key)) << key << line;
+    EXPECT_EQ(lines[0]["protocol"], "quorvex");
+    EXPECT_EQ(lines[0]["address"], "127.0.0.1:" + std::to_string(port_));
+    EXPECT_EQ(lines[0]["name"], nullptr);
     EXPECT_EQ(lines[1]["target"], b.substr(std::string("--pjlink ").size()).insert(0, "pjlink:"));
     EXPECT_EQ(lines[1]["protocol"], "pjlink");
     EXPECT_FALSE(sim_.state().power);
