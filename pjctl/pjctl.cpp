@@ -383,6 +383,13 @@ int runOnEach(const Request& request) {
         if (exit != kExitOk && status == kExitOk) status = exit;
     }
     if (!watching) {
+        // --problems: a building's check fits a screen; the exit status
+        // still tells of every projector.
+        if (request.problems)
+            std::erase_if(results, [](const nlohmann::ordered_json& r) {
+                return r.value("ok", false) && !r.contains("exit") &&
+                       r.value("status", "fine") == "fine";
+            });
         if (request.json) {
             for (const auto& r : results)
                 print(r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +

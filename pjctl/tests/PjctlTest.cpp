@@ -1360,6 +1360,35 @@ TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
     }
 }
 
+// --problems leaves out what is fine, of either protocol, and keeps the
+// exit status of the whole run.
+TEST_F(PjctlPjLink, ProblemsListOnlyWhatIsNotFine) {
+    Simulator& second = addSimulator();
+    const std::string fine = pjlink(2, "", &second);
+    const std::string silent = "--host 127.0.0.1:" + std::to_string(deadPort());
+    for (const std::string command : {"status", "health"}) {
+        SCOPED_TRACE(command);
+        const std::string targets = host() + " " + fine + " " + silent + " --json ";
+        const Outcome all = pjctl(targets + command);
+        EXPECT_EQ(jsonLines(all.out).size(), 3u) << all.out;
+        const Outcome r = pjctl(targets + command + " --problems");
+        EXPECT_NE(r.exit, kExitOk);
+        EXPECT_EQ(r.exit, all.exit) << r.err;
+        const auto lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        EXPECT_EQ(lines[0]["ok"], false);
+        EXPECT_EQ(lines[0]["target"], silent.substr(std::string("--host ").size()));
+    }
+    // A fault is a problem; so is one projector alone.
+    ProjectorState s = sim_.state();
+    s.errorStatus[0] = 0x08;  // a fan: a fault
+    sim_.setState(s);
+    const Outcome r = onSimulator("health --problems");
+    EXPECT_NE(r.out.find("127.0.0.1:" + std::to_string(port_)), std::string::npos) << r.out;
+    EXPECT_EQ(pjctl(fine + " health --problems").out, "target  result\n");
+    EXPECT_EQ(pjctl(fine + " info --problems").exit, kExitUsage);
+}
+
 // One command on both kinds at once, one line each, marked by protocol.
 TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     Simulator& second = addSimulator();
