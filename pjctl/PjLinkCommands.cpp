@@ -44,6 +44,7 @@ constexpr ExitFor kExits[] = {
     {PJLINK_ERR_UNEXPECTED_ERRA, kExitPjLinkProtocol},
     {PJLINK_ERR_PASSWORD_NEEDED, kExitPjLinkPassword},
     {PJLINK_ERR_WRONG_PASSWORD, kExitPjLinkPassword},
+    {PJLINK_ERR_NO_MD5, kExitPjLinkPassword},
     {PJLINK_ERR_UNDEFINED_COMMAND, kExitPjLinkUndefined},
     {PJLINK_ERR_OUT_OF_PARAMETER, kExitPjLinkParameter},
     {PJLINK_ERR_UNAVAILABLE_TIME, kExitPjLinkUnavailable},

@@ -28,7 +28,9 @@ std::string joined(const std::vector<std::string>& subnets) {
 }
 
 PjLinkProjector ask(const PjLinkFound& found, const std::string& password, int askMs) {
-    PjLinkProjector p{found.address, found.mac, std::nullopt, 0, -1, ""};
+    PjLinkProjector p;
+    p.address = found.address;
+    p.mac = found.mac;
     const int session = PjLinkOpen(found.address, PJLINK_PORT,
                                    password.empty() ? nullptr : password.c_str(), askMs);
     char text[PJLINK_TEXT_SIZE * 2];
@@ -51,7 +53,7 @@ void limitPjLinkSearch(const std::vector<std::string>& subnets) {
     if (!subnets.empty()) ::setenv("LANTERRA_PJLINK_SUBNETS", joined(subnets).c_str(), 1);
 }
 
-std::vector<PjLinkProjector> searchPjLink(const std::string& password,
+std::vector<PjLinkProjector> searchPjLink(const PasswordFor& passwordFor,
                                           const PjLinkSearchTimes& times) {
     std::vector<PjLinkFound> found(kMostFound);
     int count = PjLinkSearch(searchPort(), PJLINK_PORT, times.listenMs, found.data(), kMostFound);
@@ -66,7 +68,9 @@ std::vector<PjLinkProjector> searchPjLink(const std::string& password,
     for (size_t first = 0; first < found.size(); first += kAskedAtOnce) {
         std::vector<std::future<PjLinkProjector>> asked;
         for (size_t i = first; i < std::min(found.size(), first + kAskedAtOnce); ++i)
-            asked.push_back(std::async(std::launch::async, ask, found[i], password, times.askMs));
+            asked.push_back(std::async(std::launch::async, ask, found[i],
+                                       passwordFor ? passwordFor(found[i].address) : "",
+                                       times.askMs));
         for (auto& a : asked) out.push_back(a.get());
     }
     return out;

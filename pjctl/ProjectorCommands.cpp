@@ -52,7 +52,8 @@ std::optional<Failure> status(int n, Report& report) {
     const char* state = power == 1 ? "on" : cooling ? "cooling" : "standby";
     Json& v = report.values();
     v["power"] = state;
-    v["input"] = input == kNotReported ? Json() : Json(input);
+    // A code as text, as PJLink's ("31") are, so that both read alike.
+    v["input"] = input == kNotReported ? Json() : Json(std::to_string(input));
     v["mute"] = {{"picture", picture != 0}, {"sound", sound != 0}, {"osd", osd != 0}};
     report.line(std::string("power: ") + state);
     report.line("input: " +
@@ -168,7 +169,7 @@ std::optional<Failure> input(int n, const Request& request, Report& report) {
     if (r == PJ_ERR_INPUT_REFUSED)
         return noSuchInput(n, std::to_string(terminal), libraryFailure(PJ_FUNC_SET_INPUT, r));
     if (r < 0) return libraryFailure(PJ_FUNC_SET_INPUT, r);
-    report.values()["input"] = terminal;
+    report.values()["input"] = std::to_string(terminal);
     if (!name.empty()) report.values()["input_name"] = name;
     report.line("input: " + std::to_string(terminal) + (name.empty() ? "" : " " + name));
     return std::nullopt;

@@ -226,6 +226,7 @@ std::optional<Failure> runOnDevice(const DeviceAddress& device, const Request& r
         PjLinkClose(*session);
         return commandFailure;
     }
+    report.values()["protocol"] = "quorvex";
     const auto number = openDevice(device, kOpenWaitMs, failure);
     if (!number) return failure;
     auto commandFailure = runOnProjector(*number, request, report);

@@ -1,5 +1,6 @@
 #include "pjctl/ProjectorSearch.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -15,9 +16,12 @@
 #include "pjctl/NameText.h"
 #include "pjctl/PjLinkCommands.h"
 #include "pjctl/PjLinkSearch.h"
+#include "pjctl/ProjectorLink.h"
 #include "pjctl/ResultTable.h"
 #include "pjlink/include/lanterra_pjlink.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NoCase.h"
+#include "quorvex/include/quorvex.h"
 #include "seekwire/include/seekwire.h"
 
 namespace lanterra::pjctl::tool {
@@ -152,7 +156,70 @@ Failure searchFailure(int exitStatus, const std::string& message) {
     return Failure{exitStatus, std::nullopt, message};
 }
 
+std::optional<uint32_t> addressValue(const std::string& dotted) {
+    in_addr a{};
+    if (::inet_pton(AF_INET, dotted.c_str(), &a) != 1) return std::nullopt;
+    return ntohl(a.s_addr);
+}
+
+// What an answer is not chosen for, in the text list.
+std::string flags(bool outsideSubnets, const std::string& conflictsWith) {
+    std::string note;
+    if (outsideSubnets) note += ", outside --subnet";
+    if (!conflictsWith.empty())
+        note += ", contradicts device setting " + nameForText(conflictsWith);
+    return note;
+}
+
 }  // namespace
+
+std::vector<StoredDevice> storedDevices() {
+    Failure ignored;
+    const auto all = allSettings(ignored);
+    std::vector<StoredDevice> stored;
+    if (!all) return stored;
+    for (const auto& d : *all) {
+        const bool pjlink = d.device.pjlink.has_value();
+        if (!pjlink && d.device.kind != PJ_DEVICE_NETWORK) continue;
+        const std::string& address = pjlink ? d.device.pjlink->host : d.device.address;
+        // A host name is not what an answer carries; only addresses compare.
+        if (!addressValue(address)) continue;
+        stored.push_back({d.name, address, pjlink ? d.device.pjlink->password : "", pjlink});
+    }
+    return stored;
+}
+
+std::optional<std::string> conflictingSetting(const std::vector<StoredDevice>& stored,
+                                              const std::string& name, const std::string& address) {
+    for (const auto& s : stored) {
+        const bool sameAddress = addressValue(s.address) == addressValue(address);
+        const bool sameName = fs::equalsNoCase(s.name, name);
+        if (sameAddress != sameName) return s.name;
+    }
+    return std::nullopt;
+}
+
+bool withinSubnets(const std::string& address, const std::vector<std::string>& subnets) {
+    if (subnets.empty()) return true;
+    const auto value = addressValue(address);
+    if (!value) return false;
+    return std::any_of(subnets.begin(), subnets.end(), [&](const std::string& subnet) {
+        const auto slash = subnet.find('/');
+        const auto base = addressValue(subnet.substr(0, slash));
+        const int bits = slash == std::string::npos ? 32 : std::atoi(subnet.c_str() + slash + 1);
+        const uint32_t mask = bits <= 0    ? 0
+                              : bits >= 32 ? ~uint32_t(0)
+                                           : ~uint32_t(0) << (32 - bits);
+        return base && (*value & mask) == (*base & mask);
+    });
+}
+
+bool addressBefore(const std::string& a, const std::string& b) {
+    const auto x = addressValue(a), y = addressValue(b);
+    if (x && y) return *x < *y;
+    if (x || y) return x.has_value();  // addresses before anything else
+    return a < b;
+}
 
 std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t size) {
     std::vector<FoundProjector> found;
@@ -164,11 +231,14 @@ std::vector<FoundProjector> readSearchResult(const unsigned char* block, size_t 
         // entry's spare bytes; the fields read lie before them.
         if (at + SW_ENTRY_CONFLICT_OFFSET + sizeof(int32_t) > size) break;
         const unsigned char* e = block + at;
-        found.push_back({text(e + SW_ENTRY_NAME_OFFSET, SW_NAME_BYTES),
-                         text(e + SW_ENTRY_ADDRESS_OFFSET, SW_ADDRESS_BYTES),
-                         read32(e + SW_ENTRY_PORT_OFFSET), read32(e + SW_ENTRY_POWER_OFFSET),
-                         read32(e + SW_ENTRY_SELECTABLE_OFFSET) != 0,
-                         read32(e + SW_ENTRY_CONFLICT_OFFSET) != 0});
+        FoundProjector p;
+        p.name = text(e + SW_ENTRY_NAME_OFFSET, SW_NAME_BYTES);
+        p.address = text(e + SW_ENTRY_ADDRESS_OFFSET, SW_ADDRESS_BYTES);
+        p.port = read32(e + SW_ENTRY_PORT_OFFSET);
+        p.power = read32(e + SW_ENTRY_POWER_OFFSET);
+        p.selectable = read32(e + SW_ENTRY_SELECTABLE_OFFSET) != 0;
+        p.conflict = read32(e + SW_ENTRY_CONFLICT_OFFSET) != 0;
+        found.push_back(p);
     }
     return found;
 }
@@ -259,8 +329,17 @@ std::optional<Failure> findProjectors(const SearchRequest& request,
         return searchFailure(kExitSearchFailed, "The search did not report its result in time.");
 
     found = readSearchResult(progress.block().data(), progress.block().size());
-    std::stable_partition(found.begin(), found.end(),
-                          [](const FoundProjector& p) { return p.selectable; });
+    // Anyone on the network can answer, for any address: only an answer
+    // from where the admin asked, agreeing with what is stored, is chosen.
+    const auto stored = storedDevices();
+    for (auto& p : found) {
+        p.outsideSubnets = !withinSubnets(p.address, request.subnets);
+        p.conflictsWith = conflictingSetting(stored, p.name, p.address).value_or("");
+        if (p.outsideSubnets || !p.conflictsWith.empty()) p.selectable = false;
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return addressBefore(a.address, b.address);
+    });
     return std::nullopt;
 }
 
@@ -283,11 +362,30 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
                                  Report& report, std::vector<FoundProjector>& found) {
     // PJLink projectors are looked for while ours answer.
     limitPjLinkSearch(request.subnets);
+    const auto stored = storedDevices();
+    // The password digest goes only where the admin sent it: a stored PJLink
+    // setting's address (its own password first) or a single address given
+    // with --subnet; a device that merely answered the search gets none.
+    const auto passwordFor = [&](const std::string& address) -> std::string {
+        for (const auto& s : stored)
+            if (s.pjlink && addressValue(s.address) == addressValue(address))
+                return s.pjlinkPassword.empty() ? request.pjlinkPassword : s.pjlinkPassword;
+        for (const auto& subnet : request.subnets)
+            if (subnet.ends_with("/32") && withinSubnets(address, {subnet}))
+                return request.pjlinkPassword;
+        return "";
+    };
     std::vector<PjLinkProjector> pjlinkFound;
-    if (auto failure = findProjectors(request, found, [&] {
-            pjlinkFound = searchPjLink(request.pjlinkPassword, pjlinkTimes(request));
-        }))
+    if (auto failure = findProjectors(
+            request, found, [&] { pjlinkFound = searchPjLink(passwordFor, pjlinkTimes(request)); }))
         return failure;
+    for (auto& p : pjlinkFound) {
+        p.outsideSubnets = !withinSubnets(p.address, request.subnets);
+        if (p.name) p.conflictsWith = conflictingSetting(stored, *p.name, p.address).value_or("");
+    }
+    std::stable_sort(pjlinkFound.begin(), pjlinkFound.end(), [](const auto& a, const auto& b) {
+        return addressBefore(a.address, b.address);
+    });
     // The library keeps at most SW_MAX_PROJECTORS; a full list may leave some out.
     const bool full = found.size() >= size_t(SW_MAX_PROJECTORS);
     const bool activeListed = request.lastAddress.empty() ||
@@ -299,7 +397,11 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
         silent.name = activeName;
         silent.address = request.lastAddress;
         silent.answered = false;
-        found.push_back(silent);
+        found.insert(std::upper_bound(found.begin(), found.end(), silent,
+                                      [](const auto& a, const auto& b) {
+                                          return addressBefore(a.address, b.address);
+                                      }),
+                     silent);
     }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     std::vector<std::vector<std::string>> rows;
@@ -312,12 +414,15 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
             {"power", powerName(p.power)},
             {"selectable", p.selectable},
             {"answered", p.answered},
-            {"conflict", p.conflict}});
+            {"conflict", p.conflict || !p.conflictsWith.empty()}});
         entry["protocol"] = "quorvex";
+        if (p.outsideSubnets) entry["outside_subnets"] = true;
+        if (!p.conflictsWith.empty()) entry["conflicts_with"] = p.conflictsWith;
         list.push_back(entry);
         std::string note = p.selectable ? "selectable" : "not selectable";
         if (!p.answered) note = "active device setting, did not answer";
         if (p.conflict) note += ", answered under two names";
+        note += flags(p.outsideSubnets, p.conflictsWith);
         rows.push_back({p.name.empty() ? "-" : nameForText(p.name),
                         p.answered ? p.address + ":" + std::to_string(p.port) : p.address,
                         powerName(p.power), note});
@@ -333,16 +438,19 @@ std::optional<Failure> runSearch(const SearchRequest& request, const std::string
             {"power", p.power >= 0 ? nlohmann::ordered_json(power) : nlohmann::ordered_json()},
             {"selectable", false},
             {"answered", true},
-            {"conflict", false},
+            {"conflict", !p.conflictsWith.empty()},
             {"protocol", "pjlink"},
             {"class", p.projectorClass ? nlohmann::ordered_json(p.projectorClass)
                                        : nlohmann::ordered_json()},
             {"mac", p.mac}});
         if (!p.problem.empty()) entry["problem"] = p.problem;
+        if (p.outsideSubnets) entry["outside_subnets"] = true;
+        if (!p.conflictsWith.empty()) entry["conflicts_with"] = p.conflictsWith;
         list.push_back(entry);
         std::string note = "PJLink";
         if (p.projectorClass) note += " class " + std::to_string(p.projectorClass);
         if (!p.problem.empty()) note += ", " + p.problem;
+        note += flags(p.outsideSubnets, p.conflictsWith);
         rows.push_back({p.name ? (p.name->empty() ? "-" : nameForText(*p.name)) : "?",
                         p.address + ":" + std::to_string(PJLINK_PORT), power, note});
     }

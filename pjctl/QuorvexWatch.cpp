@@ -46,7 +46,7 @@ std::optional<Json> readState(int n, Failure& failure) {
     return Json{{"power", power == 1 ? "on"
                           : cooling  ? "cooling"
                                      : "standby"},
-                {"input", input == kNotReported ? Json() : Json(input)},
+                {"input", input == kNotReported ? Json() : Json(std::to_string(input))},
                 {"mute", {{"picture", picture != 0}, {"sound", sound != 0}, {"osd", osd != 0}}},
                 {"errors", errors}};
 }

@@ -47,12 +47,12 @@ std::string cell(const Json& v) {
             if (e.is_object()) {
                 for (const auto& [k, x] : e.items()) {
                     if (x.is_string() && x.get<std::string>().empty()) continue;
-                    one += (one.empty() ? "" : " ") + cell(x);
+                    one += (one.empty() ? "" : ":") + cell(x);
                 }
             } else {
                 one = cell(e);
             }
-            joined += (joined.empty() ? "" : ", ") + one;
+            joined += (joined.empty() ? "" : ",") + one;
         }
         return joined.empty() ? "-" : joined;
     }
@@ -81,6 +81,23 @@ Cells cellsOf(const Json& result) {
     return cells;
 }
 
+// The columns in one order whatever the first projector speaks; others after
+// them in the order of their names.
+constexpr const char* kColumnOrder[] = {"target",       "result",     "name",    "address",
+                                        "protocol",     "power",      "input",   "input_name",
+                                        "mute picture", "mute sound", "mute osd"};
+
+size_t columnRank(const std::string& column) {
+    const auto at = std::find(std::begin(kColumnOrder), std::end(kColumnOrder), column);
+    return size_t(at - std::begin(kColumnOrder));
+}
+
+// A value never holds a blank, so that each column splits on blanks.
+std::string noBlanks(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '-');
+    return text;
+}
+
 }  // namespace
 
 std::string resultTable(const std::vector<Json>& results) {
@@ -92,6 +109,10 @@ std::string resultTable(const std::vector<Json>& results) {
             if (std::find(columns.begin(), columns.end(), name) == columns.end())
                 columns.push_back(name);
     }
+    std::stable_sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) {
+        const size_t x = columnRank(a), y = columnRank(b);
+        return x != y ? x < y : (x == std::size(kColumnOrder) && a < b);
+    });
     std::vector<std::vector<std::string>> lines;
     lines.push_back(columns);
     for (size_t i = 0; i < results.size(); ++i) {
@@ -107,7 +128,7 @@ std::string resultTable(const std::vector<Json>& results) {
             for (size_t c = 2; c < columns.size(); ++c) {
                 auto found = std::find_if(rows[i].begin(), rows[i].end(),
                                           [&](const auto& p) { return p.first == columns[c]; });
-                line.push_back(found == rows[i].end() ? "-" : found->second);
+                line.push_back(found == rows[i].end() ? "-" : noBlanks(found->second));
             }
         }
         lines.push_back(line);

@@ -118,9 +118,10 @@ const CommandInfo kCommands[] = {
      "the class 2 search are listed after ours with their name, class and power,\n"
      "marked PJLink and never selectable (--password-file for those that ask one).\n"},
     {Command::Status, "status",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] status\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] status [--problems]\n"
      "Prints the power state (on, standby, cooling), the input terminal and the\n"
-     "picture, sound and on-screen display mutes.\n"},
+     "picture, sound and on-screen display mutes. --problems prints only the\n"
+     "projectors that did not answer; the exit status is the same.\n"},
     {Command::Power, "power",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] power on|off [--wait]\n"
      "Switches the projector on, or off to standby. --wait returns once the\n"
@@ -150,11 +151,12 @@ const CommandInfo kCommands[] = {
      "Prints the projector's name, its lamp usage, its input terminals with their\n"
      "names and the size of its viewer screen (none without a viewer).\n"},
     {Command::Health, "health",
-     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] health\n"
+     "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] health [--problems]\n"
      "Prints the projector's error status (lamp, fan, temperature, cover, filter\n"
      "...), its lamp and filter hours with the lamp's remaining time, and its name;\n"
      "each item is fine, a warning or a fault. Exit status 206 when anything is a\n"
-     "fault. Also called errors.\n"},
+     "fault. --problems prints only the projectors with a warning, a fault or no\n"
+     "answer; the exit status is the same. Also called errors.\n"},
     {Command::Watch, "watch",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] watch [--interval SECONDS]\n"
      "Asks each projector's state every --interval seconds (2 by default) and\n"
@@ -318,7 +320,7 @@ bool looksLikeSeconds(const std::string& text) {
 
 bool fansOut(const Request& request) {
     return request.targets.size() > 1 || request.allDevices || request.foundProjectors ||
-           !request.groups.empty() || request.command == Command::Watch;
+           !request.groups.empty() || request.command == Command::Watch || request.problems;
 }
 
 std::string Target::label() const {
@@ -378,6 +380,9 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         } else if (a == "--found") {
             if (!flag()) return std::nullopt;
             r.foundProjectors = true;
+        } else if (a == "--problems") {
+            if (!flag()) return std::nullopt;
+            r.problems = true;
         } else if (a == "--wait") {
             // power --wait waits for the lamp; search --wait SECONDS listens
             // that long.
@@ -629,6 +634,9 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
                  "search and --found") ||
         !belongs(!r.saveName.empty(), "--save", search, "search") ||
         !belongs(intervalGiven, "--interval", r.command == Command::Watch, "watch") ||
+        !belongs(r.problems, "--problems",
+                 r.command == Command::Health || r.command == Command::Status,
+                 "health and status") ||
         !belongs(!r.passwordFile.empty(), "--password-file", search || mayReachPjLink(r),
                  "PJLink targets (--pjlink, --device, --all) and search"))
         return std::nullopt;

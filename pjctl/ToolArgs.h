@@ -53,6 +53,7 @@ struct Request {
     std::optional<int> replyTimeoutMs;
     std::optional<int> retries;
     bool wait = false;                    // power: until warm-up or cool-down is over
+    bool problems = false;                // health, status: only projectors not fine
     int intervalMs = kDefaultIntervalMs;  // watch
     // search: how long it listens, where it asks, and the name to store the
     // projector found under.

@@ -134,6 +134,15 @@ void applyLinkSettings(const Request& request) {
 // setting. With several the choice is the user's (--subnet narrows it).
 std::optional<Failure> saveFound(const std::string& name, const std::vector<FoundProjector>& found,
                                  Report& report) {
+    // A taken name says so first: the search's list is no matter then.
+    Failure unread;
+    if (const auto all = allSettings(unread))
+        for (const auto& d : *all)
+            if (lanterra::fs::equalsNoCase(d.name, name))
+                return Failure{kExitUsage, std::nullopt,
+                               "--save: a device setting is named \"" + name + "\" already"};
+    // Only what this search listed as selectable: answers outside --subnet
+    // and those contradicting a stored setting are not.
     std::vector<const FoundProjector*> selectable;
     for (const auto& p : found)
         if (p.selectable) selectable.push_back(&p);
@@ -141,7 +150,7 @@ std::optional<Failure> saveFound(const std::string& name, const std::vector<Foun
         return Failure{kExitSearchFailed, std::nullopt,
                        "--save: " + std::to_string(selectable.size()) +
                            " projectors can be selected, not one; narrow the search with "
-                           "--subnet, or add the setting with pjdevices add"};
+                           "--subnet, or add the setting with pjdevices add; nothing was saved"};
     const FoundProjector& p = *selectable.front();
     if (auto failure = saveNetworkSetting(name, p.address, p.port)) return failure;
     report.values()["saved"] = {{"name", name}, {"address", p.address}, {"port", p.port}};
@@ -155,6 +164,7 @@ struct Job {
     std::string label;
     std::optional<DeviceAddress> device;
     std::optional<Failure> failure;  // known before anything is opened
+    std::string storedName;          // the device setting's name, "" for an address
 };
 
 std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& failure) {
@@ -201,7 +211,8 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
     }
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
-        Job job{labels[i], std::nullopt, std::nullopt};
+        Job job{labels[i], std::nullopt, std::nullopt, ""};
+        if (t.link == Link::Device) job.storedName = labels[i];
         Failure f;
         job.device = resolveTarget(t, f);
         if (job.device && !passwords.addTo(*job.device, f)) job.device.reset();
@@ -214,10 +225,10 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
         for (auto d : *all) {
             Failure f;
             if (!passwords.addTo(d.device, f)) {
-                jobs.push_back({d.name, std::nullopt, f});
+                jobs.push_back({d.name, std::nullopt, f, d.name});
                 continue;
             }
-            jobs.push_back({d.name, d.device, std::nullopt});
+            jobs.push_back({d.name, d.device, std::nullopt, d.name});
         }
     }
     if (request.foundProjectors) {
@@ -235,7 +246,7 @@ std::optional<std::vector<Job>> collectJobs(const Request& request, Failure& fai
             jobs.push_back(
                 {p.address + ":" + std::to_string(p.port),
                  DeviceAddress{PJ_DEVICE_NETWORK, p.address, std::to_string(p.port), std::nullopt},
-                 std::nullopt});
+                 std::nullopt, ""});
         }
         if (selectable == 0 && jobs.empty()) {
             failure = Failure{kExitSearchFailed, std::nullopt,
@@ -257,8 +268,25 @@ int runJob(const Job& job, const Request& request) {
     return commandFailure ? report.fail(*commandFailure) : report.succeed();
 }
 
-nlohmann::ordered_json withTarget(const std::string& label, const nlohmann::ordered_json& rest) {
-    nlohmann::ordered_json out = {{"target", label}};
+// Every line names its projector alike, whichever protocol it speaks: the
+// target as given, the stored setting's name (null for an address), where it
+// is reached and by which protocol.
+nlohmann::ordered_json withTarget(const Job& job, const nlohmann::ordered_json& rest) {
+    using Json = nlohmann::ordered_json;
+    Json out = {{"target", job.label}};
+    out["name"] = job.storedName.empty() ? Json() : Json(job.storedName);
+    if (!job.device) {
+        out["address"] = nullptr;
+        out["protocol"] = nullptr;
+    } else if (job.device->pjlink) {
+        out["address"] = job.device->pjlink->host + ":" + std::to_string(job.device->pjlink->port);
+        out["protocol"] = "pjlink";
+    } else {
+        out["address"] = job.device->parameter.empty() || job.device->kind != PJ_DEVICE_NETWORK
+                             ? job.device->address
+                             : job.device->address + ":" + job.device->parameter;
+        out["protocol"] = "quorvex";
+    }
     out.update(rest);
     return out;
 }
@@ -305,7 +333,7 @@ int runOnEach(const Request& request) {
         if (event.is_discarded()) return;
         if (request.json) {
             nlohmann::ordered_json out = {{"time", clockTime()}};
-            out.update(withTarget((*jobs)[i].label, event));
+            out.update(withTarget((*jobs)[i], event));
             print(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
                   "\n");
         } else if (event.contains("ok")) {  // a target that could not be watched
@@ -351,10 +379,17 @@ int runOnEach(const Request& request) {
                     {"exit", exit},
                     {"error", {{"code", nullptr}, {"message", f.message}}}};
         }
-        results.push_back(withTarget((*jobs)[i].label, line));
+        results.push_back(withTarget((*jobs)[i], line));
         if (exit != kExitOk && status == kExitOk) status = exit;
     }
     if (!watching) {
+        // --problems: a building's check fits a screen; the exit status
+        // still tells of every projector.
+        if (request.problems)
+            std::erase_if(results, [](const nlohmann::ordered_json& r) {
+                return r.value("ok", false) && !r.contains("exit") &&
+                       r.value("status", "fine") == "fine";
+            });
         if (request.json) {
             for (const auto& r : results)
                 print(r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +

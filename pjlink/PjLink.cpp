@@ -177,6 +177,9 @@ constexpr ResultText kResultTexts[] = {
      "The projector reported a password error although it asked for no password."},
     {PJLINK_ERR_PASSWORD_NEEDED, "The projector asks for a PJLink password; none was given."},
     {PJLINK_ERR_WRONG_PASSWORD, "The projector refused the PJLink password."},
+    {PJLINK_ERR_NO_MD5,
+     "The PJLink password cannot be sent: this system's crypto library offers no MD5 "
+     "(FIPS mode)."},
     {PJLINK_ERR_UNDEFINED_COMMAND, "The projector does not support the command (ERR1)."},
     {PJLINK_ERR_OUT_OF_PARAMETER, "The projector does not accept the value (ERR2)."},
     {PJLINK_ERR_UNAVAILABLE_TIME, "The projector cannot do that now (ERR3)."},

@@ -196,7 +196,15 @@ int Session::exchangeUntil(Deadline deadline, char classDigit, std::string_view 
             fresh = true;
         }
         std::string line;
-        if (digestPending_) line = passwordDigest(greeting_.random, password_);
+        if (digestPending_) {
+            line = passwordDigest(greeting_.random, password_);
+            // Without the digest the projector would answer ERRA, which reads
+            // as a wrong password; the cause is the crypto library.
+            if (line.empty()) {
+                close();
+                return PJLINK_ERR_NO_MD5;
+            }
+        }
         line += commandLine(classDigit, command, parameter);
         result = sendAll(line, deadline);
         if (result == PJLINK_OK) {

@@ -55,7 +55,8 @@ class ForgedAnswers {
   public:
     ForgedAnswers(const std::string& listenAt, uint16_t udpPort, int count,
                   std::vector<std::string> names = {"FORGED"}, uint32_t firstAddress = 0x7F000101,
-                  uint32_t step = 1) {
+                  uint32_t step = 1, uint16_t controlPort = 9)
+        : controlPort_(controlPort) {
         fd_ = bound(listenAt, udpPort);
         for (int i = 0; i < count; ++i) {
             in_addr a{htonl(firstAddress + step * uint32_t(i))};
@@ -99,7 +100,7 @@ class ForgedAnswers {
             pjsearch::Answer answer;
             answer.sequence = query->sequence;
             answer.searchId = query->searchId;
-            answer.controlPort = 9;  // nothing answers there
+            answer.controlPort = controlPort_;  // by default nothing answers there
             answer.power = SW_POWER_ON;
             for (size_t i = 0; i < senders_.size(); ++i) {
                 answer.name = names_[i % names_.size()];
@@ -110,6 +111,7 @@ class ForgedAnswers {
         }
     }
 
+    uint16_t controlPort_;
     int fd_ = -1;
     std::vector<int> senders_;
     std::vector<std::string> names_;
@@ -249,12 +251,13 @@ TEST_F(Pjctl, JsonIsOneObjectPerCommand) {
         const char* command;
         const char* expected;  // the whole object
     } cases[] = {
-        {"status", R"({"command":"status","ok":true,"power":"on","input":1,)"
+        {"status", R"({"command":"status","ok":true,"protocol":"quorvex","power":"on","input":"1",)"
                    R"("mute":{"picture":false,"sound":false,"osd":false}})"},
-        {"power on", R"({"command":"power","ok":true,"power":"on"})"},
-        {"input 2", R"({"command":"input","ok":true,"input":2,"input_name":"COMPUTER2"})"},
-        {"mute all on",
-         R"({"command":"mute","ok":true,"mute":{"picture":true,"sound":true,"osd":true}})"},
+        {"power on", R"({"command":"power","ok":true,"protocol":"quorvex","power":"on"})"},
+        {"input 2", R"({"command":"input","ok":true,"protocol":"quorvex","input":"2",)"
+                    R"("input_name":"COMPUTER2"})"},
+        {"mute all on", R"({"command":"mute","ok":true,"protocol":"quorvex",)"
+                        R"("mute":{"picture":true,"sound":true,"osd":true}})"},
         {"input 9", R"({"command":"input","ok":false,"exit":111,"error":{"code":-111,)"
                     R"("message":"The projector has no input 9; it has 1 COMPUTER1, 2 COMPUTER2, )"
                     R"(3 VIDEO, 4 S-VIDEO, 5 HDMI, 6 VIEWER."}})"},
@@ -628,8 +631,8 @@ TEST_F(Pjctl, WatchPrintsChangesAndEndsCleanly) {
         (line["target"] == b.substr(7) ? other : first).push_back(line);
     ASSERT_EQ(first.size(), 2u) << r.out;
     EXPECT_EQ(first[0]["event"], "state");
-    EXPECT_EQ(first[0]["input"], 1);
-    EXPECT_EQ(first[1]["input"], 3);
+    EXPECT_EQ(first[0]["input"], "1");
+    EXPECT_EQ(first[1]["input"], "3");
     EXPECT_EQ(first[1]["errors"][0]["item"], "fan");
     ASSERT_EQ(other.size(), 2u) << r.out;
     EXPECT_EQ(other[0]["event"], "state");
@@ -886,6 +889,79 @@ TEST_F(PjctlSearch, TheActiveSettingIsListedWhenSilentAndAFoundOneCanBeSaved) {
     EXPECT_EQ(PJGetDeviceCount(), 2);
 }
 
+// --save takes the one answer the search may choose: from within --subnet,
+// agreeing with what is stored; anything else saves nothing.
+TEST_F(PjctlSearch, SaveTakesOnlyTheOneChoiceWithinTheSubnet) {
+    // The active setting answers, as it is always asked, though outside
+    // every subnet named below.
+    DeviceSetting active = lanSetting("PJSIM", port_, 1);
+    ASSERT_EQ(PJSetDeviceSettingAll(1, &active), NETSETRA_OK);
+    projectorAt("127.0.0.2", "HALL");
+    projectorAt("127.0.0.10", "STAGE");
+    const struct {
+        std::string subnets;
+        int exit;
+        std::string message;
+    } cases[] = {
+        {"--subnet 127.0.77.11/32", kExitSearchFailed, "0 projectors can be selected"},
+        {"--subnet 127.0.0.2/32 --subnet 127.0.0.10/32", kExitSearchFailed,
+         "2 projectors can be selected"},
+        {"--subnet 127.0.0.10/32", kExitOk, "saved as device setting \"NewOne\": 127.0.0.10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subnets);
+        const Outcome r = pjctl("search " + c.subnets + " --wait 0.5 --save NewOne");
+        EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(PJGetDeviceCount(), c.exit == kExitOk ? 2 : 1);
+    }
+    // The list runs by address, not by who answered first; what lies
+    // outside --subnet is listed as such.
+    const Outcome r =
+        pjctl("search --json --subnet 127.0.0.2/32 --subnet 127.0.0.10/32 --wait 0.5");
+    const Json list = Json::parse(r.out)["projectors"];
+    std::vector<std::string> order;
+    for (const auto& p : list) order.push_back(p["address"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.10"})) << r.out;
+    EXPECT_EQ(list[0].value("outside_subnets", false), true) << r.out;
+    EXPECT_FALSE(list[0]["selectable"]);
+}
+
+// Anyone on the network can answer a search under any name and address: an
+// answer that contradicts a stored setting is flagged and never chosen.
+TEST_F(PjctlSearch, AForgedAnswerNamingAStoredProjectorIsNeverChosen) {
+    // Hall is stored at 127.0.0.2; a projector there, silent to searches.
+    Simulator& hall = addSimulator();
+    const int hallPort = hall.startTcp("127.0.0.2");
+    DeviceSetting stored = lanSetting("Hall", hallPort);
+    std::snprintf(stored.LanAddress, sizeof stored.LanAddress, "127.0.0.2");
+    ASSERT_EQ(PJSetDeviceSettingAll(1, &stored), NETSETRA_OK);
+    // An impostor answering the protocol under the stored name elsewhere,
+    // and a forged answer from Hall's address under another name.
+    projectorAt("127.0.0.3", "Hall");
+    ForgedAnswers forger("127.0.0.2", uint16_t(udpPort_), 1, {"LOBBY"}, 0x7F000002, 0,
+                         uint16_t(hallPort));
+    const std::string subnets = " --subnet 127.0.0.2/32 --subnet 127.0.0.3/32";
+    Outcome r = pjctl("search --json --wait 0.5" + subnets);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    const Json list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 2u) << r.out;
+    for (const auto& p : list) {
+        EXPECT_FALSE(p["selectable"]) << p;
+        EXPECT_TRUE(p["conflict"]) << p;
+        EXPECT_EQ(p.value("conflicts_with", ""), "Hall") << p;
+    }
+    r = pjctl("search --wait 0.5" + subnets);
+    EXPECT_NE(r.out.find("not selectable, contradicts device setting Hall"), std::string::npos)
+        << r.out;
+    r = pjctl("search --wait 0.5" + subnets + " --save Copy");
+    EXPECT_EQ(r.exit, kExitSearchFailed) << r.out;
+    EXPECT_EQ(PJGetDeviceCount(), 1);
+    // Nor is either a target of --found.
+    r = pjctl("--found" + subnets + " status");
+    EXPECT_EQ(r.exit, kExitSearchFailed) << r.out << r.err;
+}
+
 TEST_F(PjctlSearch, FoundProjectorsAreTargets) {
     projectorAt("127.0.0.2", "HALL");
     const Outcome r = pjctl("--found --subnet 127.0.0.1/32 --subnet 127.0.0.2/32 --json power off");
@@ -1103,7 +1179,7 @@ TEST_F(PjctlPjLink, InputByNameAcrossMakers) {
     EXPECT_EQ(r.exit, kExitPjLinkParameter) << r.out;
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[0]["input"], 5);
+    EXPECT_EQ(lines[0]["input"], "5");
     EXPECT_EQ(lines[0]["input_name"], "HDMI");
     EXPECT_EQ(lines[1]["input"], "31");
     EXPECT_EQ(lines[2]["input"], "31");
@@ -1284,6 +1360,35 @@ TEST_F(PjctlPjLink, BadAnswersEndTheCommandWithinTheLimit) {
     }
 }
 
+// --problems leaves out what is fine, of either protocol, and keeps the
+// exit status of the whole run.
+TEST_F(PjctlPjLink, ProblemsListOnlyWhatIsNotFine) {
+    Simulator& second = addSimulator();
+    const std::string fine = pjlink(2, "", &second);
+    const std::string silent = "--host 127.0.0.1:" + std::to_string(deadPort());
+    for (const std::string command : {"status", "health"}) {
+        SCOPED_TRACE(command);
+        const std::string targets = host() + " " + fine + " " + silent + " --json ";
+        const Outcome all = pjctl(targets + command);
+        EXPECT_EQ(jsonLines(all.out).size(), 3u) << all.out;
+        const Outcome r = pjctl(targets + command + " --problems");
+        EXPECT_NE(r.exit, kExitOk);
+        EXPECT_EQ(r.exit, all.exit) << r.err;
+        const auto lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        EXPECT_EQ(lines[0]["ok"], false);
+        EXPECT_EQ(lines[0]["target"], silent.substr(std::string("--host ").size()));
+    }
+    // A fault is a problem; so is one projector alone.
+    ProjectorState s = sim_.state();
+    s.errorStatus[0] = 0x08;  // a fan: a fault
+    sim_.setState(s);
+    const Outcome r = onSimulator("health --problems");
+    EXPECT_NE(r.out.find("127.0.0.1:" + std::to_string(port_)), std::string::npos) << r.out;
+    EXPECT_EQ(pjctl(fine + " health --problems").out, "target  result\n");
+    EXPECT_EQ(pjctl(fine + " info --problems").exit, kExitUsage);
+}
+
 // One command on both kinds at once, one line each, marked by protocol.
 TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     Simulator& second = addSimulator();
@@ -1293,7 +1398,13 @@ TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0]["target"], "127.0.0.1:" + std::to_string(port_));
-    EXPECT_FALSE(lines[0].contains("protocol"));
+    // Both name their projector alike: no stored name for an address.
+    for (const auto& line : lines)
+        for (const char* key : {"target", "name", "address", "protocol"})
+            EXPECT_TRUE(line.contains(key)) << key << line;
+    EXPECT_EQ(lines[0]["protocol"], "quorvex");
+    EXPECT_EQ(lines[0]["address"], "127.0.0.1:" + std::to_string(port_));
+    EXPECT_EQ(lines[0]["name"], nullptr);
     EXPECT_EQ(lines[1]["target"], b.substr(std::string("--pjlink ").size()).insert(0, "pjlink:"));
     EXPECT_EQ(lines[1]["protocol"], "pjlink");
     EXPECT_FALSE(sim_.state().power);
@@ -1451,8 +1562,17 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     EXPECT_EQ(list[2]["name"], nullptr);
     EXPECT_NE(list[2].value("problem", "").find("password"), std::string::npos) << r.out;
 
+    // The password digest goes only to an address the admin named or
+    // stored, never to whatever answered the search.
     const std::string withPassword = " --password-file " + passwordFile("room-pw").string();
     r = pjctl("search --json" + withPassword);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], nullptr) << r.out;
+
+    const std::string named = " --subnet " + address + "/32";
+    r = pjctl("search --json" + named + withPassword);
     EXPECT_EQ(r.exit, kExitOk) << r.err;
     list = Json::parse(r.out)["projectors"];
     ASSERT_EQ(list.size(), 3u) << r.out;
@@ -1462,10 +1582,31 @@ TEST_F(PjctlPjLink, SearchListsPjLinkProjectorsByProtocol) {
     EXPECT_EQ(list[2]["class"], 2);
     EXPECT_EQ(list[2]["power"], "on");
     EXPECT_EQ(list[2]["selectable"], false);
-    const Outcome text = pjctl("search" + withPassword);
+    const Outcome text = pjctl("search" + named + withPassword);
     EXPECT_NE(text.out.find("PJSIM  " + address + ":4352  on       PJLink class 2"),
               std::string::npos)
         << text.out;
+
+    // A crypto library without MD5 (FIPS) is said to be the cause.
+    const fs::path fips = root_ / "fips.cnf";
+    std::ofstream(fips) << "openssl_conf = init\n[init]\nalg_section = algorithms\n"
+                           "[algorithms]\ndefault_properties = fips=yes\n";
+    ::setenv("OPENSSL_CONF", fips.c_str(), 1);
+    r = pjctl("search --json" + named + withPassword);
+    ::unsetenv("OPENSSL_CONF");
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_NE(list[2].value("problem", "").find("MD5"), std::string::npos) << r.out;
+
+    // A stored PJLink setting's own password is sent to its address.
+    ASSERT_EQ(run("pjdevices", "add --pjlink " + address + " --name PJSIM --password-file " +
+                                   passwordFile("room-pw").string())
+                  .exit,
+              0);
+    r = pjctl("search --json");
+    list = Json::parse(r.out)["projectors"];
+    ASSERT_EQ(list.size(), 3u) << r.out;
+    EXPECT_EQ(list[2]["name"], "PJSIM") << r.out;
 }
 
 }  // namespace

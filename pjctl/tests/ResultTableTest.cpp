@@ -32,8 +32,28 @@ TEST(ResultTable, ListsAndAResultThatIsNotGoodNews) {
     };
     EXPECT_EQ(resultTable(results),
               "target  result    inputs\n"
-              "a       ok        1 HDMI, 2\n"
+              "a       ok        1:HDMI,2\n"
               "b       exit 206  -\n");
+}
+
+// A PJLink projector first (protocol before power, no osd mute) or ours
+// first: the same columns in the same order, and no value with a blank.
+TEST(ResultTable, OneColumnOrderWhicheverProjectorComesFirst) {
+    const Json ours = Json::parse(
+        R"({"target":"a","command":"status","ok":true,"protocol":"quorvex","power":"on",)"
+        R"("input":"1","mute":{"picture":false,"sound":false,"osd":false}})");
+    const Json pjlink =
+        Json::parse(R"({"target":"b","command":"status","ok":true,"protocol":"pjlink",)"
+                    R"("power":"warming up","input":"31","input_name":"HDMI 1",)"
+                    R"("mute":{"picture":false,"sound":false}})");
+    const std::string header =
+        "target  result  protocol  power       input  input_name  mute picture  mute sound  "
+        "mute osd\n";
+    const std::string oursFirst = resultTable({ours, pjlink});
+    const std::string pjlinkFirst = resultTable({pjlink, ours});
+    EXPECT_EQ(oursFirst.substr(0, oursFirst.find('\n') + 1), header);
+    EXPECT_EQ(pjlinkFirst.substr(0, pjlinkFirst.find('\n') + 1), header);
+    EXPECT_NE(pjlinkFirst.find("warming-up  31     HDMI-1"), std::string::npos) << pjlinkFirst;
 }
 
 TEST(ResultTable, WideCharactersTakeTwoColumns) {

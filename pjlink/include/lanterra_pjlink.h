@@ -55,6 +55,7 @@ enum {
     /* Authentication. */
     PJLINK_ERR_PASSWORD_NEEDED = -30, /* the projector asks for a password; none was given */
     PJLINK_ERR_WRONG_PASSWORD = -31,  /* ERRA: the projector refused the password */
+    PJLINK_ERR_NO_MD5 = -32,          /* the crypto library offers no MD5 (FIPS), so no digest */
 
     /* The projector's own error answers. */
     PJLINK_ERR_UNDEFINED_COMMAND = -41, /* ERR1: the projector does not know the command */
