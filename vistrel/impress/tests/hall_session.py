@@ -51,6 +51,8 @@ def two_monitor_xvfb(panel, projector):
 # --- Wayland -----------------------------------------------------------------
 
 TEST_USER = "lanterra-hall"
+# How long the desktop's own keyboard stays: longer than any test.
+RESIDENT_KEYBOARD_MS = 24 * 3600 * 1000
 
 
 def wayland_missing():
@@ -137,9 +139,30 @@ class Sway:
             self.env["WAYLAND_DISPLAY"], self.env["SWAYSOCK"] = socket
             self.outputs = []
             self._set_outputs(outputs)
+            self._add_keyboard()
         except BaseException:
             self.stop()
             raise
+
+    def _add_keyboard(self):
+        """A keyboard in the seat from the start, as a laptop has one. Without
+        it the seat has none until the first typed key brings a virtual one:
+        the office binds its keyboard only then, and gets that first press
+        among the keys already down when its window gets the keyboard, which
+        no toolkit takes as a press (the first key of every sequence was
+        lost)."""
+        self.keyboard = subprocess.Popen(
+            ["wtype", "-s", str(RESIDENT_KEYBOARD_MS)], env=self.env,
+            preexec_fn=as_user(self.uid, self.gid), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+
+        def present():
+            if self.keyboard.poll() is not None:
+                raise RuntimeError("the virtual keyboard ended with %s" % self.keyboard.returncode)
+            import json
+            inputs = json.loads(self.swaymsg("-t", "get_inputs", "-r").stdout or "[]")
+            return any(i.get("type") == "keyboard" for i in inputs)
+        h.wait_for(present, timeout=20, what="the seat's keyboard")
 
     def _sockets(self):
         if self.process.poll() is not None:
@@ -186,8 +209,8 @@ class Sway:
     def type_sequence(self, keys, gap_ms):
         """The keys pressed one after the other, gap_ms apart, by one virtual
         keyboard that stays for the whole sequence (a presenter's clicker is
-        one device: a new virtual keyboard for each key brings a new keymap,
-        and GTK lost most keys that came with one). The running wtype."""
+        one device; the seat's own keyboard keeps the office's keyboard bound
+        before the first key comes). The running wtype."""
         args = ["wtype"]
         for i, key in enumerate(keys):
             args += (["-s", str(gap_ms)] if i else []) + ["-k", key]
@@ -221,6 +244,10 @@ class Sway:
         return self.run(args, capture_output=True, timeout=30).returncode == 0
 
     def stop(self):
+        keyboard = getattr(self, "keyboard", None)
+        if keyboard is not None and keyboard.poll() is None:
+            keyboard.terminate()
+            keyboard.wait()
         if self.process.poll() is None:
             self.process.terminate()
             try:

@@ -155,7 +155,8 @@ class WaylandTalk(ShowFixture):
         self.assertEqual(sizes, {fit}, "every slide fitted to the projector's output")
         with self.subTest("keys"):
             self.assertEqual(lost, [], "keys that did not move the show (key, slide, slide shown)")
-            self.assertEqual(self.shown_slides()[-1], 4)
+            # The slide it shows: it also holds the next one, sent ahead.
+            self.assertEqual(self.last_shown_slide(), 4, "the projector shows the show's slide")
 
 
 class WaylandOneOutputTest(WaylandTalk):
