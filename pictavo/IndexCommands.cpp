@@ -209,6 +209,10 @@ std::vector<IndexEntry> indexesOf(char drive) {
 
 }  // namespace
 
+bool IsIndexNameCharacter(char c) {
+    return c != '.' && isNameCharacter(c);
+}
+
 IndexNameCheck CheckIndexName(char drive, const std::string& name) {
     IndexNameCheck check;
     if (name.empty()) return {{}, GetText(msg::kEnterIndexName)};

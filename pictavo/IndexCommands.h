@@ -26,6 +26,8 @@ struct IndexNameCheck {
     std::string error;
 };
 IndexNameCheck CheckIndexName(char drive, const std::string& name);
+// A character an index name may hold besides its one ".".
+bool IsIndexNameCharacter(char c);
 
 // For the other commands that write an index (convert). Each returns a guard
 // that undoes its change when released.

@@ -1,9 +1,11 @@
 #include "pictavo/frmIndexDialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "office/OfficeFactory.h"
 #include "pictavo/AppState.h"
 #include "pictavo/HelpFile.h"
 #include "pictavo/ImageSaver.h"
@@ -51,7 +53,43 @@ std::string DriveLetterOf(std::string_view choice) {
     return std::string(choice);
 }
 
+// The deck to be converted: the presentation dialog's, or in the export mode
+// the one open in the presentation program (asked only while it runs).
+std::string PresentationToConvert() {
+    if (!app().exportMode) return pptDialog().path();
+    const int16_t index = DetectPresentationProgram();
+    if (index < 0) return {};
+    const PresentationProgram& program = PresentationPrograms()[index];
+    if (!lanterra::office::isMainWindowOpen(program.progId, program.windowClass)) return {};
+    auto application = lanterra::office::getApplication(program.progId);
+    if (!application.ok() || !application.value) return {};
+    auto presentation = application.value->activePresentation();
+    if (!presentation.ok() || !presentation.value) return {};
+    auto name = presentation.value->name();
+    return name.ok() ? name.value : std::string();
+}
+
+bool IsDriveForm(std::string_view text) {
+    return text.size() == 2 && text[1] == ':' && fsys::driveLetterOf(text) != 0;
+}
+
 }  // namespace
+
+std::string IndexStemForDeck(std::string_view presentation) {
+    const size_t slash = presentation.find_last_of("\\/");
+    std::string_view file =
+        slash == std::string_view::npos ? presentation : presentation.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
+    std::string stem;
+    for (char c : file)
+        if (IsIndexNameCharacter(c)) stem += c;
+    const size_t first = stem.find_first_not_of('_');
+    stem = first == std::string::npos ? std::string() : stem.substr(first, kIndexStemMax);
+    // A device name ("con") is no file name.
+    if (stem.empty() || !CheckIndexName('C', stem).error.empty()) return {};
+    return stem;
+}
 
 frmIndexDialog& indexDialog() {
     static frmIndexDialog dialog;
@@ -85,6 +123,9 @@ std::string frmIndexDialog::HelpCaption() const {
 std::string frmIndexDialog::ReviewCaption() const {
     return GetText(msg::kConfirmSlideView);
 }
+std::string frmIndexDialog::BrowseCaption() const {
+    return GetText(msg::kBrowse);
+}
 
 std::string StartDrive(const std::vector<std::string>& drives, std::string_view lastUsed) {
     const std::string last = Upper(lastUsed.substr(0, 2));
@@ -99,8 +140,10 @@ std::string StartDrive(const std::vector<std::string>& drives, std::string_view 
 
 void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
     caption_ = caption;
+    deckStem_ = IndexStemForDeck(deckSource_ ? deckSource_() : PresentationToConvert());
+    const std::string lent = restoreChosenFolder(settings().indexDrive);
     readDrives();
-    drive_ = StartDrive(drives_, settings().indexDrive);
+    drive_ = StartDrive(drives_, lent.empty() ? settings().indexDrive : lent);
     readFiles();
     name_ = DefaultName();
     review_ = settings().autoMode == 1;
@@ -117,6 +160,22 @@ void frmIndexDialog::Show(std::string_view caption, WindowPosition at) {
 
 void frmIndexDialog::readDrives() {
     drives_ = fsys::fileSystem().drives();
+}
+
+// A folder chosen in an earlier run is lent its letter again. Only a chosen
+// folder: a drive's root is that drive, and the program folder is where the
+// setting starts before any index was written.
+std::string frmIndexDialog::restoreChosenFolder(const std::string& stored) {
+    if (stored.size() <= 3 || fsys::namesDriveRoot(stored) ||
+        fsys::equalsNoCase(stored, ProgramFolder()) || !fsys::fileSystem().folderExists(stored))
+        return {};
+    return card_.lend(stored);
+}
+
+// The drive in IndexDrive, or the folder a lent letter stands for.
+void frmIndexDialog::storeDrive() {
+    settings().indexDrive =
+        (!card_.letter().empty() && drive_ == card_.letter() ? card_.folder() : drive_) + "\\";
 }
 
 void frmIndexDialog::readFiles() {
@@ -139,12 +198,71 @@ void frmIndexDialog::SelectDrive(std::string_view drive) {
     }
     const std::string proposal = DefaultName();
     drive_ = wanted;
-    settings().indexDrive = drive_ + "\\";
+    storeDrive();
     readFiles();
     // A name the dialog proposed is proposed again for the new drive; a name
     // the user typed stays.
     if (name_.empty() || name_ == proposal) name_ = DefaultName();
     refresh();
+}
+
+std::string frmIndexDialog::DriveTitle(const std::string& drive) const {
+    const auto host = fsys::fileSystem().toHost(drive + "\\");
+    if (!host) return drive;
+    std::string folder = host->string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return drive + "  " + folder;
+}
+
+void frmIndexDialog::ChooseFolder(std::string_view folder) {
+    if (busy_ || !loaded_ || folder.empty()) return;
+    if (IsDriveForm(folder)) return SelectDrive(folder);
+    std::string windows = DriveFormPath(DriveLetterOf(folder));
+    // A folder inside the one lent a letter: the letter goes to it instead.
+    if (!card_.letter().empty() && fsys::driveLetterOf(windows) == card_.letter()[0])
+        windows = card_.folder() + windows.substr(2);
+    while (windows.size() > 3 && windows.back() == '\\') windows.pop_back();
+    if (fsys::namesDriveRoot(windows)) return SelectDrive(windows.substr(0, 2));
+    if (!fsys::fileSystem().folderExists(windows + "\\")) {
+        refuse(GetText(msg::kDriveNotReady));
+        return;
+    }
+    const std::string letter = card_.lend(windows);
+    if (letter.empty()) {
+        refuse(GetText(msg::kDriveNotReady));
+        return;
+    }
+    SelectDrive(letter);
+}
+
+void frmIndexDialog::Browse() {
+    if (busy_ || !loaded_) return;
+    // The folder of the drive shown; for the system's own drive the user's
+    // home, where a card is sooner found than at "/".
+    std::string start;
+    if (drive_ != kSystemDrive) {
+        if (const auto host = fsys::fileSystem().toHost(drive_ + "\\")) start = host->string();
+    }
+    const auto chosen = view_ ? view_->chooseFolder(DriveLabel(), start)
+                              : scriptedChooseFolder(DriveLabel(), start);
+    if (chosen && !chosen->empty()) ChooseFolder(*chosen);
+}
+
+std::optional<std::string> frmIndexDialog::scriptedChooseFolder(const std::string& title,
+                                                                const std::string& startFolder) {
+    auto& port = ui::ui();
+    bool defaulted = false;
+    const std::string answer = port.takeAnswer("Cancel", &defaulted);
+    ui::Event event;
+    event.kind = "folderdialog";
+    event.caption = title;
+    event.answer = answer;
+    event.buttons = {"OK", "Cancel"};
+    event.defaulted = defaulted;
+    event.extra = {{"folder", startFolder}};
+    port.record(event);
+    if (answer.starts_with("Folder:")) return answer.substr(7);
+    return std::nullopt;
 }
 
 void frmIndexDialog::SelectFile(std::string_view name) {
@@ -171,9 +289,18 @@ std::string frmIndexDialog::IndexFilePath() const {
 
 std::string frmIndexDialog::DefaultName() const {
     auto& fs = fsys::fileSystem();
+    const std::string base = deckStem_.empty() ? std::string("noname") : deckStem_;
     for (int number = 0; number < 10000; ++number) {
-        const std::string candidate =
-            "noname" + (number == 0 ? std::string() : std::to_string(number)) + ".idx";
+        std::string stem = base;
+        if (number > 0) {
+            // "deck1"; where the number does not fit, the short form of long
+            // names, "Lectur~1", so the name stays one the checks accept.
+            const std::string digits = std::to_string(number);
+            stem = base.size() + digits.size() <= kIndexStemMax
+                       ? base + digits
+                       : base.substr(0, kIndexStemMax - 1 - digits.size()) + "~" + digits;
+        }
+        const std::string candidate = stem + ".idx";
         const bool listed = std::any_of(files_.begin(), files_.end(), [&](const std::string& file) {
             return fsys::equalsNoCase(file, candidate);
         });
@@ -253,7 +380,7 @@ void frmIndexDialog::Start() {
         items.sources = sources;
         CreateIndex(path);
         // The drive an index went to is the one used last.
-        settings().indexDrive = drive_ + "\\";
+        storeDrive();
         reappear();
     }
     busy_ = false;
@@ -269,7 +396,7 @@ void frmIndexDialog::Delete() {
     if (ask(question, ui::Icon::Exclamation, ui::Buttons::OkCancel) != ui::IdOk) return;
     busy_ = true;
     DeleteIndex(path);
-    settings().indexDrive = drive_ + "\\";
+    storeDrive();
     readFiles();
     name_.clear();
     refresh();
@@ -367,6 +494,10 @@ void frmIndexDialog::scriptedStep() {
     };
     if (answer.starts_with("Drive:")) {
         SelectDrive(answer.substr(6));
+    } else if (answer.starts_with("Folder:")) {
+        ChooseFolder(answer.substr(7));
+    } else if (is("Browse", msg::kBrowse)) {
+        Browse();
     } else if (answer.starts_with("File:")) {
         SelectFile(answer.substr(5));
     } else if (answer.starts_with("Name:")) {

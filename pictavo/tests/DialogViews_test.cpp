@@ -96,11 +96,16 @@ TEST_F(DialogViewsTest, EveryWindowShowsItsCaptionsInBothLanguages) {
         EXPECT_EQ(child<QLabel>(index, "Label2")->text(), q(GetText(msg::kTypeIndexNameAndPlace)));
         EXPECT_EQ(child<QLabel>(index, "Label1")->text(), q(GetText(msg::kCardDrive)));
         EXPECT_EQ(child<QLabel>(index, "Label3")->text(), q(GetText(msg::kIndexNameLabel)));
-        EXPECT_EQ(child<QComboBox>(index, "drvList")->currentText(), "E:");
+        // Each drive with the folder it stands for.
+        auto* drives = child<QComboBox>(index, "drvList");
+        EXPECT_EQ(drives->currentData().toString(), "E:");
+        EXPECT_TRUE(drives->currentText().startsWith("E:  /"))
+            << drives->currentText().toStdString();
+        EXPECT_EQ(child<QPushButton>(index, "Command6")->text(), q(GetText(msg::kBrowse)));
         auto* files = child<QListWidget>(index, "filList");
         ASSERT_EQ(files->count(), 1);
         EXPECT_EQ(files->item(0)->text(), "talk.idx");
-        EXPECT_EQ(child<QLineEdit>(index, "Text1")->text(), "noname.idx");
+        EXPECT_EQ(child<QLineEdit>(index, "Text1")->text(), "deck.idx");  // the deck's name
         EXPECT_EQ(child<QCheckBox>(index, "Check1")->text(), q(GetText(msg::kConfirmSlideView)));
         EXPECT_EQ(child<QPushButton>(index, "Command1_0")->text(), q(GetText(msg::kExport)));
         EXPECT_EQ(child<QPushButton>(index, "Command1_1")->text(), q(GetText(msg::kDeleteButton)));
@@ -260,9 +265,10 @@ TEST_F(DialogViewsTest, EnterF1EscapeAndTheCloseBox) {
     EXPECT_EQ(boxTexts.back(), "Are you sure you want to exit?");
 
     // The drive list and a click in the file list.
-    child<QComboBox>(index, "drvList")->setCurrentText("F:");
+    auto* drives = child<QComboBox>(index, "drvList");
+    drives->setCurrentIndex(drives->findData("F:"));
     EXPECT_EQ(indexDialog().drive(), "F:");
-    child<QComboBox>(index, "drvList")->setCurrentText("E:");
+    drives->setCurrentIndex(drives->findData("E:"));
     auto* files = child<QListWidget>(index, "filList");
     ASSERT_EQ(files->count(), 1);
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},

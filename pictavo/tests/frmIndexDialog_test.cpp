@@ -24,6 +24,7 @@ class IndexDialogTest : public IndexSandbox {
         settings().indexDrive = "E:\\";
         dialog_ = frmIndexDialog{};
         dialog_.setOnUnload([this] { ++unloads_; });
+        dialog_.setDeckSource([this] { return deck_; });
         dialog_.setConverter([this](const ConvertParams& call) {
             calls_.push_back(call);
             return convert(call);
@@ -53,6 +54,7 @@ class IndexDialogTest : public IndexSandbox {
     void show() { dialog_.Show("Pictavo 3.0"); }
 
     frmIndexDialog dialog_;
+    std::string deck_;  // the presentation being converted
     std::vector<ConvertParams> calls_;
     int slides_ = 2;
     int unloads_ = 0;
@@ -75,6 +77,145 @@ TEST(StartDriveTest, ACardComesBeforeTheSystemDrive) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(StartDrive(c.drives, c.lastUsed), c.expected) << c.lastUsed;
+}
+
+TEST(IndexStemForDeckTest, TheDecksNameCutToAnIndexName) {
+    const struct {
+        const char* presentation;
+        const char* stem;
+    } cases[] = {
+        {"E:\\talks\\deck.pptx", "deck"},
+        {"/home/me/Talks/Lecture 3.odp", "Lecture3"},
+        {"C:\\x\\Introduction to optics.pptx", "Introduc"},
+        {"deck.v2.final.pptx", "deckv2fi"},  // one "." only: the extension's
+        {"E:\\__draft.ppt", "draft"},        // no leading "_"
+        {"E:\\a_b.ppt", "a_b"},
+        {"E:\\\xe8\xac\x9b\xe7\xbe\xa9.pptx", ""},  // nothing an index name may hold
+        {"E:\\con.odp", ""},                        // a device's name
+        {"E:\\com1.odp", ""},
+        {"noext", "noext"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IndexStemForDeck(c.presentation), c.stem) << c.presentation;
+}
+
+TEST_F(IndexDialogTest, TheDeckNamesTheProposal) {
+    put(card() / "deck.idx", "x");
+    put(card() / "Lecture3.idx", "x");
+    const struct {
+        const char* deck;
+        const char* proposal;
+    } cases[] = {
+        {"E:\\talks\\slides.pptx", "slides.idx"},
+        {"E:\\talks\\deck.pptx", "deck1.idx"},       // taken: the next free
+        {"/home/me/Lecture 3.odp", "Lectur~1.idx"},  // no room for the number
+        {"E:\\con.pptx", "noname.idx"},
+        {"", "noname.idx"},
+    };
+    for (const auto& c : cases) {
+        deck_ = c.deck;
+        show();
+        EXPECT_EQ(dialog_.name(), c.proposal) << c.deck;
+        dialog_.SelectDrive("F:");  // a proposal follows the drive
+        EXPECT_EQ(dialog_.name(), IndexStemForDeck(c.deck).empty()
+                                      ? std::string("noname.idx")
+                                      : IndexStemForDeck(c.deck) + ".idx")
+            << c.deck;
+        settings().indexDrive = "E:\\";
+    }
+}
+
+// Without a source of its own the dialog takes the presentation dialog's deck.
+TEST_F(IndexDialogTest, TheDeckOfThePresentationDialogNamesTheIndex) {
+    dialog_.setDeckSource(nullptr);
+    pptDialog() = frmPptDialog{};
+    pptDialog().SetPath("E:\\talks\\optics.pptx");
+    show();
+    EXPECT_EQ(dialog_.name(), "optics.idx");
+}
+
+// A card mounted where no drive is looked for: the folder gets a letter of
+// its own, takes the index like a drive's root, and is the drive next time.
+TEST_F(IndexDialogTest, AnyFolderCanBeTheCard) {
+    const std::filesystem::path mounted = root_ / "mnt" / "CARD";
+    put(mounted / "old.idx", "x");
+    const std::string mountedWindows = windows(mounted);
+    deck_ = "E:\\talks\\optics.pptx";
+    show();
+    ASSERT_EQ(dialog_.drive(), "E:");
+
+    answers("Folder:" + mounted.string() + "\n");
+    dialog_.Browse();
+    EXPECT_EQ(dialog_.drive(), "Z:");
+    EXPECT_EQ(dialog_.drives().back(), "Z:");
+    EXPECT_EQ(dialog_.DriveTitle("Z:"), "Z:  " + mounted.string());
+    EXPECT_EQ(dialog_.files(), (std::vector<std::string>{"old.idx"}));
+    EXPECT_EQ(dialog_.name(), "optics.idx");
+    EXPECT_EQ(settings().indexDrive, mountedWindows + "\\");
+
+    answers("OK\n");
+    dialog_.Start();
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(mounted / "optics.idx"));
+    EXPECT_EQ(filesUnder(mounted / "optics").size(), 2u)
+        << ::testing::PrintToString(filesUnder(mounted));
+    EXPECT_EQ(boxes().back().first, "z:\\optics.idx : Index has been created.");
+
+    // The next run (a new process: the port without the lent letter) starts on
+    // that folder again, under its letter.
+    lanterra::fs::setFileSystem(nullptr);
+    frmIndexDialog next;
+    next.setDeckSource([] { return std::string("E:\\optics.pptx"); });
+    next.Show("Pictavo 3.0");
+    EXPECT_EQ(next.drive(), "Z:");
+    EXPECT_EQ(next.files(), (std::vector<std::string>{"old.idx", "optics.idx"}));
+    EXPECT_EQ(next.name(), "optics1.idx");
+}
+
+TEST_F(IndexDialogTest, AChosenFolderThatIsADriveOrNothing) {
+    const std::filesystem::path mounted = root_ / "mnt" / "CARD";
+    std::filesystem::create_directories(mounted / "sub");
+    const std::string mountedWindows = windows(mounted);
+    show();
+    const struct {
+        std::string folder;
+        const char* drive;
+        const char* message;  // empty: none
+    } cases[] = {
+        {otherDrive().string() + "/", "F:", ""},  // a drive's root is that drive
+        {mounted.string(), "Z:", ""},
+        {(mounted / "sub").string(), "Z:", ""},  // inside the lent one: the letter moves
+        {(root_ / "nowhere").string(), "Z:", "The drive is not ready."},
+        {"E:", "E:", ""},
+        {mountedWindows, "Z:", ""},  // drive form too
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(root_ / "ui.log");
+        dialog_.ChooseFolder(c.folder);
+        EXPECT_EQ(dialog_.drive(), c.drive) << c.folder;
+        const auto shown = boxes();
+        if (*c.message == 0) {
+            EXPECT_TRUE(shown.empty()) << c.folder;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.folder;
+            EXPECT_EQ(shown[0].first, c.message);
+        }
+    }
+    EXPECT_EQ(settings().indexDrive, mountedWindows + "\\");
+    // Cancelling the folder window changes nothing.
+    answers("Cancel\n");
+    dialog_.Browse();
+    EXPECT_EQ(dialog_.drive(), "Z:");
+    EXPECT_EQ(events("folderdialog").size(), 1u);
+}
+
+// The program folder is where IndexDrive starts: no folder of its own.
+TEST_F(IndexDialogTest, TheProgramFolderIsNoChosenCard) {
+    settings().indexDrive = app().programFolder;
+    show();
+    EXPECT_EQ(dialog_.drive(), "E:");
+    EXPECT_EQ(dialog_.drives(), (std::vector<std::string>{"C:", "E:", "F:"}));
 }
 
 TEST_F(IndexDialogTest, LoadRestoresDriveListsIndexFilesAndProposesAName) {

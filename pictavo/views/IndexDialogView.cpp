@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,6 +42,9 @@ class IndexWindow final : public QDialog {
         label1_->setObjectName("Label1");
         drvList_ = new QComboBox;
         drvList_->setObjectName("drvList");
+        drvList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // A card mounted anywhere: a folder as the drive.
+        browse_ = button("Command6");
         filList_ = new QListWidget;
         filList_->setObjectName("filList");
         filList_->setMinimumHeight(120);
@@ -52,6 +57,7 @@ class IndexWindow final : public QDialog {
         views::ApplyNativeFont(text1_);
         grid->addWidget(label1_, 0, 0);
         grid->addWidget(drvList_, 0, 1);
+        grid->addWidget(browse_, 0, 2);
         grid->addWidget(filList_, 1, 1);
         grid->addWidget(label3_, 2, 0);
         grid->addWidget(text1_, 2, 1);
@@ -75,8 +81,10 @@ class IndexWindow final : public QDialog {
         buttons->addWidget(cancel_);
         layout->addLayout(buttons);
 
-        connect(drvList_, &QComboBox::currentTextChanged,
-                [this](const QString& drive) { dialog_.SelectDrive(drive.toStdString()); });
+        connect(drvList_, &QComboBox::currentIndexChanged, [this](int index) {
+            if (index >= 0) dialog_.SelectDrive(drvList_->itemData(index).toString().toStdString());
+        });
+        connect(browse_, &QPushButton::clicked, [this] { dialog_.Browse(); });
         connect(filList_, &QListWidget::itemClicked,
                 [this](QListWidgetItem* item) { dialog_.SelectFile(item->text().toStdString()); });
         connect(text1_, &QLineEdit::textEdited,
@@ -101,6 +109,7 @@ class IndexWindow final : public QDialog {
         delete_->setText(q(dialog_.DeleteCaption()));
         options_->setText(q(dialog_.OptionsCaption()));
         help_->setText(q(dialog_.HelpCaption()));
+        browse_->setText(q(dialog_.BrowseCaption()));
         cancel_->setText(q(dialog_.CancelCaption()));
         refresh();
     }
@@ -108,15 +117,17 @@ class IndexWindow final : public QDialog {
     void refresh() {
         {
             const QSignalBlocker block(drvList_);
-            QStringList drives;
-            for (const auto& drive : dialog_.drives()) drives << q(drive);
+            // Each drive with the folder it stands for; the letter is the item's data.
+            QStringList titles;
+            for (const auto& drive : dialog_.drives()) titles << q(dialog_.DriveTitle(drive));
             QStringList shown;
             for (int i = 0; i < drvList_->count(); ++i) shown << drvList_->itemText(i);
-            if (shown != drives) {
+            if (shown != titles) {
                 drvList_->clear();
-                drvList_->addItems(drives);
+                for (size_t i = 0; i < dialog_.drives().size(); ++i)
+                    drvList_->addItem(titles[static_cast<int>(i)], q(dialog_.drives()[i]));
             }
-            drvList_->setCurrentText(q(dialog_.drive()));
+            drvList_->setCurrentIndex(drvList_->findData(q(dialog_.drive())));
         }
         QStringList files;
         for (const auto& file : dialog_.files()) files << q(file);
@@ -128,6 +139,13 @@ class IndexWindow final : public QDialog {
         }
         if (text1_->text() != q(dialog_.name())) text1_->setText(q(dialog_.name()));
         check1_->setChecked(dialog_.review());
+    }
+
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, q(title), start.empty() ? QDir::homePath() : q(start));
+        if (folder.isEmpty()) return std::nullopt;
+        return folder.toStdString();
     }
 
     void closeForGood() {
@@ -171,6 +189,7 @@ class IndexWindow final : public QDialog {
     QListWidget* filList_;
     QLineEdit* text1_;
     QCheckBox* check1_;
+    QPushButton* browse_;
     QPushButton* export_;
     QPushButton* delete_;
     QPushButton* options_;
@@ -200,6 +219,10 @@ class IndexView final : public frmIndexDialog::View {
     }
     WindowPosition position() const override {
         return window_ ? views::PositionOf(window_.get()) : WindowPosition{};
+    }
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& startFolder) override {
+        return window_ ? window_->chooseFolder(title, startFolder) : std::nullopt;
     }
 
   private:

@@ -368,11 +368,12 @@ class Pjsim:
         self.process = None
         self.log.close()
 
-    def viewer_sends(self):
+    def viewer_sends(self, lines=None):
         """One entry a viewer file header pjsim was sent, in order: True when an
-        end header followed (shown), False when the file was only stored."""
+        end header followed (shown), False when the file was only stored.
+        lines: a part of the log, else all of it."""
         sends = []
-        for line in self._log_text().splitlines():
+        for line in (self._log_text().splitlines() if lines is None else lines):
             if not line.startswith("< "):
                 continue
             frame = [int(b, 16) for b in line[2:].split() if len(b) == 2]
@@ -385,10 +386,25 @@ class Pjsim:
                 sends.append(False)
         return sends
 
-    def saved_images(self):
+    def saved_images(self, settle=5.0):
+        """The files pjsim saved, in the order it got them. pjsim writes them
+        out on a poll of its own (every 200 ms), after it logged them: the
+        files of the sends its current run logged are waited for, up to
+        settle seconds."""
+        deadline = time.monotonic() + settle
+        while self._unsaved() and time.monotonic() < deadline:
+            time.sleep(0.05)
         names = [n for n in os.listdir(self.save_dir) if n[0].isdigit()] \
             if os.path.isdir(self.save_dir) else []
         return sorted(names, key=lambda n: int(n.split("-", 1)[0]))
+
+    def _unsaved(self):
+        """Whether the current run logged more viewer files than it saved."""
+        lines = self._log_text().splitlines()
+        readies = [i for i, line in enumerate(lines) if line.strip() == "ready"]
+        run = lines[readies[-1]:] if readies else lines
+        saved = sum(1 for line in run if line.startswith("saved ") and "/logo." not in line)
+        return len(self.viewer_sends(run)) > saved
 
 
 def uno_struct(name):
