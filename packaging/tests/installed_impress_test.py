@@ -13,7 +13,7 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "addin", "impress", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "vistrel", "impress", "tests"))
 import impress_extension_test as t  # noqa: E402
 import impress_harness as h  # noqa: E402
 
