@@ -40,7 +40,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 # Before anything is set to be cleaned up: an installation found here is the
 # user's, and a refusal leaves it as it is.
 already=$(known_packages)
-[[ -z $already ]] || fail "Lanterra is installed already ($(echo $already)); remove it first"
+[[ -z $already ]] || fail "Lanterra is installed already ($(tr '\n' ' ' <<<"$already")); remove it first"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lanterra-package-test.XXXXXX")
 pjsim_pid=
@@ -140,12 +140,12 @@ wrong=$(
 [[ -z $wrong ]] || fail "files in the wrong package: $wrong"
 # Run paths: relative to $ORIGIN, and the office's folder for the one module
 # lintian's override names.
-for file in $(grep -E "^$libdir/|^/usr/bin/" "$package_files"); do
+grep -E "^$libdir/|^/usr/bin/" "$package_files" | while read -r file; do
   [[ -L $unpacked$file ]] && continue
-  runpath=$(readelf -d "$unpacked$file" 2>/dev/null | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  runpath=$({ readelf -d "$unpacked$file" 2>/dev/null || true; } | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   for entry in ${runpath//:/ }; do
     case $entry in
-      '$ORIGIN'*) ;;
+      \$ORIGIN*) ;;
       /usr/lib/libreoffice/program) [[ $file == */liblanterra_office_uno.so ]] || fail "$file: RUNPATH $entry" ;;
       *) fail "$file: RUNPATH $entry" ;;
     esac
@@ -165,6 +165,7 @@ if installed lanterra; then fail "liblanterra-dev pulled in lanterra"; fi
 example=$work/example
 mkdir -p "$example"
 cp -r "$src/quorvex/examples" "$example/examples"
+# shellcheck disable=SC2016  # expanded by the inner shell
 (cd "$example" && env -i PATH=/usr/bin:/bin sh -c \
   'cc -o power_on examples/power_on.c -Iexamples $(pkg-config --cflags --libs quorvex)') ||
   fail "the pkg-config example does not build against liblanterra-dev"
@@ -179,7 +180,7 @@ apt_install "${deb[lanterra]}"
 office=$(apt-cache depends --recurse --no-suggests --no-conflicts --no-breaks --no-replaces \
   --no-enhances lanterra 2>/dev/null | sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: \(.*\)$/\2/p; s/^ *Recommends: \(.*\)$/\1/p' |
   grep -E '^<?(libreoffice|lanterra-impress)' | sort -u || true)
-[[ -z $office ]] || fail "installing lanterra pulls in: $(echo $office)"
+[[ -z $office ]] || fail "installing lanterra pulls in: $(tr '\n' ' ' <<<"$office")"
 
 # A user of the installed programs: an empty folder, a fresh HOME, no
 # LANTERRA_* variable and no display.
