@@ -2,6 +2,7 @@
 # Takes the postinst and postrm scripts that only call ldconfig out of a
 # package CPack wrote (the package's ldconfig trigger does that work), and
 # writes the package again in its place.
+cmake_policy(SET CMP0007 NEW)
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND dpkg-deb --raw-extract ${DEB} ${WORK} COMMAND_ERROR_IS_FATAL ANY)
 foreach(script postinst postrm)

@@ -81,7 +81,7 @@ all_debs=("${deb[@]}")
 step "lintian"
 # Silent: no error, no warning; what is overridden carries its reason in the
 # package (packaging/lintian/).
-lintian --fail-on error,warning --no-tag-display-limit "${all_debs[@]}"
+lintian --fail-on error,warning --tag-display-limit 0 "${all_debs[@]}"
 
 step "the packaged files"
 unpacked=$work/unpacked
@@ -117,7 +117,7 @@ for library in quorvex noticor netsetra metaplot seekwire linqwire convoria lant
     fail "lib$library.so.$abi is no link to lib$library.so.$version"
   grep -qx "$libdir/lib$library.so.$abi" "$runtime_files" || fail "lib$library.so.$abi not in $runtime_package"
   grep -qx "$libdir/lib$library.so" "$dev_files" || fail "no lib$library.so link in liblanterra-dev"
-  grep -qx "$libdir/lib$library.so" "$runtime_files" && fail "lib$library.so is in $runtime_package"
+  if grep -qx "$libdir/lib$library.so" "$runtime_files"; then fail "lib$library.so is in $runtime_package"; fi
 done
 for library in quorvex noticor netsetra metaplot seekwire lanterra_pjlink; do
   grep -qx "$libdir/pkgconfig/$library.pc" "$dev_files" || fail "no $library.pc in liblanterra-dev"
@@ -131,17 +131,17 @@ done
 stray=$(grep -E '^/usr/lib/[^/]+$|^/usr/lib/'"$triplet"'/liblanterra_(qt|gdi|awt|office_uno)' "$package_files" || true)
 [[ -z $stray ]] || fail "libraries outside their folders: $stray"
 # Each kind of file in its package only.
-wrong=$(
+wrong=$({
   grep -v -E "^$libdir/|^/usr/share/(doc|lintian)/" "$runtime_files"
   grep -v -E "^/usr/include/lanterra/|^$libdir/[^/]+\.so$|^$libdir/pkgconfig/|^/usr/share/doc/" "$dev_files"
   grep -E "^/usr/lib/|^/usr/include/" "$work/files.lanterra"
   grep -E "^/usr/(bin|include)/" "$work/files.lanterra-impress"
-)
+} || true)
 [[ -z $wrong ]] || fail "files in the wrong package: $wrong"
 # Run paths: relative to $ORIGIN, and the office's folder for the one module
 # lintian's override names.
 grep -E "^$libdir/|^/usr/bin/" "$package_files" | while read -r file; do
-  [[ -L $unpacked$file ]] && continue
+  if [[ -L $unpacked$file ]]; then continue; fi
   runpath=$({ readelf -d "$unpacked$file" 2>/dev/null || true; } | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   for entry in ${runpath//:/ }; do
     case $entry in
