@@ -11,7 +11,7 @@ packages=(
   libpoppler-private-dev nlohmann-json3-dev
   libwmf-dev fonts-urw-base35 graphicsmagick
   fp-utils fonts-ipafont-gothic
-  libreoffice-impress libreoffice-writer libreoffice-gtk3 libreoffice-kf5 dbus-daemon libreoffice-dev python3-uno xdotool openbox fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
+  libreoffice-impress libreoffice-writer libreoffice-gtk3 libreoffice-kf5 libreoffice-dev python3-uno xdotool openbox fonts-crosextra-carlito fonts-crosextra-caladea poppler-utils
   libssl-dev
   go-md2man lintian desktop-file-utils librsvg2-bin man-db dpkg-dev fakeroot
   libx11-dev libxrandr-dev x11-xserver-utils
