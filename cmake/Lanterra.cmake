@@ -1,5 +1,31 @@
 # Small helpers so that every folder declares its targets the same way.
 
+# ccache where it is installed, unless the build was given a launcher.
+find_program(LANTERRA_CCACHE ccache)
+if(LANTERRA_CCACHE)
+  foreach(lang C CXX)
+    if(NOT CMAKE_${lang}_COMPILER_LAUNCHER)
+      set(CMAKE_${lang}_COMPILER_LAUNCHER ${LANTERRA_CCACHE})
+    endif()
+  endforeach()
+endif()
+
+# The test programs' own sources are compiled for a quick build, not for
+# quick code: without the optimiser they compile in about 60 % of the time.
+# The code under test, in the libraries and modules they link, is built as
+# shipped (the build type's flags), so what is tested is what is installed.
+set(LANTERRA_TEST_COMPILE_OPTIONS -O0 CACHE STRING
+  "Compile options of the test programs' own sources, after the build type's")
+set(LANTERRA_TEST_PCH_MIN_SOURCES 4)
+# ccache caches files compiled with a precompiled header only when told that
+# the header's macros and time stamps may be taken as they are.
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+
 # lanterra_module(NAME SOURCES... [LIBS ...]): a static library of core code,
 # included by the repository root ("platform/fs/FileSystem.h").
 function(lanterra_module name)
@@ -29,6 +55,16 @@ function(lanterra_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${LANTERRA_TEST_COMPILE_OPTIONS})
+  # GoogleTest's headers, parsed once per test program instead of once per
+  # file: a third of a test file's compile time, for the cost of about one
+  # file more, so only where a program has several files.
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER_EQUAL LANTERRA_TEST_PCH_MIN_SOURCES)
+    target_precompile_headers(${name} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+  endif()
   if(LANTERRA_SANITIZE)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/SanitizerDefaults.cpp)
   endif()

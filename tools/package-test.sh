@@ -1,31 +1,57 @@
 #!/usr/bin/env bash
-# The Debian packages as a user meets them: builds them, checks them (lintian,
-# the desktop entry, no path of this machine's source or build folder inside),
-# installs them with apt, uses the installed programs from an empty folder
-# with a fresh HOME and no LANTERRA_* variable, removes them and checks that
-# no file of theirs is left. Then the self-contained vistrel.oxt, added to a
-# fresh profile from a copy of the build whose lib/ is renamed away.
+# The Debian packages as a maintainer and a user meet them: builds them,
+# checks them without installing (lintian silent, the libraries' SONAMEs and
+# links, which folder and which package each file is in, the desktop entry, no
+# path of this machine's source or build folder inside), then installs them
+# with apt one by one: the development package alone builds the pkg-config
+# example; the programs, without it, run from an empty folder with a fresh
+# HOME and no LANTERRA_* variable and pull in no office suite; then the Impress
+# extension. Removes them and checks that no file of theirs is left. Then the
+# self-contained vistrel.oxt, added to a fresh profile from a copy of the
+# build whose lib/ is renamed away.
 #
 #   tools/package-test.sh [BUILD]      (as root; .ci/run runs it after the tests)
 #
-# While installed, the extension in LibreOffice's shared folder loads into
-# every soffice on the machine: the packages are removed again on every way
-# out of this script, failures included.
+# It refuses to run where a Lanterra package is installed already, and then
+# touches nothing. Otherwise what it installs is purged again on every way out
+# (while installed, the extension in LibreOffice's shared folder loads into
+# every soffice on the machine), failures included.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
 started=$SECONDS
+
+fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
+step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - started)); }
+
+version=$(sed -n 's/^project(Lanterra VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+abi=$(sed -n 's/^set(LANTERRA_ABI_VERSION \([0-9]*\))$/\1/p' "$src/cmake/Install.cmake")
+[[ -n $version && -n $abi ]] || fail "no version or ABI version in the CMake files"
+runtime_package=liblanterra$abi
+packages=(lanterra-impress lanterra liblanterra-dev "$runtime_package")
+# Every package of ours dpkg knows in any state but "not installed", under
+# these names or an earlier version's.
+known_packages() {
+  { dpkg-query -W -f='${Package} ${Status}\n' 'lanterra*' 'liblanterra*' 2>/dev/null || true; } |
+    awk '$NF != "not-installed" { print $1 }'
+}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# Before anything is set to be cleaned up: an installation found here is the
+# user's, and a refusal leaves it as it is.
+already=$(known_packages)
+[[ -z $already ]] || fail "Lanterra is installed already ($(tr '\n' ' ' <<<"$already")); remove it first"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/lanterra-package-test.XXXXXX")
 pjsim_pid=
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-known() { dpkg-query -W "$1" >/dev/null 2>&1; }
 # Purged, so that dpkg forgets the packages as well.
 remove_packages() {
-  if known lanterra-impress || known lanterra; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq lanterra-impress lanterra >/dev/null 2>&1 ||
-      dpkg --purge lanterra-impress lanterra >/dev/null 2>&1 || true
-  fi
+  local left
+  left=$(known_packages)
+  [[ -z $left ]] && return 0
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $left >/dev/null 2>&1 ||
+    dpkg --purge $left >/dev/null 2>&1 || true
 }
 cleanup() {
   [[ -n $pjsim_pid ]] && kill "$pjsim_pid" 2>/dev/null
@@ -34,44 +60,127 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
-step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - started)); }
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
 
 step "building the packages"
-if installed lanterra; then fail "lanterra is installed already; remove it first"; fi
 cmake --build "$build" --target deb
-version=$(sed -n 's/^project(Lanterra VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
-main_deb=$build/lanterra_${version}_${arch}.deb
-impress_deb=$build/lanterra-impress_${version}_${arch}.deb
-for deb in "$main_deb" "$impress_deb"; do
-  [[ -f $deb ]] || fail "$deb was not written"
-  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, installed $(dpkg-deb -f "$deb" Installed-Size) KiB"
-  echo "  Depends: $(dpkg-deb -f "$deb" Depends)"
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=/usr/lib/$triplet
+declare -A deb
+for package in "${packages[@]}"; do
+  deb[$package]=$build/${package}_${version}_${arch}.deb
+  [[ -f ${deb[$package]} ]] || fail "${deb[$package]} was not written"
+  echo "$package: $(stat -c %s "${deb[$package]}") bytes, installed $(dpkg-deb -f "${deb[$package]}" Installed-Size) KiB"
+  echo "  Depends: $(dpkg-deb -f "${deb[$package]}" Depends)"
 done
+all_debs=("${deb[@]}")
 
 step "lintian"
-lintian --fail-on error --no-tag-display-limit "$main_deb" "$impress_deb"
+# Silent: no error, no warning; what is overridden carries its reason in the
+# package (packaging/lintian/).
+lintian --fail-on error,warning --tag-display-limit 0 "${all_debs[@]}"
 
 step "the packaged files"
 unpacked=$work/unpacked
-for deb in "$main_deb" "$impress_deb"; do dpkg-deb -x "$deb" "$unpacked"; done
+files_of() { dpkg-deb --fsys-tarfile "${deb[$1]}" | tar -t | sed 's|^\./|/|' | grep -v '/$'; }
+for package in "${packages[@]}"; do
+  dpkg-deb -x "${deb[$package]}" "$unpacked"
+  files_of "$package" >"$work/files.$package"
+done
+package_files=$work/package-files
+cat "$work"/files.* >"$package_files"
 leaks=$(grep -rlaF -e "$src/" -e "$build/" "$unpacked" || true)
 [[ -z $leaks ]] || fail "files naming the source or build folder: $leaks"
 desktop-file-validate "$unpacked/usr/share/applications/pictavo.desktop"
 for program in pictavo pictavo-cli pjctl pjdevices pjsim lanterra-reg metaplot-render vistrel-host; do
-  [[ -x $unpacked/usr/bin/$program ]] || fail "no program $program"
-  [[ -f $unpacked/usr/share/man/man1/$program.1.gz ]] || fail "no manual page for $program"
+  grep -qx "/usr/bin/$program" "$work/files.lanterra" || fail "no program $program in lanterra"
+  grep -qx "/usr/share/man/man1/$program.1.gz" "$work/files.lanterra" ||
+    fail "no manual page for $program"
 done
-package_files=$work/package-files
-for deb in "$main_deb" "$impress_deb"; do
-  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$'
-done >"$package_files"
 
-step "apt install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  "$main_deb" "$impress_deb" >/dev/null
-[[ -d /usr/lib/libreoffice/share/extensions/vistrel ]] || fail "the shared extension is missing"
+step "SONAMEs, folders and the package split"
+soname() { readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'; }
+runtime_files=$work/files.$runtime_package
+dev_files=$work/files.liblanterra-dev
+# The public libraries: SONAME libX.so.ABI, the file and its SONAME link in
+# the runtime package, the .so link and the pkg-config file only in the
+# development package.
+for library in quorvex noticor netsetra metaplot seekwire linqwire convoria lanterra_pjlink vistrel; do
+  file=$libdir/lib$library.so.$version
+  grep -qx "$file" "$runtime_files" || fail "$file is not in $runtime_package"
+  [[ $(soname "$unpacked$file") == lib$library.so.$abi ]] ||
+    fail "$file has the SONAME '$(soname "$unpacked$file")', not lib$library.so.$abi"
+  [[ $(readlink "$unpacked$libdir/lib$library.so.$abi") == lib$library.so.$version ]] ||
+    fail "lib$library.so.$abi is no link to lib$library.so.$version"
+  grep -qx "$libdir/lib$library.so.$abi" "$runtime_files" || fail "lib$library.so.$abi not in $runtime_package"
+  grep -qx "$libdir/lib$library.so" "$dev_files" || fail "no lib$library.so link in liblanterra-dev"
+  if grep -qx "$libdir/lib$library.so" "$runtime_files"; then fail "lib$library.so is in $runtime_package"; fi
+done
+for library in quorvex noticor netsetra metaplot seekwire lanterra_pjlink; do
+  grep -qx "$libdir/pkgconfig/$library.pc" "$dev_files" || fail "no $library.pc in liblanterra-dev"
+done
+# The private modules, where no program finds them by accident.
+for module in "$runtime_package:liblanterra_qt.so" "$runtime_package:liblanterra_gdi.so" \
+  lanterra-impress:liblanterra_awt.so lanterra-impress:liblanterra_office_uno.so; do
+  grep -qx "$libdir/lanterra/${module#*:}" "$work/files.${module%%:*}" ||
+    fail "${module#*:} is not in ${module%%:*}'s $libdir/lanterra/"
+done
+stray=$(grep -E '^/usr/lib/[^/]+$|^/usr/lib/'"$triplet"'/liblanterra_(qt|gdi|awt|office_uno)' "$package_files" || true)
+[[ -z $stray ]] || fail "libraries outside their folders: $stray"
+# Each kind of file in its package only.
+wrong=$({
+  grep -v -E "^$libdir/|^/usr/share/(doc|lintian)/" "$runtime_files"
+  grep -v -E "^/usr/include/lanterra/|^$libdir/[^/]+\.so$|^$libdir/pkgconfig/|^/usr/share/doc/" "$dev_files"
+  grep -E "^/usr/lib/|^/usr/include/" "$work/files.lanterra"
+  grep -E "^/usr/(bin|include)/" "$work/files.lanterra-impress"
+} || true)
+[[ -z $wrong ]] || fail "files in the wrong package: $wrong"
+# Run paths: relative to $ORIGIN, and the office's folder for the one module
+# lintian's override names.
+grep -E "^$libdir/|^/usr/bin/" "$package_files" | while read -r file; do
+  if [[ -L $unpacked$file ]]; then continue; fi
+  runpath=$({ readelf -d "$unpacked$file" 2>/dev/null || true; } | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  for entry in ${runpath//:/ }; do
+    case $entry in
+      \$ORIGIN*) ;;
+      /usr/lib/libreoffice/program) [[ $file == */liblanterra_office_uno.so ]] || fail "$file: RUNPATH $entry" ;;
+      *) fail "$file: RUNPATH $entry" ;;
+    esac
+  done
+done
+# The libraries' shlibs file: each SONAME to the runtime package.
+shlibs=$(dpkg-deb --ctrl-tarfile "${deb[$runtime_package]}" | tar -xO ./shlibs)
+echo "$shlibs"
+for library in quorvex noticor netsetra metaplot seekwire linqwire convoria lanterra_pjlink vistrel; do
+  grep -qx "lib$library $abi $runtime_package (>= $version)" <<<"$shlibs" ||
+    fail "no shlibs line for lib$library"
+done
+
+step "liblanterra-dev alone builds the pkg-config example"
+apt_install "${deb[$runtime_package]}" "${deb[liblanterra-dev]}"
+if installed lanterra; then fail "liblanterra-dev pulled in lanterra"; fi
+example=$work/example
+mkdir -p "$example"
+cp -r "$src/quorvex/examples" "$example/examples"
+# shellcheck disable=SC2016  # expanded by the inner shell
+(cd "$example" && env -i PATH=/usr/bin:/bin sh -c \
+  'cc -o power_on examples/power_on.c -Iexamples $(pkg-config --cflags --libs quorvex)') ||
+  fail "the pkg-config example does not build against liblanterra-dev"
+# The programs must do without the development package's links.
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq liblanterra-dev >/dev/null
+[[ ! -e $libdir/libquorvex.so ]] || fail "libquorvex.so is left after removing liblanterra-dev"
+
+step "apt install lanterra: no office suite comes with it"
+apt_install "${deb[lanterra]}"
+# What installing lanterra brings along on any machine: its dependencies and
+# recommendations, followed all the way down.
+office=$(apt-cache depends --recurse --no-suggests --no-conflicts --no-breaks --no-replaces \
+  --no-enhances lanterra 2>/dev/null | sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: \(.*\)$/\2/p; s/^ *Recommends: \(.*\)$/\1/p' |
+  grep -E '^<?(libreoffice|lanterra-impress)' | sort -u || true)
+[[ -z $office ]] || fail "installing lanterra pulls in: $(tr '\n' ' ' <<<"$office")"
 
 # A user of the installed programs: an empty folder, a fresh HOME, no
 # LANTERRA_* variable and no display.
@@ -103,9 +212,8 @@ status=$(as_user pjctl --host "127.0.0.1:$port" --json status)
 echo "$status"
 grep -q '"power"' <<<"$status" || fail "no power in pjctl's status"
 
-step "a C program built with pkg-config against the installed library"
-cp -r "$src/quorvex/examples" "$user/cwd/examples"
-as_user sh -c 'cc -o power_on examples/power_on.c -Iexamples $(pkg-config --cflags --libs quorvex)'
+step "the pkg-config example, built against liblanterra-dev, runs without it"
+cp "$example/power_on" "$user/cwd/power_on"
 as_user ./power_on "$port" | tee "$work/power_on.out"
 grep -q '^result 0 power 1' "$work/power_on.out" || fail "the C program did not switch pjsim on"
 kill "$pjsim_pid"
@@ -114,12 +222,20 @@ pjsim_pid=
 step "man pjctl"
 as_user man -P cat pjctl 2>/dev/null | grep -q "control a projector" || fail "man pjctl does not render"
 
+step "apt install lanterra-impress"
+apt_install "${deb[lanterra-impress]}"
+[[ -d /usr/lib/libreoffice/share/extensions/vistrel ]] || fail "the shared extension is missing"
+
 step "Impress with a fresh profile: the shared extension's toolbar and a slide show on pjsim"
 HOME="$user/home" /usr/bin/python3 "$src/packaging/tests/installed_impress_test.py" shared /usr
 
 step "apt remove"
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq lanterra >/dev/null
-if installed lanterra-impress; then fail "lanterra-impress stayed installed without lanterra"; fi
+# Every package of ours depends on the runtime libraries: removing them
+# removes all.
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "$runtime_package" >/dev/null
+for package in "${packages[@]}"; do
+  if installed "$package"; then fail "$package stayed installed without $runtime_package"; fi
+done
 left=$(while read -r file; do
   if [[ -e $file || -L $file ]]; then echo "$file"; fi
 done <"$package_files")
@@ -134,5 +250,5 @@ cp -a "$build/bin" "$build/lib" "$copy/"
 mv "$copy/lib" "$copy/lib.away"
 /usr/bin/python3 "$src/packaging/tests/installed_impress_test.py" package "$build" "$copy/bin/vistrel.oxt"
 
-step "done: packages $(stat -c %s "$main_deb") + $(stat -c %s "$impress_deb") bytes"
+step "done: packages $(for package in "${packages[@]}"; do printf '%s %s bytes; ' "$package" "$(stat -c %s "${deb[$package]}")"; done)"
 echo "package test took $((SECONDS - started)) s"

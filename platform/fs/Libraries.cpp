@@ -53,13 +53,21 @@ std::unique_ptr<LoadedLibrary> loadHostLibrary(std::string_view fileName) {
     const std::string name(fileName);
     std::vector<std::string> candidates;
     // A name with a folder in it is meant as that one file.
-    if (name.find('/') == std::string::npos) {
+    if (name.find('/') != std::string::npos) {
+        candidates.push_back(name);
+    } else {
+        // An installed library of ours is the file named by its SONAME, with
+        // the ABI version ("libnoticor.so.3"); the bare name is only a link
+        // for building against it (the development package) and the build.
+        std::vector<std::string> names;
+        if (name.ends_with(".so")) names.push_back(name + "." LANTERRA_ABI_VERSION);
+        names.push_back(name);
         if (const auto folder = moduleFolder(); !folder.empty()) {
-            candidates.push_back((folder / name).string());
-            candidates.push_back((folder / ".." / "lib" / name).string());
+            for (const auto& place : {folder, folder / ".." / "lib"})
+                for (const auto& file : names) candidates.push_back((place / file).string());
         }
+        candidates.insert(candidates.end(), names.begin(), names.end());
     }
-    candidates.push_back(name);
     for (const auto& candidate : candidates) {
         if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
             return std::make_unique<HostLibrary>(handle);

@@ -112,8 +112,14 @@ TEST(MissingDialogLibrary, GivesMinus21) {
             fs::path dir =
                 fs::temp_directory_path() / ("quorvex-alone-" + std::to_string(getpid()));
             fs::create_directories(dir);
-            for (const char* name : {"libquorvex.so", "liblinqwire.so"})
-                fs::copy_file(kLib / name, dir / name, fs::copy_options::overwrite_existing);
+            // The link library under every name it has (libquorvex.so links
+            // it by its versioned SONAME).
+            fs::copy_file(kLib / "libquorvex.so", dir / "libquorvex.so",
+                          fs::copy_options::overwrite_existing);
+            for (const auto& file : fs::directory_iterator(kLib))
+                if (file.path().filename().string().starts_with("liblinqwire.so"))
+                    fs::copy_file(file.path(), dir / file.path().filename(),
+                                  fs::copy_options::overwrite_existing);
             void* h = dlopen((dir / "libquorvex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!h) _exit(10);
             int language = entry<int(int)>(h, "PJSetDllLanguage")(0);

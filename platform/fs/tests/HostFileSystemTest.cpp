@@ -1,12 +1,15 @@
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Libraries.h"
 #include "platform/fs/ShellOpen.h"
 #include "platform/fs/tests/SandboxFixture.h"
 
@@ -398,6 +401,22 @@ TEST_F(HostFsTest, LibrariesLoadByNameAndBindByExport) {
     EXPECT_EQ(library->entry("no_such_export"), nullptr);
     EXPECT_FALSE(fs_->loadLibrary("libno-such-library.so"));
     EXPECT_FALSE(fs_->loadLibrary((root_ / "libm.so.6").string()));  // that file only
+}
+
+// Installed without the development package, a library of ours is there only
+// under its SONAME ("libnoticor.so.3"), and the bare name still finds it.
+TEST_F(HostFsTest, ALibraryIsFoundUnderItsVersionedName) {
+    Dl_info info{};
+    const auto cosine = static_cast<double (*)(double)>(&::cos);
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(cosine), &info), 0);
+    const std::string stem = "liblanterra-probe-" + std::to_string(::getpid()) + ".so";
+    const stdfs::path versioned =
+        hostProgramFolder() / ".." / "lib" / (stem + "." LANTERRA_ABI_VERSION);
+    stdfs::copy_file(info.dli_fname, versioned);
+    auto library = fs_->loadLibrary(stem);
+    stdfs::remove(versioned);
+    ASSERT_TRUE(library);
+    EXPECT_NE(library->entry("cos"), nullptr);
 }
 
 // Host paths and Windows paths are both taken where callers accept either.
