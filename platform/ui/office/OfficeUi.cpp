@@ -103,6 +103,14 @@ int answerOf(sal_Int16 result, Buttons set) {
     }
 }
 
+// A notice's window comes this long after it was asked for. It is asked for
+// from a slide step, right as the show changes slides, and the show drops the
+// keys that reach it while it settles after a change (about 20 ms, and longer
+// while its loop is held): making the window there held the loop for several
+// milliseconds, and the presenter's next press fell into that moment. A
+// fault over sooner never shows its window.
+constexpr int kNoticeDelayMs = 100;
+
 // A notice's window: the box's text and an OK button, in font units.
 constexpr int kNoticeWidth = 240;
 constexpr int kNoticeMargin = 8;
@@ -173,6 +181,36 @@ class OfficeUi final : public ForwardingUi {
     // modal and takes the keyboard from the show.
     NoticeId showNotice(const MessageBox& box) override {
         const NoticeId id = ForwardingUi::showNotice(box);
+        waiting_[id] = inner().startTimer(kNoticeDelayMs, false, [this, id, box] {
+            waiting_.erase(id);
+            openNotice(id, box);
+        });
+        return id;
+    }
+
+    void closeNotice(NoticeId id) override {
+        if (auto found = waiting_.find(id); found != waiting_.end()) {
+            inner().stopTimer(found->second);
+            waiting_.erase(found);
+        } else if (auto shown = notices_.find(id); shown != notices_.end()) {
+            // From inside its own OK click too: the form lets its window go
+            // once the office's loop is back.
+            notices_.erase(shown);
+        } else {
+            return;
+        }
+        ForwardingUi::closeNotice(id);
+    }
+
+    void setWaitCursor(bool) override {}
+
+    void pumpMessages() override {
+        pumpImpressEvents(context_);
+        inner().pumpMessages();
+    }
+
+  private:
+    void openNotice(NoticeId id, const MessageBox& box) {
         try {
             const std::string text = terminalText(box.text);
             const int textHeight = noticeLines(text) * kNoticeLineHeight;
@@ -193,26 +231,8 @@ class OfficeUi final : public ForwardingUi {
             notices_[id] = std::move(form);
         } catch (...) {
         }
-        return id;
     }
 
-    void closeNotice(NoticeId id) override {
-        auto found = notices_.find(id);
-        if (found == notices_.end()) return;
-        // From inside its own OK click too: the form lets its window go once
-        // the office's loop is back.
-        notices_.erase(found);
-        ForwardingUi::closeNotice(id);
-    }
-
-    void setWaitCursor(bool) override {}
-
-    void pumpMessages() override {
-        pumpImpressEvents(context_);
-        inner().pumpMessages();
-    }
-
-  private:
     // Never destroyed: the add-in's library may end its user interface from
     // its own exit handlers, after this library's statics would be gone.
     static std::mutex& instancesMutex() {
@@ -226,6 +246,7 @@ class OfficeUi final : public ForwardingUi {
 
     uno::Reference<uno::XComponentContext> context_;
     std::map<NoticeId, std::shared_ptr<Form>> notices_;
+    std::map<NoticeId, TimerId> waiting_;  // asked for, its window not made yet
 };
 
 }  // namespace
