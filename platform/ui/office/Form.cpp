@@ -88,6 +88,11 @@ struct Form::State {
     uno::Reference<awt::XControl> dialog;
     std::map<std::string, Control> controls;
     std::function<void()> onClose;
+    // Shown keeping the focus: the window that had the keyboard gets it back
+    // whenever this one is activated (a window manager or the toolkit
+    // activates a new window once it is mapped, after the focus was given
+    // back the first time).
+    uno::Reference<awt::XWindow> keyboardOwner;
     bool updating = false;  // values set by the view, not by the user
     bool peer = false;
     bool shown = false;
@@ -180,7 +185,15 @@ class Listener
     void SAL_CALL windowClosed(const css::lang::EventObject&) override {}
     void SAL_CALL windowMinimized(const css::lang::EventObject&) override {}
     void SAL_CALL windowNormalized(const css::lang::EventObject&) override {}
-    void SAL_CALL windowActivated(const css::lang::EventObject&) override {}
+    void SAL_CALL windowActivated(const css::lang::EventObject&) override {
+        auto state = state_.lock();
+        if (!state || !state->keyboardOwner.is()) return;
+        try {
+            state->keyboardOwner->setFocus();
+        } catch (const uno::Exception&) {
+            state->keyboardOwner.clear();  // gone with its show
+        }
+    }
     void SAL_CALL windowDeactivated(const css::lang::EventObject&) override {}
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
@@ -414,6 +427,7 @@ void Form::onClose(std::function<void()> onClose) {
 
 void Form::show() {
     auto& s = *state_;
+    s.keyboardOwner.clear();  // shown as any window, unless showKeepingFocus says
     if (!s.dialog.is()) return;
     try {
         const bool first = !s.peer;
@@ -441,6 +455,7 @@ void Form::show() {
 }
 
 void Form::hide() {
+    state_->keyboardOwner.clear();
     try {
         uno::Reference<awt::XWindow> window(state_->dialog, uno::UNO_QUERY);
         if (window.is() && state_->peer) window->setVisible(false);
@@ -466,7 +481,10 @@ void Form::showKeepingFocus() {
     try {
         uno::Reference<awt::XWindow> own(state_->dialog, uno::UNO_QUERY);
         // Giving the focus back moves only the keyboard: the form stays on top.
-        if (focused.is() && focused != own) focused->setFocus();
+        if (focused.is() && focused != own) {
+            state_->keyboardOwner = focused;
+            focused->setFocus();
+        }
     } catch (const uno::Exception&) {
     }
 }
