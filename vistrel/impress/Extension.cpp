@@ -1,5 +1,6 @@
 #include "vistrel/impress/Extension.h"
 
+#include <algorithm>
 #include <chrono>
 #include <com/sun/star/deployment/XExtensionManager.hpp>
 #include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
@@ -35,7 +36,8 @@ using rtl::OUString;
 namespace {
 
 constexpr const char* kExtensionId = "org.lanterra.vistrel";
-// How often the add-in's timers and the show tracking get their turn.
+// How often the show tracking gets its turn while a show runs, and the
+// shortest wait for a timer of the add-in's windows.
 constexpr int kTickMs = 20;
 // How long Impress's ending, asked for on another thread, waits for the
 // add-in's disconnection on the main thread.
@@ -45,6 +47,11 @@ constexpr auto kEndingWait = std::chrono::seconds(10);
 void trace(const std::string& text) {
     static const bool on = std::getenv("VISTREL_TRACE") != nullptr;
     if (on) std::cerr << "vistrel: " << text << std::endl;
+}
+
+// Timers start on the main thread, as the ticker's end does.
+void wakeTicker(void* ticker) {
+    static_cast<MainThreadTicker*>(ticker)->wake();
 }
 
 void pumpTrampoline(void* context) {
@@ -243,19 +250,25 @@ void Extension::connectNow(const uno::Reference<uno::XComponentContext>& context
         }
     } catch (const uno::Exception&) {
     }
+    // Asleep while no show runs and no timer is set: woken by each call into
+    // the add-in and by each timer of its windows.
     s.ticker = std::make_unique<MainThreadTicker>(context, kTickMs, [weak] {
         auto st = weak.lock();
-        if (!st) return;
+        if (!st) return -1;
         std::lock_guard guard(st->mutex);
-        if (!st->app) return;
+        if (!st->app) return -1;
+        int next = -1;
         st->gate->tick([&] {
-            tickOfficeWindows();
+            next = tickOfficeWindows();
             st->library->pumpAddInMessages();
             if (!st->app) return;
             st->app->tick();
             st->app->bars().commit();
         });
+        if (next == kTimersUnknown || (st->app && st->app->tracking())) return kTickMs;
+        return next < 0 ? -1 : std::max(next, kTickMs);
     });
+    onOfficeWindowTimer(&wakeTicker, s.ticker.get());
     s.channel = std::make_unique<ConverterChannel>(context);
     broadcastStates();
 }
@@ -267,6 +280,8 @@ void Extension::enterAddIn(const std::weak_ptr<State>& weak, const std::function
     if (!st->app) return;
     st->gate->enter(call);
     if (st->app) st->app->bars().commit();
+    // The call may have started a show or a timer.
+    if (st->ticker) st->ticker->wake();
 }
 
 void Extension::disconnect(RemoveMode mode) {
@@ -283,6 +298,7 @@ void Extension::disconnectNow(RemoveMode mode) {
     if (!s.app) return;
     trace(s.gate->onMainThread() ? "disconnection on the main thread"
                                  : "disconnection off the main thread");
+    onOfficeWindowTimer(nullptr, nullptr);
     s.ticker.reset();
     s.channel.reset();
     try {
@@ -338,6 +354,7 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
         state_->library->addIn()->controlClicked(tag, cancelDefault);
         if (state_->app) state_->app->bars().commit();
     });
+    if (state_->ticker) state_->ticker->wake();
 }
 
 bool Extension::commandEnabled(const std::string& url) const {
