@@ -477,6 +477,7 @@ void centre(const uno::Reference<awt::XWindow>& window, const std::optional<Scre
 
 void Form::show() {
     auto& s = *state_;
+    s.keyboardOwner.clear();  // shown as any window, unless showKeepingFocus says
     if (!s.dialog.is()) return;
     try {
         s.makePeer();
@@ -502,6 +503,7 @@ void Form::show() {
 }
 
 void Form::hide() {
+    state_->keyboardOwner.clear();
     try {
         uno::Reference<awt::XWindow> window(state_->dialog, uno::UNO_QUERY);
         if (window.is() && state_->peer) window->setVisible(false);
