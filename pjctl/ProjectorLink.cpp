@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "netsetra/DevSettingStore.h"
 #include "netsetra/PjLinkSettings.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tool/DeviceArgs.h"
@@ -71,7 +72,18 @@ std::optional<DeviceAddress> namedPjLinkSetting(const std::string& wanted) {
     return fromPjLinkSetting(*found);
 }
 
+// A settings file that cannot be read or is corrupt is said so, with its
+// path, before anything in it is looked for: it is no empty list.
+bool storeReadable(Failure& failure, const std::string& context = "") {
+    reg::Hive hive;
+    std::string error;
+    if (devset::readStoreHive(hive, error)) return true;
+    failure = noDevice(context + error);
+    return false;
+}
+
 std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
+    if (!storeReadable(failure)) return std::nullopt;
     const devset::SettingRef ref = devset::settingRef(given);
     const std::string& wanted = ref.name;
     // Names are unique over both lists (pjdevices sees to it).
@@ -96,16 +108,15 @@ std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& fai
     return std::nullopt;
 }
 
-// The setting chosen for file transfer, else the one marked current.
+// The setting chosen for file transfer, else the one marked current, else
+// the PJLink setting made the active one (pjdevices select keeps only one of
+// them; an application that picks one of ours later wins).
 std::optional<DeviceAddress> activeSetting(Failure& failure) {
     const Failure none = noDevice(
         "no projector given: name one with --host, --serial or --device, or make a device "
         "setting the active one (pjdevices select)");
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
-        failure = none;
-        return std::nullopt;
-    }
+    if (!storeReadable(failure)) return std::nullopt;
+    const int count = std::max(0, PJGetDeviceCount());
     int16_t chosen = -1;
     if (PJGetGlimmoraFilerSettingNumber(&chosen) == NETSETRA_OK && chosen >= 0 && chosen < count) {
         DeviceSetting s{};
@@ -117,6 +128,10 @@ std::optional<DeviceAddress> activeSetting(Failure& failure) {
         if (!readSetting(i, s, failure)) return std::nullopt;
         if (s.Current == 1) return fromSetting(s);
     }
+    std::string error;
+    if (const auto pjlink = devset::readPjLinkSettings(error))
+        for (const auto& p : *pjlink)
+            if (p.active) return fromPjLinkSetting(p);
     failure = none;
     return std::nullopt;
 }
@@ -154,6 +169,7 @@ std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failur
 }
 
 std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
+    if (!storeReadable(failure, "--all: ")) return std::nullopt;
     const int count = std::max(0, PJGetDeviceCount());
     std::string error;
     const auto pjlink = devset::readPjLinkSettings(error);
@@ -179,6 +195,7 @@ std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
 std::optional<Failure> saveNetworkSetting(const std::string& name, const std::string& address,
                                           int port) {
     Failure failure;
+    if (!storeReadable(failure, "--save: ")) return failure;
     int count = PJGetDeviceCount();
     if (count < 0) count = 0;
     if (name.size() >= NETSETRA_NAME_SIZE || address.size() >= NETSETRA_ADDRESS_SIZE)

@@ -1269,8 +1269,31 @@ TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
     EXPECT_EQ(lines[1]["protocol"], "pjlink");
     EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
 
+    // A PJLink setting made the active one is reached without a target.
+    ASSERT_EQ(run("pjdevices", "select Hall").exit, 0);
+    r = pjctl("--json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "pjlink");
+    ASSERT_EQ(run("pjdevices", "select Stage").exit, 0);
+    r = pjctl("--json status");
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "quorvex") << r.out;
+
     EXPECT_EQ(run("pjdevices", "remove hall").exit, 0);
     EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
+}
+
+// A settings file that cannot be parsed is named as corrupt, never taken
+// for "no device settings are stored".
+TEST_F(PjctlPjLink, ACorruptSettingsFileIsSaidToBeCorrupt) {
+    const fs::path hive = root_ / "registry" / "HKCU.reg";
+    fs::create_directories(hive.parent_path());
+    std::ofstream(hive) << "not a hive";
+    for (const char* arguments : {"--device Hall status", "status", "--all status"}) {
+        const Outcome r = pjctl(arguments);
+        EXPECT_EQ(r.exit, kExitNoDevice) << arguments;
+        EXPECT_NE(r.err.find("settings file is corrupt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hive.string()), std::string::npos) << r.err;
+    }
 }
 
 // A group of pjdevices names projectors of both kinds; --group runs the
