@@ -264,7 +264,7 @@ Json hoursJson(std::optional<double> hours) {
     return Json(roundedHours(*hours));
 }
 
-std::optional<Failure> health(int n, Report& report) {
+std::optional<Failure> health(int n, bool verbose, Report& report) {
     Json& v = report.values();
     if (auto failure = reportName(n, report)) return failure;
     int r = 0;
@@ -297,7 +297,7 @@ std::optional<Failure> health(int n, Report& report) {
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + hoursText(hoursOf(hours.lampSeconds)) + " used" +
                 (remaining ? ", " + hoursText(*remaining) + " left" : std::string()));
-    reportHealthItems(hours, items, report);
+    reportHealthItems(hours, items, verbose, report);
     return std::nullopt;
 }
 
@@ -318,7 +318,7 @@ std::optional<Failure> runOnProjector(int number, const Request& request, Report
         case Command::Info:
             return info(number, report);
         case Command::Health:
-            return health(number, report);
+            return health(number, request.verbose, report);
         case Command::Watch:
         case Command::Search:
         case Command::Overview:

@@ -1412,6 +1412,40 @@ TEST_F(PjctlPjLink, ProblemsListOnlyWhatIsNotFine) {
     EXPECT_EQ(pjctl(fine + " info --problems").exit, kExitUsage);
 }
 
+// health prints one summary per projector, its worst item and its hours;
+// --verbose adds every item. JSON holds the items either way.
+TEST_F(PjctlPjLink, HealthSummarisesEachProjectorUnlessVerbose) {
+    ProjectorState s = sim_.state();
+    s.errorStatus[2] = 0x02;  // the filter: a warning
+    s.errorStatus[0] = 0x08;  // a fan: a fault
+    sim_.setState(s);
+    const struct {
+        std::string arguments;
+        std::vector<std::string> shown, hidden;
+    } cases[] = {
+        {host() + " health",
+         {"status: fault", "worst: fan: fault (a fan has stopped); 1 more not fine",
+          "lamp: 1000.0 h used", "filter: 0.5 h used"},
+         {"  cover: fine", "  filter: warning"}},
+        {host() + " health --verbose",
+         {"worst: fan: fault", "  cover: fine", "  filter: warning (the filter needs cleaning)"},
+         {}},
+        {host() + " " + pjlink(2) + " health", {" worst\n", " fan\n"}, {"items", "cover:fine"}},
+        {host() + " " + pjlink(2) + " health --verbose", {" items", "cover:fine"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome r = pjctl(c.arguments);
+        EXPECT_EQ(r.exit, kExitFault) << r.err;
+        for (const auto& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+        for (const auto& text : c.hidden) EXPECT_EQ(r.out.find(text), std::string::npos) << r.out;
+    }
+    const Outcome json = onSimulator("--json health");
+    EXPECT_EQ(Json::parse(json.out)["worst"], "fan");
+    EXPECT_EQ(Json::parse(json.out)["items"].size(), 9u);
+    EXPECT_EQ(pjctl(host() + " status --verbose").exit, kExitUsage);
+}
+
 // One command on both kinds at once, one line each, marked by protocol.
 TEST_F(PjctlPjLink, AMixedRunOfOurOwnAndPjLink) {
     Simulator& second = addSimulator();
