@@ -8,6 +8,7 @@
 
 #include "netsetra/DevSettingStore.h"
 #include "netsetra/PjLinkSettings.h"
+#include "netsetra/StoredDevices.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tool/DeviceArgs.h"
 #include "pjctl/ExitCodes.h"
@@ -62,16 +63,6 @@ DeviceAddress fromPjLinkSetting(const devset::PjLinkSetting& s) {
     return DeviceAddress{0, s.host, "", PjLinkAddress{s.host, s.port, s.password}};
 }
 
-// The PJLink setting of that name, read from its own key.
-std::optional<DeviceAddress> namedPjLinkSetting(const std::string& wanted) {
-    std::string error;
-    const auto all = devset::readPjLinkSettings(error);
-    if (!all) return std::nullopt;
-    const auto found = devset::findPjLinkSetting(*all, wanted);
-    if (!found) return std::nullopt;
-    return fromPjLinkSetting(*found);
-}
-
 // A settings file that cannot be read or is corrupt is said so, with its
 // path, before anything in it is looked for: it is no empty list.
 bool storeReadable(Failure& failure, const std::string& context = "") {
@@ -82,28 +73,29 @@ bool storeReadable(Failure& failure, const std::string& context = "") {
     return false;
 }
 
+// A setting of either kind by name, number or "name:NAME", from one reading
+// of the store: a group of 40 settings is resolved in 40 readings, not one
+// per setting passed on the way.
 std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
-    if (!storeReadable(failure)) return std::nullopt;
+    std::string error;
+    const auto stored = devset::readStoredDevices(error);
+    if (!stored) {
+        failure = noDevice(error);
+        return std::nullopt;
+    }
     const devset::SettingRef ref = devset::settingRef(given);
     const std::string& wanted = ref.name;
     // Names are unique over both lists (pjdevices sees to it).
-    if (auto pjlink = namedPjLinkSetting(wanted)) return pjlink;
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
+    if (const auto pjlink = devset::findPjLinkSetting(stored->pjlink, wanted))
+        return fromPjLinkSetting(*pjlink);
+    const auto& own = stored->own;
+    if (own.empty() && stored->pjlink.empty()) {
         failure = noDevice("no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
-    if (ref.number && *ref.number < count) {
-        DeviceSetting s{};
-        if (!readSetting(*ref.number, s, failure)) return std::nullopt;
-        return fromSetting(s);
-    }
-    for (int i = 0; i < count; ++i) {
-        DeviceSetting s{};
-        if (!readSetting(i, s, failure)) return std::nullopt;
-        if (fs::equalsNoCase(field(s.SettingName, sizeof s.SettingName), wanted))
-            return fromSetting(s);
-    }
+    if (ref.number && size_t(*ref.number) < own.size()) return fromSetting(own[*ref.number].record);
+    for (const auto& s : own)
+        if (fs::equalsNoCase(devset::settingNameOf(s.record), wanted)) return fromSetting(s.record);
     failure = noDevice("no device setting is named \"" + wanted + "\" (see pjdevices list)");
     return std::nullopt;
 }
