@@ -579,7 +579,10 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             break;
         }
         case Command::Mute: {
-            if (!expect(2, "picture, sound, osd or all, then on or off")) return std::nullopt;
+            // Every word mute takes, so that a short line says what is missing.
+            constexpr const char* kMuteWords = "picture (video), sound (audio), both, osd or all";
+            if (!expect(2, (std::string(kMuteWords) + ", then on or off").c_str()))
+                return std::nullopt;
             const std::string& what = rest[0];
             // video, audio and both as PJLink calls them.
             if (what == "picture" || what == "video")
@@ -593,8 +596,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             else if (what == "all")
                 r.mutes = {Mute::Picture, Mute::Sound, Mute::Osd};
             else {
-                error = "mute takes picture (video), sound (audio), both, osd or all, not \"" +
-                        what + "\"";
+                error = std::string("mute takes ") + kMuteWords + ", not \"" + what + "\"";
                 return std::nullopt;
             }
             const auto on = onOff(rest[1]);
