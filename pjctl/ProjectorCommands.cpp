@@ -14,6 +14,7 @@
 #include "pjctl/CommandReport.h"
 #include "pjctl/ExitCodes.h"
 #include "pjctl/Health.h"
+#include "pjctl/ImageEnd.h"
 #include "pjctl/NameText.h"
 #include "platform/fs/NoCase.h"
 #include "quorvex/include/quorvex.h"
@@ -208,7 +209,10 @@ std::optional<Failure> send(int n, const Request& request, Report& report) {
                           kShowWhenComplete, request.rotation, kNoIndicator);
     if (r < 0) {
         Failure f = libraryFailure(PJ_FUNC_SET_PC_VIEWER_FILE, r);
-        if (r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION)
+        // A photo cut short fails like one too large: say which it is.
+        if ((r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION) && imageLooksCut(request.image))
+            f.message += " (the image file is damaged: it ends before its image does)";
+        else if (r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION)
             f.message += std::string(" (") + kConverterLimit + ")";
         return f;
     }

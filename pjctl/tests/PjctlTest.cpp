@@ -725,6 +725,14 @@ TEST_F(Pjctl, MessagesSayWhatHappened) {
     EXPECT_EQ(r.exit, 11);
     EXPECT_NE(r.err.find("is a folder, not an image file"), std::string::npos) << r.err;
 
+    // A photo cut short is damaged, whatever size it claims.
+    const fs::path cut = photo("cut.jpg");
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    r = onSimulator("send '" + cut.string() + "'");
+    EXPECT_NE(r.exit, kExitOk);
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("too large"), std::string::npos) << r.err;
+
     // The library's -2 exits with its own status: 2 is a bad command line.
     r = pjctl("--serial COM9 status");
     EXPECT_EQ(r.exit, kExitNoConnection);
