@@ -142,4 +142,23 @@ void removeSettingKeysFrom(reg::Key& store, int n) {
     }
 }
 
+reg::Registry settingsRegistry() {
+    return reg::Registry::forRoot(reg::Root::CurrentUser);
+}
+
+std::string storeError(const reg::Registry& registry, reg::Status status, bool writing) {
+    if (status == reg::Status::BadHive)
+        return "the device settings file is corrupt and was left as it is: " + registry.lastError();
+    return std::string("the device settings cannot be ") + (writing ? "written" : "read") + ": " +
+           registry.lastError();
+}
+
+bool readStoreHive(reg::Hive& hive, std::string& error) {
+    const reg::Registry registry = settingsRegistry();
+    const reg::Status status = registry.read(hive);
+    if (status == reg::Status::Ok) return true;
+    error = storeError(registry, status, false);
+    return false;
+}
+
 }  // namespace lanterra::devset

@@ -47,4 +47,15 @@ std::optional<long long> settingKeyNumber(std::string_view name);
 // Deletes every setting key whose number is n or above.
 void removeSettingKeysFrom(reg::Key& store, int n);
 
+// The current user's hive, where every device setting lives.
+reg::Registry settingsRegistry();
+
+// What went wrong with the settings file, for the user: a file that cannot be
+// parsed is named as corrupt with its path (and is left as it is), so that it
+// never reads as an empty list.
+std::string storeError(const reg::Registry& registry, reg::Status status, bool writing);
+
+// One snapshot of the hive; false with error set.
+bool readStoreHive(reg::Hive& hive, std::string& error);
+
 }  // namespace lanterra::devset

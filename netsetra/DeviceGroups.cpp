@@ -15,10 +15,6 @@ namespace {
 constexpr char kSeparator = '\n';
 constexpr size_t kTextRoom = 64 * 1024;
 
-reg::Registry currentUser() {
-    return reg::Registry::forRoot(reg::Root::CurrentUser);
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -33,13 +29,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::vector<DeviceGroup>> readDeviceGroups(std::string& error) {
-    reg::Hive hive;
-    const reg::Registry registry = currentUser();
-    if (registry.read(hive) != reg::Status::Ok) {
-        error = "the device settings cannot be read: " + registry.lastError();
-        return std::nullopt;
-    }
+std::vector<DeviceGroup> deviceGroupsIn(const reg::Hive& hive) {
     std::vector<DeviceGroup> out;
     const reg::Key* store = hive.root.find(kGroupStoreKey);
     if (store == nullptr) return out;
@@ -51,21 +41,31 @@ std::optional<std::vector<DeviceGroup>> readDeviceGroups(std::string& error) {
     return out;
 }
 
+void putDeviceGroups(reg::Hive& hive, const std::vector<DeviceGroup>& groups) {
+    hive.root.remove(kGroupStoreKey);
+    reg::Key& store = hive.root.create(kGroupStoreKey);
+    for (const auto& g : groups) {
+        if (g.members.empty()) continue;
+        std::string text;
+        for (const auto& m : g.members) text += m + kSeparator;
+        store.set(reg::Value::string(g.name, text));
+    }
+}
+
+std::optional<std::vector<DeviceGroup>> readDeviceGroups(std::string& error) {
+    reg::Hive hive;
+    if (!readStoreHive(hive, error)) return std::nullopt;
+    return deviceGroupsIn(hive);
+}
+
 bool writeDeviceGroups(const std::vector<DeviceGroup>& groups, std::string& error) {
-    reg::Registry registry = currentUser();
+    reg::Registry registry = settingsRegistry();
     const reg::Status status = registry.update([&](reg::Hive& hive) {
-        hive.root.remove(kGroupStoreKey);
-        reg::Key& store = hive.root.create(kGroupStoreKey);
-        for (const auto& g : groups) {
-            if (g.members.empty()) continue;
-            std::string text;
-            for (const auto& m : g.members) text += m + kSeparator;
-            store.set(reg::Value::string(g.name, text));
-        }
+        putDeviceGroups(hive, groups);
         return true;
     });
     if (status == reg::Status::Ok) return true;
-    error = "the device settings cannot be written: " + registry.lastError();
+    error = storeError(registry, status, true);
     return false;
 }
 
@@ -99,6 +99,40 @@ bool removeFromGroup(std::vector<DeviceGroup>& groups, const std::string& group,
         return g.members.size() != before;
     }
     return false;
+}
+
+bool renameInGroups(std::vector<DeviceGroup>& groups, const std::string& from,
+                    const std::string& to) {
+    bool changed = false;
+    for (auto& g : groups)
+        for (auto& m : g.members)
+            if (fs::equalsNoCase(m, from) && m != to) {
+                m = to;
+                changed = true;
+            }
+    return changed;
+}
+
+bool removeFromAllGroups(std::vector<DeviceGroup>& groups, const std::string& member) {
+    bool changed = false;
+    for (auto& g : groups) {
+        const auto before = g.members.size();
+        std::erase_if(g.members, [&](const std::string& m) { return fs::equalsNoCase(m, member); });
+        changed |= g.members.size() != before;
+    }
+    return changed;
+}
+
+std::vector<std::string> groupsOf(const std::vector<DeviceGroup>& groups,
+                                  const std::string& member) {
+    std::vector<std::string> out;
+    for (const auto& g : groups)
+        for (const auto& m : g.members)
+            if (fs::equalsNoCase(m, member)) {
+                out.push_back(g.name);
+                break;
+            }
+    return out;
 }
 
 }  // namespace lanterra::devset

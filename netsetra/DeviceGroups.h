@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/Registry.h"
+
 namespace lanterra::devset {
 
 inline constexpr std::string_view kGroupStoreKey = "Software\\Orvane Lanterra\\DeviceGroup";
@@ -26,6 +28,10 @@ std::optional<std::vector<DeviceGroup>> readDeviceGroups(std::string& error);
 // false with error set.
 bool writeDeviceGroups(const std::vector<DeviceGroup>& groups, std::string& error);
 
+// The same on a hive snapshot, for a change made together with others.
+std::vector<DeviceGroup> deviceGroupsIn(const reg::Hive& hive);
+void putDeviceGroups(reg::Hive& hive, const std::vector<DeviceGroup>& groups);
+
 // The group named name (in any case), if any.
 const DeviceGroup* findDeviceGroup(const std::vector<DeviceGroup>& groups, const std::string& name);
 
@@ -35,5 +41,15 @@ bool addToGroup(std::vector<DeviceGroup>& groups, const std::string& group,
                 const std::string& member);
 bool removeFromGroup(std::vector<DeviceGroup>& groups, const std::string& group,
                      const std::string& member);
+
+// A setting renamed stays in its groups under the new name; one removed
+// leaves them all. Returns whether any group changed.
+bool renameInGroups(std::vector<DeviceGroup>& groups, const std::string& from,
+                    const std::string& to);
+bool removeFromAllGroups(std::vector<DeviceGroup>& groups, const std::string& member);
+
+// The names of the groups member is in, in their order.
+std::vector<std::string> groupsOf(const std::vector<DeviceGroup>& groups,
+                                  const std::string& member);
 
 }  // namespace lanterra::devset

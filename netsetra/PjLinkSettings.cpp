@@ -12,27 +12,20 @@ namespace lanterra::devset {
 namespace {
 
 constexpr std::string_view kCount = "SettingCount";
+// The name of the active PJLink setting, if one is.
+constexpr std::string_view kActive = "Active";
 constexpr std::string_view kName = "Name", kHost = "Host", kPort = "Port", kPassword = "Password";
 constexpr uint32_t kHighestPort = 65535;
 // Room for a value read back: names, host names and passwords are short.
 constexpr size_t kTextRoom = 1024;
 
-reg::Registry currentUser() {
-    return reg::Registry::forRoot(reg::Root::CurrentUser);
-}
-
 }  // namespace
 
-std::optional<std::vector<PjLinkSetting>> readPjLinkSettings(std::string& error) {
-    reg::Hive hive;
-    const reg::Registry registry = currentUser();
-    if (registry.read(hive) != reg::Status::Ok) {
-        error = "the device settings cannot be read: " + registry.lastError();
-        return std::nullopt;
-    }
+std::vector<PjLinkSetting> pjLinkSettingsIn(const reg::Hive& hive) {
     std::vector<PjLinkSetting> out;
     const reg::Key* store = hive.root.find(kPjLinkStoreKey);
     if (store == nullptr) return out;
+    const std::string active = textValue(*store, kActive, kTextRoom).value_or("");
     const uint32_t count =
         std::min<uint32_t>(dwordValue(*store, kCount).value_or(0), kPjLinkMaxSettings);
     for (uint32_t i = 0; i < count; ++i) {
@@ -45,9 +38,31 @@ std::optional<std::vector<PjLinkSetting>> readPjLinkSettings(std::string& error)
         s.port = port >= 1 && port <= kHighestPort ? int(port) : kPjLinkDefaultPort;
         s.password = textValue(*key, kPassword, kTextRoom).value_or("");
         if (s.password.size() > kPjLinkMaxPassword) s.password.clear();
+        s.active = !active.empty() && fs::equalsNoCase(active, s.name);
         if (!s.host.empty()) out.push_back(std::move(s));
     }
     return out;
+}
+
+void putPjLinkSettings(reg::Hive& hive, const std::vector<PjLinkSetting>& settings) {
+    hive.root.remove(kPjLinkStoreKey);
+    reg::Key& store = hive.root.create(kPjLinkStoreKey);
+    store.set(reg::Value::dword(std::string(kCount), uint32_t(settings.size())));
+    for (size_t i = 0; i < settings.size(); ++i) {
+        reg::Key& key = store.create(settingKeyName(int(i)));
+        const PjLinkSetting& s = settings[i];
+        key.set(reg::Value::string(std::string(kName), s.name));
+        key.set(reg::Value::string(std::string(kHost), s.host));
+        key.set(reg::Value::dword(std::string(kPort), uint32_t(s.port)));
+        key.set(reg::Value::string(std::string(kPassword), s.password));
+        if (s.active) store.set(reg::Value::string(std::string(kActive), s.name));
+    }
+}
+
+std::optional<std::vector<PjLinkSetting>> readPjLinkSettings(std::string& error) {
+    reg::Hive hive;
+    if (!readStoreHive(hive, error)) return std::nullopt;
+    return pjLinkSettingsIn(hive);
 }
 
 bool writePjLinkSettings(const std::vector<PjLinkSetting>& settings, std::string& error) {
@@ -55,23 +70,13 @@ bool writePjLinkSettings(const std::vector<PjLinkSetting>& settings, std::string
         error = "the PJLink list is full (" + std::to_string(kPjLinkMaxSettings) + " settings)";
         return false;
     }
-    reg::Registry registry = currentUser();
+    reg::Registry registry = settingsRegistry();
     const reg::Status status = registry.update([&](reg::Hive& hive) {
-        hive.root.remove(kPjLinkStoreKey);
-        reg::Key& store = hive.root.create(kPjLinkStoreKey);
-        store.set(reg::Value::dword(std::string(kCount), uint32_t(settings.size())));
-        for (size_t i = 0; i < settings.size(); ++i) {
-            reg::Key& key = store.create(settingKeyName(int(i)));
-            const PjLinkSetting& s = settings[i];
-            key.set(reg::Value::string(std::string(kName), s.name));
-            key.set(reg::Value::string(std::string(kHost), s.host));
-            key.set(reg::Value::dword(std::string(kPort), uint32_t(s.port)));
-            key.set(reg::Value::string(std::string(kPassword), s.password));
-        }
+        putPjLinkSettings(hive, settings);
         return true;
     });
     if (status == reg::Status::Ok) return true;
-    error = "the device settings cannot be written: " + registry.lastError();
+    error = storeError(registry, status, true);
     return false;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/Registry.h"
+
 namespace lanterra::devset {
 
 inline constexpr std::string_view kPjLinkStoreKey = "Software\\Orvane Lanterra\\PjLinkSetting";
@@ -21,6 +23,7 @@ struct PjLinkSetting {
     std::string host;
     int port = kPjLinkDefaultPort;
     std::string password;  // "" none; kept as the projector needs it for its digest
+    bool active = false;   // the one pjctl reaches without a target (pjdevices select)
     bool operator==(const PjLinkSetting&) const = default;
 };
 
@@ -30,6 +33,10 @@ std::optional<std::vector<PjLinkSetting>> readPjLinkSettings(std::string& error)
 
 // Replaces the stored list in one locked step; false with error set.
 bool writePjLinkSettings(const std::vector<PjLinkSetting>& settings, std::string& error);
+
+// The same on a hive snapshot, for a change made together with others.
+std::vector<PjLinkSetting> pjLinkSettingsIn(const reg::Hive& hive);
+void putPjLinkSettings(reg::Hive& hive, const std::vector<PjLinkSetting>& settings);
 
 // The setting named name (in any case), if any.
 std::optional<PjLinkSetting> findPjLinkSetting(const std::vector<PjLinkSetting>& settings,

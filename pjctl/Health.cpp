@@ -147,7 +147,25 @@ Severity worst(const std::vector<HealthItem>& items) {
     return w;
 }
 
-void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, Report& report) {
+const HealthItem* worstItem(const std::vector<HealthItem>& items) {
+    const HealthItem* found = nullptr;
+    for (const auto& item : items)
+        if (item.severity != Severity::Fine && (!found || item.severity > found->severity))
+            found = &item;
+    return found;
+}
+
+namespace {
+
+std::string itemText(const HealthItem& item) {
+    return item.name + ": " + severityName(item.severity) +
+           (item.detail.empty() ? "" : " (" + item.detail + ")");
+}
+
+}  // namespace
+
+void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, bool verbose,
+                       Report& report) {
     using Json = nlohmann::ordered_json;
     Json& v = report.values();
     v["filter_hours"] =
@@ -155,12 +173,22 @@ void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items,
     report.line("filter: " + (hours.filterSeconds
                                   ? hoursText(hoursOf(*hours.filterSeconds)) + " used"
                                   : std::string("unknown")));
+    // A summary tells the worst item and how many more are not fine, so
+    // that a building's check reads one projector to a line.
+    const HealthItem* top = worstItem(items);
+    v["worst"] = top ? Json(top->name) : Json();
+    if (top) {
+        const auto others = std::count_if(items.begin(), items.end(), [&](const HealthItem& i) {
+            return i.severity != Severity::Fine && &i != top;
+        });
+        report.line("worst: " + itemText(*top) +
+                    (others ? "; " + std::to_string(others) + " more not fine (--verbose)" : ""));
+    }
     Json list = Json::array();
     for (const auto& item : items) {
         list.push_back(
             {{"item", item.name}, {"state", severityName(item.severity)}, {"detail", item.detail}});
-        report.line("  " + item.name + ": " + severityName(item.severity) +
-                    (item.detail.empty() ? "" : " (" + item.detail + ")"));
+        if (verbose) report.line("  " + itemText(item));
     }
     v["items"] = list;
     if (worst(items) == Severity::Fault) report.setExitStatus(kExitFault);

@@ -52,9 +52,13 @@ double hoursOf(uint32_t seconds);
 double roundedHours(double hours);
 std::string hoursText(double hours);
 
+// The first of the worst items, or nothing when every item is fine.
+const HealthItem* worstItem(const std::vector<HealthItem>& items);
+
 // The end of the health report, the same on every protocol: the filter's
-// hours, each item as JSON and as a line, and the fault exit status when an
-// item is a fault.
-void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, Report& report);
+// hours, the worst item, each item as JSON (and as a line when verbose), and
+// the fault exit status when an item is a fault.
+void reportHealthItems(const Hours& hours, const std::vector<HealthItem>& items, bool verbose,
+                       Report& report);
 
 }  // namespace lanterra::pjctl::tool

@@ -320,7 +320,7 @@ std::optional<Failure> info(int session, Report& report) {
     return std::nullopt;
 }
 
-std::optional<Failure> health(int session, Report& report) {
+std::optional<Failure> health(int session, bool verbose, Report& report) {
     Json& v = report.values();
     const bool class2 = PjLinkGetClass(session) >= 2;
     if (auto failure = reportName(session, report)) return failure;
@@ -350,7 +350,7 @@ std::optional<Failure> health(int session, Report& report) {
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + (all.empty() ? std::string("none")
                                         : hoursText(hoursOf(hours.lampSeconds)) + " used"));
-    reportHealthItems(hours, items, report);
+    reportHealthItems(hours, items, verbose, report);
     return std::nullopt;
 }
 
@@ -413,7 +413,7 @@ std::optional<Failure> runOnPjLink(int session, const Request& request, Report& 
         case Command::Info:
             return info(session, report);
         case Command::Health:
-            return health(session, report);
+            return health(session, request.verbose, report);
         case Command::Send:
             return lacks("a PJLink projector has no viewer to send an image to");
         case Command::Watch:

@@ -14,6 +14,7 @@
 #include "pjctl/CommandReport.h"
 #include "pjctl/ExitCodes.h"
 #include "pjctl/Health.h"
+#include "pjctl/ImageEnd.h"
 #include "pjctl/NameText.h"
 #include "platform/fs/NoCase.h"
 #include "quorvex/include/quorvex.h"
@@ -208,7 +209,10 @@ std::optional<Failure> send(int n, const Request& request, Report& report) {
                           kShowWhenComplete, request.rotation, kNoIndicator);
     if (r < 0) {
         Failure f = libraryFailure(PJ_FUNC_SET_PC_VIEWER_FILE, r);
-        if (r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION)
+        // A photo cut short fails like one too large: say which it is.
+        if ((r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION) && imageLooksCut(request.image))
+            f.message += " (the image file is damaged: it ends before its image does)";
+        else if (r == PJ_ERR_FILE_TOO_LARGE || r == PJ_ERR_CONVERSION)
             f.message += std::string(" (") + kConverterLimit + ")";
         return f;
     }
@@ -264,7 +268,7 @@ Json hoursJson(std::optional<double> hours) {
     return Json(roundedHours(*hours));
 }
 
-std::optional<Failure> health(int n, Report& report) {
+std::optional<Failure> health(int n, bool verbose, Report& report) {
     Json& v = report.values();
     if (auto failure = reportName(n, report)) return failure;
     int r = 0;
@@ -297,7 +301,7 @@ std::optional<Failure> health(int n, Report& report) {
     report.line(std::string("status: ") + severityName(overall));
     report.line("lamp: " + hoursText(hoursOf(hours.lampSeconds)) + " used" +
                 (remaining ? ", " + hoursText(*remaining) + " left" : std::string()));
-    reportHealthItems(hours, items, report);
+    reportHealthItems(hours, items, verbose, report);
     return std::nullopt;
 }
 
@@ -318,7 +322,7 @@ std::optional<Failure> runOnProjector(int number, const Request& request, Report
         case Command::Info:
             return info(number, report);
         case Command::Health:
-            return health(number, report);
+            return health(number, request.verbose, report);
         case Command::Watch:
         case Command::Search:
         case Command::Overview:

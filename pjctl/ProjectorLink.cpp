@@ -6,7 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "netsetra/DevSettingStore.h"
 #include "netsetra/PjLinkSettings.h"
+#include "netsetra/StoredDevices.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tool/DeviceArgs.h"
 #include "pjctl/ExitCodes.h"
@@ -61,51 +63,52 @@ DeviceAddress fromPjLinkSetting(const devset::PjLinkSetting& s) {
     return DeviceAddress{0, s.host, "", PjLinkAddress{s.host, s.port, s.password}};
 }
 
-// The PJLink setting of that name, read from its own key.
-std::optional<DeviceAddress> namedPjLinkSetting(const std::string& wanted) {
+// A settings file that cannot be read or is corrupt is said so, with its
+// path, before anything in it is looked for: it is no empty list.
+bool storeReadable(Failure& failure, const std::string& context = "") {
+    reg::Hive hive;
     std::string error;
-    const auto all = devset::readPjLinkSettings(error);
-    if (!all) return std::nullopt;
-    const auto found = devset::findPjLinkSetting(*all, wanted);
-    if (!found) return std::nullopt;
-    return fromPjLinkSetting(*found);
+    if (devset::readStoreHive(hive, error)) return true;
+    failure = noDevice(context + error);
+    return false;
 }
 
+// A setting of either kind by name, number or "name:NAME", from one reading
+// of the store: a group of 40 settings is resolved in 40 readings, not one
+// per setting passed on the way.
 std::optional<DeviceAddress> namedSetting(const std::string& given, Failure& failure) {
+    std::string error;
+    const auto stored = devset::readStoredDevices(error);
+    if (!stored) {
+        failure = noDevice(error);
+        return std::nullopt;
+    }
     const devset::SettingRef ref = devset::settingRef(given);
     const std::string& wanted = ref.name;
     // Names are unique over both lists (pjdevices sees to it).
-    if (auto pjlink = namedPjLinkSetting(wanted)) return pjlink;
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
+    if (const auto pjlink = devset::findPjLinkSetting(stored->pjlink, wanted))
+        return fromPjLinkSetting(*pjlink);
+    const auto& own = stored->own;
+    if (own.empty() && stored->pjlink.empty()) {
         failure = noDevice("no device settings are stored (see pjdevices add)");
         return std::nullopt;
     }
-    if (ref.number && *ref.number < count) {
-        DeviceSetting s{};
-        if (!readSetting(*ref.number, s, failure)) return std::nullopt;
-        return fromSetting(s);
-    }
-    for (int i = 0; i < count; ++i) {
-        DeviceSetting s{};
-        if (!readSetting(i, s, failure)) return std::nullopt;
-        if (fs::equalsNoCase(field(s.SettingName, sizeof s.SettingName), wanted))
-            return fromSetting(s);
-    }
+    if (ref.number && size_t(*ref.number) < own.size()) return fromSetting(own[*ref.number].record);
+    for (const auto& s : own)
+        if (fs::equalsNoCase(devset::settingNameOf(s.record), wanted)) return fromSetting(s.record);
     failure = noDevice("no device setting is named \"" + wanted + "\" (see pjdevices list)");
     return std::nullopt;
 }
 
-// The setting chosen for file transfer, else the one marked current.
+// The setting chosen for file transfer, else the one marked current, else
+// the PJLink setting made the active one (pjdevices select keeps only one of
+// them; an application that picks one of ours later wins).
 std::optional<DeviceAddress> activeSetting(Failure& failure) {
     const Failure none = noDevice(
         "no projector given: name one with --host, --serial or --device, or make a device "
         "setting the active one (pjdevices select)");
-    const int count = PJGetDeviceCount();
-    if (count <= 0) {
-        failure = none;
-        return std::nullopt;
-    }
+    if (!storeReadable(failure)) return std::nullopt;
+    const int count = std::max(0, PJGetDeviceCount());
     int16_t chosen = -1;
     if (PJGetGlimmoraFilerSettingNumber(&chosen) == NETSETRA_OK && chosen >= 0 && chosen < count) {
         DeviceSetting s{};
@@ -117,6 +120,10 @@ std::optional<DeviceAddress> activeSetting(Failure& failure) {
         if (!readSetting(i, s, failure)) return std::nullopt;
         if (s.Current == 1) return fromSetting(s);
     }
+    std::string error;
+    if (const auto pjlink = devset::readPjLinkSettings(error))
+        for (const auto& p : *pjlink)
+            if (p.active) return fromPjLinkSetting(p);
     failure = none;
     return std::nullopt;
 }
@@ -154,6 +161,7 @@ std::optional<DeviceAddress> resolveTarget(const Target& target, Failure& failur
 }
 
 std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
+    if (!storeReadable(failure, "--all: ")) return std::nullopt;
     const int count = std::max(0, PJGetDeviceCount());
     std::string error;
     const auto pjlink = devset::readPjLinkSettings(error);
@@ -179,6 +187,7 @@ std::optional<std::vector<NamedDevice>> allSettings(Failure& failure) {
 std::optional<Failure> saveNetworkSetting(const std::string& name, const std::string& address,
                                           int port) {
     Failure failure;
+    if (!storeReadable(failure, "--save: ")) return failure;
     int count = PJGetDeviceCount();
     if (count < 0) count = 0;
     if (name.size() >= NETSETRA_NAME_SIZE || address.size() >= NETSETRA_ADDRESS_SIZE)

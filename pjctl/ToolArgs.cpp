@@ -34,8 +34,9 @@ const char* const kOverview =
     "                             (audio), both, the on-screen display, or all\n"
     "  send IMAGE [--rotate N]    show an image file on the projector's viewer\n"
     "  info                       name, lamp usage, input terminals, viewer screen\n"
-    "  health (or errors)         error status, lamp and filter hours, each item\n"
-    "                             fine, a warning or a fault\n"
+    "  health [--verbose]         status, the worst item, lamp and filter hours;\n"
+    "                             --verbose: each item fine, a warning or a fault\n"
+    "                             (also called errors)\n"
     "  watch [--interval S]       print a line whenever a projector's state changes\n"
     "  COMMAND --help             the usage of one command\n"
     "\n"
@@ -152,11 +153,14 @@ const CommandInfo kCommands[] = {
      "names and the size of its viewer screen (none without a viewer).\n"},
     {Command::Health, "health",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] health [--problems]\n"
-     "Prints the projector's error status (lamp, fan, temperature, cover, filter\n"
-     "...), its lamp and filter hours with the lamp's remaining time, and its name;\n"
-     "each item is fine, a warning or a fault. Exit status 206 when anything is a\n"
-     "fault. --problems prints only the projectors with a warning, a fault or no\n"
-     "answer; the exit status is the same. Also called errors.\n"},
+     "                                                              [--verbose]\n"
+     "Prints one summary per projector: its name, its status (fine, a warning or a\n"
+     "fault), the worst item of its error status, and its lamp and filter hours\n"
+     "with the lamp's remaining time. --verbose prints each item (lamp, fan,\n"
+     "temperature, cover, filter ...) as fine, a warning or a fault; JSON always\n"
+     "holds them. Exit status 206 when anything is a fault. --problems prints only\n"
+     "the projectors with a warning, a fault or no answer; the exit status is the\n"
+     "same. Also called errors.\n"},
     {Command::Watch, "watch",
      "Usage: pjctl [TARGET...] [--json] [--timeout SECONDS] watch [--interval SECONDS]\n"
      "Asks each projector's state every --interval seconds (2 by default) and\n"
@@ -383,6 +387,9 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         } else if (a == "--problems") {
             if (!flag()) return std::nullopt;
             r.problems = true;
+        } else if (a == "--verbose") {
+            if (!flag()) return std::nullopt;
+            r.verbose = true;
         } else if (a == "--wait") {
             // power --wait waits for the lamp; search --wait SECONDS listens
             // that long.
@@ -572,7 +579,10 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             break;
         }
         case Command::Mute: {
-            if (!expect(2, "picture, sound, osd or all, then on or off")) return std::nullopt;
+            // Every word mute takes, so that a short line says what is missing.
+            constexpr const char* kMuteWords = "picture (video), sound (audio), both, osd or all";
+            if (!expect(2, (std::string(kMuteWords) + ", then on or off").c_str()))
+                return std::nullopt;
             const std::string& what = rest[0];
             // video, audio and both as PJLink calls them.
             if (what == "picture" || what == "video")
@@ -586,8 +596,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
             else if (what == "all")
                 r.mutes = {Mute::Picture, Mute::Sound, Mute::Osd};
             else {
-                error = "mute takes picture (video), sound (audio), both, osd or all, not \"" +
-                        what + "\"";
+                error = std::string("mute takes ") + kMuteWords + ", not \"" + what + "\"";
                 return std::nullopt;
             }
             const auto on = onOff(rest[1]);
@@ -637,6 +646,7 @@ std::optional<Request> parseRequest(const std::vector<std::string>& args, std::s
         !belongs(r.problems, "--problems",
                  r.command == Command::Health || r.command == Command::Status,
                  "health and status") ||
+        !belongs(r.verbose, "--verbose", r.command == Command::Health, "health") ||
         !belongs(!r.passwordFile.empty(), "--password-file", search || mayReachPjLink(r),
                  "PJLink targets (--pjlink, --device, --all) and search"))
         return std::nullopt;

@@ -54,6 +54,7 @@ struct Request {
     std::optional<int> retries;
     bool wait = false;                    // power: until warm-up or cool-down is over
     bool problems = false;                // health, status: only projectors not fine
+    bool verbose = false;                 // health: every item, not the worst alone
     int intervalMs = kDefaultIntervalMs;  // watch
     // search: how long it listens, where it asks, and the name to store the
     // projector found under.

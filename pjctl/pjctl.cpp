@@ -390,6 +390,9 @@ int runOnEach(const Request& request) {
                 return r.value("ok", false) && !r.contains("exit") &&
                        r.value("status", "fine") == "fine";
             });
+        // The table's health summary: the worst item stands for the items.
+        if (request.command == Command::Health && !request.verbose && !request.json)
+            for (auto& r : results) r.erase("items");
         if (request.json) {
             for (const auto& r : results)
                 print(r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "pjlink/Digest.h"
 #include "pjlink/Socket.h"
@@ -279,6 +280,8 @@ bool PjlinkFace::serve(Client& client) {
                 notifyPort_ = settings_.notifyPort;
             }
         }
+        if (settings_.replyDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(settings_.replyDelayMs));
         sendLine(client.fd, reply);
     }
     return true;

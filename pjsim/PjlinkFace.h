@@ -31,6 +31,9 @@ struct PjlinkSettings {
     // The status questions are answered "not now" while the lamp warms up or
     // cools down.
     bool busyWhileLampChanges = false;
+    // How long each reply takes, as a projector's own processor needs some
+    // milliseconds to answer (0: at once).
+    int replyDelayMs = 0;
 };
 
 class PjlinkFace {

@@ -80,6 +80,8 @@ PJLink (the same projector, also answering the open PJLink protocol):
   --pjlink-busy-warming       answer ERR3 to POWR, INPT, AVMT, ERST and LAMP
                               queries while the lamp warms up or cools down,
                               as some projectors do
+  --pjlink-delay MS           answer each PJLink command after MS milliseconds,
+                              as a projector's own processor does (default 0)
 
 Output:
   --save DIR             write received viewer files and logos into DIR
@@ -92,6 +94,7 @@ runs until interrupted.
 
 constexpr int kDefaultCoolDownMs = 5000;
 constexpr double kLongestLampChangeSeconds = 600;
+constexpr int kMaxPjLinkDelayMs = 60000;
 
 int milliseconds(const std::string& option, const std::string& text) {
     size_t used = 0;
@@ -212,6 +215,10 @@ int main(int argc, char** argv) {
                 pjlinkSearch = next();
             } else if (a == "--pjlink-busy-warming") {
                 pjlink.busyWhileLampChanges = true;
+            } else if (a == "--pjlink-delay") {
+                pjlink.replyDelayMs = std::stoi(next());
+                if (pjlink.replyDelayMs < 0 || pjlink.replyDelayMs > kMaxPjLinkDelayMs)
+                    throw std::runtime_error("--pjlink-delay takes 0 to 60000 milliseconds");
             } else if (a == "--pjlink-notify") {
                 pjlinkNotify = next();
             } else if (a == "--pty") {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "netsetra/PjLinkSettings.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tests/DevsetSandbox.h"
 #include "netsetra/tool/DeviceArgs.h"
@@ -242,8 +243,149 @@ TEST_F(PjdevicesProgram, AnUnwritableListIsReportedNotHidden) {
     std::ofstream(hiveFile()) << "not a hive";
     const Run r = pjdevices("add --usb 1");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("cannot be written"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("settings file is corrupt"), std::string::npos) << r.output;
     EXPECT_EQ(get(hiveFile()), "not a hive");
+}
+
+// Both kinds alike: a PJLink setting is edited, chosen and removed by name,
+// options take their value joined with "=", and a setting's groups follow
+// it when it is renamed or removed.
+TEST_F(PjdevicesProgram, PjLinkSettingsAreEditedSelectedAndRemovedLikeOurs) {
+    const std::string password = (root_ / "pw").string();
+    put(password, "first\n");
+    ASSERT_EQ(pjdevices("add --name=Stage --lan=10.0.0.1 --group floor2").code, 0);
+    ASSERT_EQ(pjdevices("add --pjlink=10.0.0.9 --name Hall --password-file=" + password +
+                        " --group floor2 --group east")
+                  .code,
+              0);
+    put(password, "second\n");
+    Run r =
+        pjdevices("edit hall --name=BigHall --pjlink 10.0.0.8:4353 --password-file " + password);
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::string error;
+    auto pjlink = readPjLinkSettings(error);
+    ASSERT_TRUE(pjlink) << error;
+    ASSERT_EQ(pjlink->size(), 1u);
+    EXPECT_EQ((*pjlink)[0], (PjLinkSetting{"BigHall", "10.0.0.8", 4353, "second", false}));
+    EXPECT_EQ(pjdevices("groups").output, "floor2: Stage, BigHall\neast: BigHall\n");
+    ASSERT_EQ(pjdevices("edit Stage --name Front").code, 0);
+    EXPECT_EQ(pjdevices("groups").output, "floor2: Front, BigHall\neast: BigHall\n");
+
+    // One active setting over both kinds.
+    ASSERT_EQ(pjdevices("select Front").code, 0);
+    ASSERT_EQ(pjdevices("select bighall").code, 0);
+    EXPECT_EQ(PJGetActiveDeviceCount(), 0);
+    int16_t filer = 0;
+    ASSERT_EQ(PJGetGlimmoraFilerSettingNumber(&filer), NETSETRA_OK);
+    EXPECT_EQ(filer, -1);
+    EXPECT_NE(pjdevices("list").output.find(" - * BigHall"), std::string::npos);
+    ASSERT_EQ(pjdevices("select 0").code, 0);
+    pjlink = readPjLinkSettings(error);
+    EXPECT_FALSE((*pjlink)[0].active);
+
+    const struct {
+        const char* arguments;
+        const char* message;
+    } refused[] = {
+        {"edit BigHall --serial COM1", "is a PJLink setting: it takes --pjlink"},
+        {"edit Front --no-password", "is no PJLink setting"},
+        {"edit BigHall --name front", "setting 0 is named \"front\" already"},
+        {"add --lan 10.0.0.2 --password-file x", "--password-file is for PJLink settings"},
+        {"add --pjlink 10.0.0.2 --port 80", "a PJLink setting takes --name"},
+        {"add --pjlink=", "--pjlink needs a host"},
+    };
+    for (const auto& c : refused) {
+        r = pjdevices(c.arguments);
+        EXPECT_EQ(r.code, 2) << c.arguments;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
+    }
+
+    ASSERT_EQ(pjdevices("edit BigHall --no-password").code, 0);
+    EXPECT_EQ(readPjLinkSettings(error)->at(0).password, "");
+    ASSERT_EQ(pjdevices("remove BigHall").code, 0);
+    ASSERT_EQ(pjdevices("remove Front").code, 0);
+    EXPECT_EQ(pjdevices("groups").output, "");
+}
+
+// What export writes, import stores again as it was: both kinds, groups,
+// display names, serial speeds and PJLink passwords (kept out of the file).
+TEST_F(PjdevicesProgram, ExportThenImportGivesTheSameSettings) {
+    const std::string password = (root_ / "pw").string();
+    put(password, "s3cret\n");
+    ASSERT_EQ(pjdevices("add --name Stage --lan 10.0.0.5 --port 7143 --group floor2").code, 0);
+    ASSERT_EQ(pjdevices("add --serial COM3 --speed 9600 --display-name 'Desk, one'").code, 0);
+    ASSERT_EQ(pjdevices("add --host proj.example --auto-search on --group floor2").code, 0);
+    ASSERT_EQ(pjdevices("add --pjlink 10.0.0.9:4353 --name Hall --password-file " + password +
+                        " --group floor2 --group east")
+                  .code,
+              0);
+    const Run before = pjdevices("list --json");
+    ASSERT_EQ(before.code, 0);
+    for (const char* name : {"rooms.json", "rooms.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (root_ / name).string();
+        Run r = pjdevices("export " + file);
+        ASSERT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(get(file).find("s3cret"), std::string::npos);
+        const auto passwords = root_ / "rooms-passwords";
+        EXPECT_EQ(std::filesystem::status(passwords).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+
+        // Into a store that holds them already: refused row by row, nothing stored.
+        const std::string stored = get(hiveFile());
+        r = pjdevices("import " + file);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.output.find(file + ": line 2: a stored setting is named \"Stage\" already"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(get(hiveFile()), stored);
+
+        r = pjdevices("import " + file + " --replace");
+        ASSERT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(pjdevices("list --json").output, before.output);
+        std::string error;
+        EXPECT_EQ(readPjLinkSettings(error)->at(0).password, "s3cret");
+    }
+}
+
+// A bad row anywhere leaves the store as it was: the import is whole or nothing.
+TEST_F(PjdevicesProgram, AnImportWithABadRowStoresNothing) {
+    ASSERT_EQ(pjdevices("add --name Stage --lan 10.0.0.5").code, 0);
+    const std::string before = get(hiveFile());
+    const std::string file = (root_ / "new.csv").string();
+    put(file,
+        "name,protocol,address,port,groups\n"
+        "Front,quorvex,10.0.0.6,,floor2\n"
+        "Back,pjlink,10.0.0.7,65536,floor2\n");
+    const Run r = pjdevices("import " + file);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("line 3: the port must be a number from 1 to 65535"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("nothing was imported"), std::string::npos);
+    EXPECT_EQ(get(hiveFile()), before);
+    EXPECT_EQ(pjdevices("import " + (root_ / "new.txt").string()).code, 2);
+    EXPECT_EQ(pjdevices("import " + (root_ / "missing.csv").string()).code, 2);
+}
+
+// A settings file that cannot be parsed is named as corrupt with its path by
+// every command, is never taken for an empty list, and is never written.
+TEST_F(PjdevicesProgram, ACorruptSettingsFileIsSaidToBeCorrupt) {
+    std::filesystem::create_directories(hiveFile().parent_path());
+    std::ofstream(hiveFile()) << "not a hive";
+    const std::string file = (root_ / "rooms.json").string();
+    put(file, "[]\n");
+    for (const std::string& arguments :
+         std::vector<std::string>{"list", "list --json", "edit Hall --name X", "select Hall",
+                                  "remove Hall", "groups", "group floor2 --add Hall", "add --usb 1",
+                                  "add --pjlink 10.0.0.1", "export " + file, "import " + file}) {
+        const Run r = pjdevices(arguments);
+        EXPECT_EQ(r.code, 1) << arguments;
+        EXPECT_NE(r.output.find("settings file is corrupt"), std::string::npos)
+            << arguments << ": " << r.output;
+        EXPECT_NE(r.output.find(hiveFile().string()), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("No device settings"), std::string::npos) << arguments;
+        EXPECT_EQ(get(hiveFile()), "not a hive");
+    }
 }
 
 }  // namespace

@@ -14,17 +14,21 @@ const char* const kUsage =
     "Keeps the list of projector connections (device settings) of the current user.\n"
     "\n"
     "Commands:\n"
-    "  list                      show the stored settings (* marks the active one)\n"
+    "  list [--json]             show the stored settings (* marks the active one)\n"
     "  add OPTIONS               add a setting at the end of the list\n"
     "  edit SETTING OPTIONS      change the given fields of a setting\n"
     "  select SETTING|none       make a setting the active one (or none)\n"
-    "  remove SETTING            remove a setting; the ones after it move up\n"
+    "  remove SETTING            remove a setting (and take it out of its groups)\n"
+    "  export FILE.json|FILE.csv write every setting of both kinds with its groups\n"
+    "  import FILE [--replace]   add the settings of such a file, all or none;\n"
+    "                            --replace puts them in place of every stored one\n"
     "  --help                    show this text\n"
     "SETTING is a setting number as shown by list (0, 1, ...) or a setting name in\n"
     "any case; name:TEXT names a setting whose name is a number (name:3). Two\n"
-    "settings never share a name.\n"
+    "settings never share a name. A value may follow its option or be joined to it\n"
+    "with = (--name=Hall).\n"
     "\n"
-    "Options (add needs one of --serial, --lan, --host, --usb):\n"
+    "Options (add needs one of --serial, --lan, --host, --usb, --pjlink):\n"
     "  --name TEXT               setting name (up to 256 bytes)\n"
     "  --display-name TEXT       display name shown by the add-in\n"
     "  --serial COMn             serial port COM1...COM256 (or just n)\n"
@@ -36,10 +40,11 @@ const char* const kUsage =
     "  --auto-search on|off      automatic search flag\n"
     "\n"
     "PJLink projectors (of any maker) are kept apart from the list, by name:\n"
-    "  add --pjlink HOST[:PORT] [--name TEXT] [--password-file FILE]\n"
-    "                            port 4352 by default; the password is the file's\n"
-    "                            first line, never given on the command line\n"
-    "  list shows them after the list; remove NAME removes one.\n"
+    "  --pjlink HOST[:PORT]      a PJLink projector, port 4352 by default\n"
+    "  --password-file FILE      its password: the file's first line, never given on\n"
+    "                            the command line\n"
+    "  --no-password             (edit) forget the stored password\n"
+    "  list shows them after the list; edit, select and remove take their names.\n"
     "\n"
     "Groups of settings of either kind, reached with pjctl --group NAME:\n"
     "  add ... --group NAME      the added setting joins the group (repeatable)\n"
@@ -115,8 +120,12 @@ void setText(char (&field)[N], const std::string& text) {
 }  // namespace
 
 bool DeviceChanges::any() const {
-    return name || displayName || device || commPort || speed || lanAddress || hostName ||
-           lanPort || usbNumber || autoSearch;
+    return name || anyOwnOnly() || pjlinkHost || passwordFile || noPassword;
+}
+
+bool DeviceChanges::anyOwnOnly() const {
+    return displayName || device || commPort || speed || lanAddress || hostName || lanPort ||
+           usbNumber || autoSearch;
 }
 
 std::optional<std::string> parseLanAddress(const std::string& text, std::string& error) {
@@ -198,6 +207,14 @@ std::optional<DeviceCommand> parseDeviceCommand(const std::vector<std::string>& 
         command.action = Action::List;
     } else if (verb == "add") {
         command.action = Action::Add;
+    } else if (verb == "export" || verb == "import") {
+        command.action = verb == "export" ? Action::Export : Action::Import;
+        if (args.size() < 2 || args[1].starts_with("--")) {
+            error = verb + " needs a file name (FILE.json or FILE.csv)";
+            return std::nullopt;
+        }
+        command.file = args[1];
+        next = 2;
     } else if (verb == "edit" || verb == "select" || verb == "remove") {
         command.action = verb == "edit"     ? Action::Edit
                          : verb == "select" ? Action::Select
@@ -217,7 +234,16 @@ std::optional<DeviceCommand> parseDeviceCommand(const std::vector<std::string>& 
     DeviceChanges& c = command.changes;
     int deviceOptions = 0;
     for (size_t i = next; i < args.size(); ++i) {
-        const std::string& option = args[i];
+        std::string option = args[i];
+        const bool flag = (command.action == Action::List && option == "--json") ||
+                          (command.action == Action::Import && option == "--replace") ||
+                          (command.action == Action::Edit && option == "--no-password");
+        if (flag) {
+            command.json |= option == "--json";
+            command.replace |= option == "--replace";
+            c.noPassword |= option == "--no-password";
+            continue;
+        }
         if (!takesOptions) {
             error = verb + " takes no options or further arguments: \"" + option + "\"";
             return std::nullopt;
@@ -226,18 +252,23 @@ std::optional<DeviceCommand> parseDeviceCommand(const std::vector<std::string>& 
             error = "unexpected argument \"" + option + "\"";
             return std::nullopt;
         }
-        static const char* const kKnown[] = {"--name",  "--display-name", "--serial",
-                                             "--speed", "--lan",          "--host",
-                                             "--port",  "--usb",          "--auto-search"};
+        std::optional<std::string> joined;
+        if (const auto equals = option.find('='); equals != std::string::npos) {
+            joined = option.substr(equals + 1);
+            option.erase(equals);
+        }
+        static const char* const kKnown[] = {
+            "--name", "--display-name", "--serial",      "--speed",  "--lan",          "--host",
+            "--port", "--usb",          "--auto-search", "--pjlink", "--password-file"};
         if (std::find(std::begin(kKnown), std::end(kKnown), option) == std::end(kKnown)) {
             error = "unknown setting option \"" + option + "\"";
             return std::nullopt;
         }
-        if (i + 1 >= args.size()) {
+        if (!joined && i + 1 >= args.size()) {
             error = option + " needs a value";
             return std::nullopt;
         }
-        const std::string& value = args[++i];
+        const std::string value = joined ? *joined : args[++i];
         bool ok = true;
         if (option == "--name") {
             ok = (c.name = checkText(value, "the name", error)).has_value();
@@ -270,15 +301,38 @@ std::optional<DeviceCommand> parseDeviceCommand(const std::vector<std::string>& 
                 error = "--auto-search takes on or off, not \"" + value + "\"";
                 ok = false;
             }
+        } else if (option == "--pjlink") {
+            const auto colon = value.rfind(':');
+            ok = (c.pjlinkHost = checkHostName(value.substr(0, colon), error)).has_value();
+            if (ok && colon != std::string::npos)
+                ok = (c.pjlinkPort = parseLanPort(value.substr(colon + 1), error)).has_value();
+            if (!ok) error = "--pjlink needs a host, with :PORT when not 4352: " + error;
+            ++deviceOptions;
+        } else if (option == "--password-file") {
+            c.passwordFile = value;
         }
         if (!ok) return std::nullopt;
     }
+    if (c.pjlinkHost && c.anyOwnOnly()) {
+        error =
+            "a PJLink setting takes --name, --password-file and --no-password besides "
+            "--pjlink";
+        return std::nullopt;
+    }
+    if (command.action == Action::Add && c.passwordFile && !c.pjlinkHost) {
+        error = "--password-file is for PJLink settings (--pjlink)";
+        return std::nullopt;
+    }
+    if (c.passwordFile && c.noPassword) {
+        error = "give --password-file or --no-password, not both";
+        return std::nullopt;
+    }
     if (deviceOptions > 1) {
-        error = "give only one of --serial, --lan, --host and --usb";
+        error = "give only one of --serial, --lan, --host, --usb and --pjlink";
         return std::nullopt;
     }
     if (command.action == Action::Add && deviceOptions == 0) {
-        error = "add needs one of --serial, --lan, --host and --usb";
+        error = "add needs one of --serial, --lan, --host, --usb and --pjlink";
         return std::nullopt;
     }
     if (command.action == Action::Edit && !c.any()) {

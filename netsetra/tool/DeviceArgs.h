@@ -11,7 +11,7 @@
 
 namespace lanterra::devset {
 
-enum class Action { Help, List, Add, Edit, Select, Remove };
+enum class Action { Help, List, Add, Edit, Select, Remove, Export, Import };
 
 struct DeviceChanges {
     std::optional<std::string> name;         // SettingName
@@ -24,16 +24,27 @@ struct DeviceChanges {
     std::optional<uint32_t> lanPort;
     std::optional<uint32_t> usbNumber;
     std::optional<bool> autoSearch;
+    // A PJLink setting's: where it is reached and its password.
+    std::optional<std::string> pjlinkHost;
+    std::optional<uint32_t> pjlinkPort;
+    std::optional<std::string> passwordFile;
+    bool noPassword = false;
     bool any() const;
+    // Whether any option is one only a setting of ours has.
+    bool anyOwnOnly() const;
 };
 
 struct DeviceCommand {
     Action action = Action::Help;
     std::string target;  // edit, select, remove: an index or a setting name; "none" for select
     DeviceChanges changes;
+    bool json = false;     // list --json
+    std::string file;      // export, import
+    bool replace = false;  // import --replace
 };
 
-// Parses the arguments after the program name. On a bad value or an unknown
+// Parses the arguments after the program name; an option's value follows it
+// or is joined to it with "=" (--name=Hall). On a bad value or an unknown
 // option the result is empty and error says what is wrong.
 std::optional<DeviceCommand> parseDeviceCommand(const std::vector<std::string>& args,
                                                 std::string& error);

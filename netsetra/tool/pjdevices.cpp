@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "netsetra/DevSettingStore.h"
 #include "netsetra/DeviceGroups.h"
 #include "netsetra/PjLinkSettings.h"
+#include "netsetra/StoredDevices.h"
 #include "netsetra/include/netsetra.h"
 #include "netsetra/tool/DeviceArgs.h"
+#include "netsetra/tool/DeviceFile.h"
+#include "netsetra/tool/ImportExport.h"
 #include "platform/fs/NoCase.h"
 #include "platform/version/ProgramVersion.h"
 
@@ -43,8 +47,11 @@ std::string resultText(int32_t result) {
     return "error " + std::to_string(result);
 }
 
-// The whole list. A store that does not exist yet is an empty list.
+// The whole list. A store that does not exist yet is an empty list; one
+// that cannot be read or parsed is an error, never an empty list.
 bool loadAll(std::vector<StoredSetting>& out, std::string& error) {
+    lanterra::reg::Hive hive;
+    if (!readStoreHive(hive, error)) return false;
     const int32_t count = PJGetDeviceCount();
     if (count < 0) return true;
     for (int32_t i = 0; i < count; ++i) {
@@ -127,14 +134,20 @@ int writeAll(const std::vector<StoredSetting>& list) {
     return result == NETSETRA_OK ? 0 : fail(resultText(result));
 }
 
-int listSettings() {
-    std::vector<StoredSetting> all;
+int listSettings(bool json) {
     std::string error;
+    if (json) {
+        const auto stored = readStoredDevices(error);
+        if (!stored) return fail(error);
+        std::fputs(deviceListJson(*stored).c_str(), stdout);
+        return 0;
+    }
+    std::vector<StoredSetting> all;
     if (!loadAll(all, error)) return fail(error);
     const auto pjlink = readPjLinkSettings(error);
     if (!pjlink) return fail(error);
     if (all.empty() && pjlink->empty()) {
-        std::printf("No device settings are stored (or the list cannot be read).\n");
+        std::printf("No device settings are stored.\n");
         return 0;
     }
     const int16_t filer = filerNumber();
@@ -148,8 +161,8 @@ int listSettings() {
     if (filer >= 0) std::printf("File transfer setting: %d\n", filer);
     // PJLink projectors, kept apart: they are reached by name only.
     for (const auto& p : *pjlink)
-        std::printf(" -   %-24s PJLink %s:%d%s\n", p.name.c_str(), p.host.c_str(), p.port,
-                    p.password.empty() ? "" : ", password stored");
+        std::printf(" - %c %-24s PJLink %s:%d%s\n", p.active ? '*' : ' ', p.name.c_str(),
+                    p.host.c_str(), p.port, p.password.empty() ? "" : ", password stored");
     return 0;
 }
 
@@ -169,43 +182,26 @@ bool nameIsFreeInBoth(const std::string& name, const std::vector<StoredSetting>&
     return true;
 }
 
+// The groups a setting is in follow it when it is renamed or removed.
+int updateGroups(const std::string& name, const std::optional<std::string>& renamedTo) {
+    std::string error;
+    auto groups = readDeviceGroups(error);
+    if (!groups) return fail(error);
+    const bool changed =
+        renamedTo ? renameInGroups(*groups, name, *renamedTo) : removeFromAllGroups(*groups, name);
+    if (changed && !writeDeviceGroups(*groups, error)) return fail(error);
+    return 0;
+}
+
 // add --pjlink HOST[:PORT] [--name NAME] [--password-file FILE]
-int addPjLinkSetting(const std::vector<std::string>& args, std::string& addedName) {
+int addPjLinkSetting(const DeviceChanges& changes, std::string& addedName) {
     PjLinkSetting added;
-    std::string passwordFile, error;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string option = args[i], value;
-        const auto equals = option.find('=');
-        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return fail(option + " needs a value", kUsageError);
-        }
-        if (option == "--pjlink") {
-            const auto colon = value.rfind(':');
-            added.host = value.substr(0, colon);
-            if (colon != std::string::npos) {
-                const auto port = parseLanPort(value.substr(colon + 1), error);
-                if (!port) return fail(error, kUsageError);
-                added.port = int(*port);
-            }
-        } else if (option == "--name") {
-            added.name = value;
-        } else if (option == "--password-file") {
-            passwordFile = value;
-        } else {
-            return fail("add --pjlink takes --name and --password-file, not " + option,
-                        kUsageError);
-        }
-    }
-    if (added.host.empty() || added.host.find_first_of(" \t") != std::string::npos)
-        return fail("--pjlink needs a host, with :PORT when not 4352", kUsageError);
-    if (added.name.empty()) added.name = added.host;
-    if (!passwordFile.empty()) {
-        const auto password = readPasswordFile(passwordFile, error);
+    std::string error;
+    added.host = *changes.pjlinkHost;
+    added.port = int(changes.pjlinkPort.value_or(kPjLinkDefaultPort));
+    added.name = changes.name.value_or(added.host);
+    if (changes.passwordFile) {
+        const auto password = readPasswordFile(*changes.passwordFile, error);
         if (!password) return fail(error, kUsageError);
         added.password = *password;
     }
@@ -221,18 +217,86 @@ int addPjLinkSetting(const std::vector<std::string>& args, std::string& addedNam
     return 0;
 }
 
+// The stored PJLink setting of that name, with the whole PJLink list; the
+// index is -1 when there is none.
+int pjLinkIndex(const std::vector<PjLinkSetting>& pjlink, const std::string& name) {
+    for (size_t i = 0; i < pjlink.size(); ++i)
+        if (lanterra::fs::equalsNoCase(pjlink[i].name, name)) return int(i);
+    return -1;
+}
+
+// edit NAME with --pjlink, --name, --password-file or --no-password.
+int editPjLinkSetting(const std::string& name, const DeviceChanges& changes) {
+    std::string error;
+    if (changes.anyOwnOnly())
+        return fail("\"" + name +
+                        "\" is a PJLink setting: it takes --pjlink, --name, --password-file "
+                        "and --no-password",
+                    kUsageError);
+    std::vector<StoredSetting> all;
+    if (!loadAll(all, error)) return fail(error);
+    auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return fail(error);
+    const int index = pjLinkIndex(*pjlink, name);
+    if (index < 0)
+        return fail("unknown setting \"" + name + "\" (see pjdevices list)", kUsageError);
+    PjLinkSetting& setting = (*pjlink)[size_t(index)];
+    const std::string before = setting.name;
+    if (changes.name && !lanterra::fs::equalsNoCase(*changes.name, before)) {
+        std::vector<PjLinkSetting> others = *pjlink;
+        others.erase(others.begin() + index);
+        if (!nameIsFreeInBoth(*changes.name, all, others, error)) return fail(error, kUsageError);
+    }
+    if (changes.name) setting.name = *changes.name;
+    if (changes.pjlinkHost) {
+        setting.host = *changes.pjlinkHost;
+        setting.port = int(changes.pjlinkPort.value_or(kPjLinkDefaultPort));
+    }
+    if (changes.passwordFile) {
+        const auto password = readPasswordFile(*changes.passwordFile, error);
+        if (!password) return fail(error, kUsageError);
+        setting.password = *password;
+    }
+    if (changes.noPassword) setting.password.clear();
+    const std::string after = setting.name;
+    if (!writePjLinkSettings(*pjlink, error)) return fail(error);
+    if (after != before)
+        if (int code = updateGroups(before, after)) return code;
+    std::printf("Changed PJLink setting: %s\n", after.c_str());
+    return 0;
+}
+
 // Removes the PJLink setting of that name; false when there is none.
 bool removePjLinkSetting(const std::string& name, int& code) {
     std::string error;
     auto pjlink = readPjLinkSettings(error);
-    if (!pjlink) return false;
-    const auto before = pjlink->size();
-    std::erase_if(*pjlink,
-                  [&](const PjLinkSetting& p) { return lanterra::fs::equalsNoCase(p.name, name); });
-    if (pjlink->size() == before) return false;
+    if (!pjlink) {
+        code = fail(error);
+        return true;
+    }
+    const int index = pjLinkIndex(*pjlink, name);
+    if (index < 0) return false;
+    const std::string removed = (*pjlink)[size_t(index)].name;
+    pjlink->erase(pjlink->begin() + index);
     code = writePjLinkSettings(*pjlink, error) ? 0 : fail(error);
-    if (code == 0) std::printf("Removed PJLink setting: %s\n", name.c_str());
+    if (code == 0) code = updateGroups(removed, std::nullopt);
+    if (code == 0) std::printf("Removed PJLink setting: %s\n", removed.c_str());
     return true;
+}
+
+// Marks the PJLink setting of that name (or none, with "") as the active one.
+int markActivePjLink(const std::string& name) {
+    std::string error;
+    auto pjlink = readPjLinkSettings(error);
+    if (!pjlink) return fail(error);
+    bool changed = false;
+    for (auto& p : *pjlink) {
+        const bool active = !name.empty() && lanterra::fs::equalsNoCase(p.name, name);
+        changed |= p.active != active;
+        p.active = active;
+    }
+    if (changed && !writePjLinkSettings(*pjlink, error)) return fail(error);
+    return 0;
 }
 
 int addSetting(const DeviceChanges& changes, std::string& addedName) {
@@ -269,38 +333,73 @@ int addSetting(const DeviceChanges& changes, std::string& addedName) {
     return 0;
 }
 
+// A target of edit, select or remove that no setting of ours answers to
+// may name a PJLink setting.
+bool isPjLinkName(const std::string& target) {
+    std::string error;
+    const auto pjlink = readPjLinkSettings(error);
+    return pjlink && pjLinkIndex(*pjlink, settingRef(target).name) >= 0;
+}
+
 int editSetting(const std::string& target, const DeviceChanges& changes) {
     std::vector<StoredSetting> all;
     std::string error;
     int index = 0;
     if (!loadAll(all, error)) return fail(error);
-    if (!resolveTarget(target, all, index, error)) return fail(error, kUsageError);
+    if (!resolveTarget(target, all, index, error)) {
+        if (isPjLinkName(target)) return editPjLinkSetting(settingRef(target).name, changes);
+        return fail(error, kUsageError);
+    }
+    if (changes.pjlinkHost || changes.passwordFile || changes.noPassword)
+        return fail("setting " + std::to_string(index) +
+                        " is no PJLink setting: --pjlink, --password-file and --no-password "
+                        "are for those",
+                    kUsageError);
     DeviceSetting record = all[index].record;
     if (!changesFit(changes, record, error)) return fail(error, kUsageError);
     applyChanges(changes, record);
     if (!nameIsFree(all, record, index, error)) return fail(error, kUsageError);
+    const std::string before = settingName(all[index].record), after = settingName(record);
+    if (!lanterra::fs::equalsNoCase(before, after)) {
+        const auto pjlink = readPjLinkSettings(error);
+        if (!pjlink) return fail(error);
+        if (findPjLinkSetting(*pjlink, after))
+            return fail("a PJLink setting is named \"" + after + "\" already; give another --name",
+                        kUsageError);
+    }
     int32_t result = PJSetDeviceSetting(index, &record);
     if (result == NETSETRA_OK && changes.displayName)
         result = PJSetDeviceSettingName(index, changes.displayName->c_str());
     if (result != NETSETRA_OK) return fail(resultText(result));
-    std::printf("Changed setting %d: %s\n", index, settingName(record).c_str());
+    if (after != before)
+        if (int code = updateGroups(before, after)) return code;
+    std::printf("Changed setting %d: %s\n", index, after.c_str());
     return 0;
 }
 
+// One setting of either kind is the active one: choosing a PJLink setting
+// leaves none of ours active, and the other way round.
 int selectSetting(const std::string& target) {
     std::vector<StoredSetting> all;
     std::string error;
     int index = -1;
     if (!loadAll(all, error)) return fail(error);
-    if (target != "none" && !resolveTarget(target, all, index, error))
-        return fail(error, kUsageError);
+    bool pjlink = false;
+    if (target != "none" && !resolveTarget(target, all, index, error)) {
+        if (!isPjLinkName(target)) return fail(error, kUsageError);
+        pjlink = true;
+        index = -1;
+    }
     for (size_t i = 0; i < all.size(); ++i)
         all[i].record.Current = static_cast<int>(i) == index ? 1 : 0;
     if (!all.empty())
         if (int code = writeAll(all)) return code;
     const int32_t result = PJSetGlimmoraFilerSettingNumber(index);
     if (result != NETSETRA_OK) return fail(resultText(result));
-    if (index < 0)
+    if (int code = markActivePjLink(pjlink ? settingRef(target).name : "")) return code;
+    if (pjlink)
+        std::printf("PJLink setting %s is active.\n", settingRef(target).name.c_str());
+    else if (index < 0)
         std::printf("No setting is active now.\n");
     else
         std::printf("Setting %d is active: %s\n", index, settingName(all[index].record).c_str());
@@ -330,6 +429,7 @@ int removeSetting(const std::string& target) {
         const int32_t result = PJSetGlimmoraFilerSettingNumber(filer == index ? -1 : filer - 1);
         if (result != NETSETRA_OK) return fail(resultText(result));
     }
+    if (int code = updateGroups(removedName, std::nullopt)) return code;
     std::printf("Removed setting %d: %s\n", index, removedName.c_str());
     return 0;
 }
@@ -445,13 +545,7 @@ int main(int argc, char** argv) {
     std::string groupError;
     if (!args.empty() && args[0] == "add" && !takeGroups(args, groups, groupError))
         return fail(groupError, kUsageError);
-    std::string added;
-    const bool pjlink = std::any_of(args.begin(), args.end(), [](const std::string& a) {
-        return a == "--pjlink" || a.rfind("--pjlink=", 0) == 0;
-    });
-    if (!args.empty() && args[0] == "add" && pjlink)
-        return joinGroups(addPjLinkSetting(args, added), added, groups);
-    std::string error;
+    std::string added, error;
     const auto command = parseDeviceCommand(args, error);
     if (!command) {
         std::fprintf(stderr, "pjdevices: %s\nTry pjdevices --help.\n", error.c_str());
@@ -462,8 +556,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         case Action::List:
-            return listSettings();
+            return listSettings(command->json);
         case Action::Add:
+            if (command->changes.pjlinkHost)
+                return joinGroups(addPjLinkSetting(command->changes, added), added, groups);
             return joinGroups(addSetting(command->changes, added), added, groups);
         case Action::Edit:
             return editSetting(command->target, command->changes);
@@ -471,6 +567,10 @@ int main(int argc, char** argv) {
             return selectSetting(command->target);
         case Action::Remove:
             return removeSetting(command->target);
+        case Action::Export:
+            return exportDevices(command->file);
+        case Action::Import:
+            return importDevices(command->file, command->replace);
     }
     return kUsageError;
 }

@@ -725,6 +725,14 @@ TEST_F(Pjctl, MessagesSayWhatHappened) {
     EXPECT_EQ(r.exit, 11);
     EXPECT_NE(r.err.find("is a folder, not an image file"), std::string::npos) << r.err;
 
+    // A photo cut short is damaged, whatever size it claims.
+    const fs::path cut = photo("cut.jpg");
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    r = onSimulator("send '" + cut.string() + "'");
+    EXPECT_NE(r.exit, kExitOk);
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("too large"), std::string::npos) << r.err;
+
     // The library's -2 exits with its own status: 2 is a bad command line.
     r = pjctl("--serial COM9 status");
     EXPECT_EQ(r.exit, kExitNoConnection);
@@ -1269,8 +1277,31 @@ TEST_F(PjctlPjLink, StoredSettingsCarryHostPortAndPassword) {
     EXPECT_EQ(lines[1]["protocol"], "pjlink");
     EXPECT_EQ(r.out.find("hall-pw"), std::string::npos);
 
+    // A PJLink setting made the active one is reached without a target.
+    ASSERT_EQ(run("pjdevices", "select Hall").exit, 0);
+    r = pjctl("--json status");
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "pjlink");
+    ASSERT_EQ(run("pjdevices", "select Stage").exit, 0);
+    r = pjctl("--json status");
+    EXPECT_EQ(Json::parse(r.out)["protocol"], "quorvex") << r.out;
+
     EXPECT_EQ(run("pjdevices", "remove hall").exit, 0);
     EXPECT_EQ(pjctl("--device Hall status").exit, kExitNoDevice);
+}
+
+// A settings file that cannot be parsed is named as corrupt, never taken
+// for "no device settings are stored".
+TEST_F(PjctlPjLink, ACorruptSettingsFileIsSaidToBeCorrupt) {
+    const fs::path hive = root_ / "registry" / "HKCU.reg";
+    fs::create_directories(hive.parent_path());
+    std::ofstream(hive) << "not a hive";
+    for (const char* arguments : {"--device Hall status", "status", "--all status"}) {
+        const Outcome r = pjctl(arguments);
+        EXPECT_EQ(r.exit, kExitNoDevice) << arguments;
+        EXPECT_NE(r.err.find("settings file is corrupt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hive.string()), std::string::npos) << r.err;
+    }
 }
 
 // A group of pjdevices names projectors of both kinds; --group runs the
@@ -1387,6 +1418,40 @@ TEST_F(PjctlPjLink, ProblemsListOnlyWhatIsNotFine) {
     EXPECT_NE(r.out.find("127.0.0.1:" + std::to_string(port_)), std::string::npos) << r.out;
     EXPECT_EQ(pjctl(fine + " health --problems").out, "target  result\n");
     EXPECT_EQ(pjctl(fine + " info --problems").exit, kExitUsage);
+}
+
+// health prints one summary per projector, its worst item and its hours;
+// --verbose adds every item. JSON holds the items either way.
+TEST_F(PjctlPjLink, HealthSummarisesEachProjectorUnlessVerbose) {
+    ProjectorState s = sim_.state();
+    s.errorStatus[2] = 0x02;  // the filter: a warning
+    s.errorStatus[0] = 0x08;  // a fan: a fault
+    sim_.setState(s);
+    const struct {
+        std::string arguments;
+        std::vector<std::string> shown, hidden;
+    } cases[] = {
+        {host() + " health",
+         {"status: fault", "worst: fan: fault (a fan has stopped); 1 more not fine",
+          "lamp: 1000.0 h used", "filter: 0.5 h used"},
+         {"  cover: fine", "  filter: warning"}},
+        {host() + " health --verbose",
+         {"worst: fan: fault", "  cover: fine", "  filter: warning (the filter needs cleaning)"},
+         {}},
+        {host() + " " + pjlink(2) + " health", {" worst\n", " fan\n"}, {"items", "cover:fine"}},
+        {host() + " " + pjlink(2) + " health --verbose", {" items", "cover:fine"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome r = pjctl(c.arguments);
+        EXPECT_EQ(r.exit, kExitFault) << r.err;
+        for (const auto& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+        for (const auto& text : c.hidden) EXPECT_EQ(r.out.find(text), std::string::npos) << r.out;
+    }
+    const Outcome json = onSimulator("--json health");
+    EXPECT_EQ(Json::parse(json.out)["worst"], "fan");
+    EXPECT_EQ(Json::parse(json.out)["items"].size(), 9u);
+    EXPECT_EQ(pjctl(host() + " status --verbose").exit, kExitUsage);
 }
 
 // One command on both kinds at once, one line each, marked by protocol.

@@ -31,7 +31,7 @@ TEST(ToolArgs, RefusesWrongCommandLinesWithTheReason) {
         {"input", "one input terminal number"},
         {"input 0", "from 1 to 255"},
         {"input 256", "from 1 to 255"},
-        {"mute picture", "picture, sound, osd or all"},
+        {"mute picture", "picture (video), sound (audio), both, osd or all, then on or off"},
         {"mute lamp on", "not \"lamp\""},
         {"mute osd dim", "takes on or off"},
         {"send", "one image file"},
