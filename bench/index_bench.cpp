@@ -80,8 +80,7 @@ void setUp() {
     fs::remove_all(gRoot);
     for (const char* sub : {"registry", "appdata", "documents", "temp", "drives/e", "program"})
         fs::create_directories(gRoot / sub);
-    fs::copy(fs::path(LANTERRA_SOURCE_DIR) / "pictavo" / "Panoset",
-             gRoot / "program" / "Panoset");
+    fs::copy(fs::path(LANTERRA_SOURCE_DIR) / "pictavo" / "Panoset", gRoot / "program" / "Panoset");
     setenv("LANTERRA_ROOT", gRoot.c_str(), 1);
     setenv("LANTERRA_UI", "headless", 1);
     unsetenv("LANTERRA_UI_LOG");

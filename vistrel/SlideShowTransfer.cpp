@@ -102,7 +102,9 @@ void SlideEvent(AddInState& state, const std::shared_ptr<SlideShowWindow>& windo
         armRetry(state);
         return;
     }
-    if (rest <= 0) {
+    // A capture waits for the show to draw the step on its own, longer than
+    // the rest; made from a timer, the show would not draw meanwhile.
+    if (rest <= 0 || state.settings.animation != 0) {
         SendLatestSlide(state, window);
         armRetry(state);
         return;
