@@ -371,6 +371,15 @@ class ImpressFixture(unittest.TestCase):
         h.wait_for(lambda: self.shown_count() >= count and not self.indicator_open(),
                    timeout=60, what="%d slides shown on pjsim and the step ended" % count)
 
+    def wait_for_sent_ahead(self, slide):
+        """Until the slide after this one has reached pjsim ahead of its turn.
+        The add-in shows a slide the projector holds at once and sends the next
+        one only once the show has rested; a presenter stays on a slide that
+        long, a test that goes on at once would find nothing ahead."""
+        h.wait_for(lambda: slide + 1 in [slide_of(n) for n in self.pjsim.saved_images()]
+                   and not self.indicator_open(),
+                   timeout=30, what="slide %d sent ahead to pjsim" % (slide + 1))
+
     def work_image(self, slide):
         return os.path.join(self.root, "temp", "Vistrel", "PV%s(%d-%d-0).bmp" % (DECK, slide, SLIDES))
 
@@ -506,9 +515,12 @@ class ImpressExtensionTest(ImpressFixture):
         # The first slide opens the connection selection; the search finds
         # pjsim and the answer picks it.
         self.wait_for_shown(1)
+        self.wait_for_sent_ahead(1)
         for slide in range(2, SLIDES + 1):
             controller.gotoNextSlide()
             self.wait_for_shown(slide)
+            if slide < SLIDES:
+                self.wait_for_sent_ahead(slide)
         # Every image arrived once, in slide order, and shows its slide.
         saved = self.pjsim.saved_images()
         self.assertEqual([slide_of(name) for name in saved], list(range(1, SLIDES + 1)))
