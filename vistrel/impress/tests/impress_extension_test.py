@@ -663,13 +663,15 @@ class ImpressProjectorLostTest(ImpressFixture):
 
     def step_and_watch(self, controller, index, since):
         """Goes to slide index + 1 and calls into Impress until the add-in has
-        shown its message and closed its indicator: the seconds that took, the
-        longest a call into Impress took meanwhile, and the UI records."""
+        shown its message (during a show a notice that leaves the keys to the
+        show) and closed its indicator: the seconds that took, the longest a
+        call into Impress took meanwhile, and the UI records."""
         def ended():
             records = self.ui_records()[since:]
-            boxes = [i for i, r in enumerate(records) if r["kind"] == "messagebox"]
-            return boxes and any(r.get("dialog") == "indicator" and r.get("action") == "close"
-                                 for r in records[boxes[0]:])
+            notices = [i for i, r in enumerate(records)
+                       if r["kind"] == "notice" and r.get("action") == "open"]
+            return notices and any(r.get("dialog") == "indicator" and r.get("action") == "close"
+                                   for r in records)
         start = time.monotonic()
         controller.gotoSlideIndex(index)
         slowest = 0.0
@@ -710,10 +712,11 @@ class ImpressProjectorLostTest(ImpressFixture):
                 self.assertLess(took, bound)
                 self.assertLess(slowest, call_bound, "Impress stopped answering during the step")
                 kinds = [(r["kind"], r.get("action")) for r in records]
-                self.assertLess(kinds.index(("dialog", "open")), kinds.index(("messagebox", None)),
+                self.assertLess(kinds.index(("dialog", "open")), kinds.index(("notice", "open")),
                                 "the indicator shows while the projector is waited for")
-                boxes = [r for r in records if r["kind"] == "messagebox"]
-                self.assertEqual([b["text"].split("\n")[0] for b in boxes], [message],
+                self.assertNotIn(("messagebox", None), kinds, "no box takes the show's keys")
+                notices = [r for r in records if r["kind"] == "notice" and r.get("action") == "open"]
+                self.assertEqual([n["text"].split("\n")[0] for n in notices], [message],
                                  "one message for the slide")
 
                 # The projector is back: the next slide goes through.
