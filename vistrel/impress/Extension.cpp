@@ -38,8 +38,7 @@ using rtl::OUString;
 namespace {
 
 constexpr const char* kExtensionId = "org.lanterra.vistrel";
-// How often the show tracking gets its turn while a show runs, and the
-// shortest wait for a timer of the add-in's windows.
+// How often the add-in's timers and the show tracking get their turn.
 constexpr int kTickMs = 20;
 // How long Impress's ending, asked for on another thread, waits for the
 // add-in's disconnection on the main thread.
@@ -64,11 +63,6 @@ bool officeIsHeadless() {
         if (argument == "--headless" || argument == "-headless") return true;
     }
     return false;
-}
-
-// Timers start on the main thread, as the ticker's end does.
-void wakeTicker(void* ticker) {
-    static_cast<MainThreadTicker*>(ticker)->wake();
 }
 
 void pumpTrampoline(void* context) {
@@ -272,25 +266,19 @@ void Extension::connectNow(const uno::Reference<uno::XComponentContext>& context
         }
     } catch (const uno::Exception&) {
     }
-    // Asleep while no show runs and no timer is set: woken by each call into
-    // the add-in and by each timer of its windows.
     s.ticker = std::make_unique<MainThreadTicker>(context, kTickMs, [weak] {
         auto st = weak.lock();
-        if (!st) return -1;
+        if (!st) return;
         std::lock_guard guard(st->mutex);
-        if (!st->app) return -1;
-        int next = -1;
+        if (!st->app) return;
         st->gate->tick([&] {
-            next = tickOfficeWindows();
+            tickOfficeWindows();
             st->library->pumpAddInMessages();
             if (!st->app) return;
             st->app->tick();
             st->app->bars().commit();
         });
-        if (next == kTimersUnknown || (st->app && st->app->tracking())) return kTickMs;
-        return next < 0 ? -1 : std::max(next, kTickMs);
     });
-    onOfficeWindowTimer(&wakeTicker, s.ticker.get());
     s.channel = std::make_unique<ConverterChannel>(context);
     broadcastStates();
 }
@@ -302,8 +290,6 @@ void Extension::enterAddIn(const std::weak_ptr<State>& weak, const std::function
     if (!st->app) return;
     st->gate->enter(call);
     if (st->app) st->app->bars().commit();
-    // The call may have started a show or a timer.
-    if (st->ticker) st->ticker->wake();
 }
 
 void Extension::disconnect(RemoveMode mode) {
@@ -320,7 +306,6 @@ void Extension::disconnectNow(RemoveMode mode) {
     if (!s.app) return;
     trace(s.gate->onMainThread() ? "disconnection on the main thread"
                                  : "disconnection off the main thread");
-    onOfficeWindowTimer(nullptr, nullptr);
     s.ticker.reset();
     s.channel.reset();
     try {
@@ -376,7 +361,6 @@ void Extension::dispatch(const uno::Reference<uno::XComponentContext>& context,
         state_->library->addIn()->controlClicked(tag, cancelDefault);
         if (state_->app) state_->app->bars().commit();
     });
-    if (state_->ticker) state_->ticker->wake();
 }
 
 bool Extension::commandEnabled(const std::string& url) const {

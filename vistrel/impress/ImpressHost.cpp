@@ -622,10 +622,6 @@ void ImpressApplication::tick() {
     noticeShowEnd();
 }
 
-bool ImpressApplication::tracking() const {
-    return show_ && !show_->ended;
-}
-
 bool ImpressApplication::noticeShowEnd() {
     if (!show_ || show_->ended || !show_->controller.is()) return false;
     try {

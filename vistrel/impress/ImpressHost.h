@@ -69,8 +69,6 @@ class ImpressApplication : public Application,
     // main-thread tick.
     void showRequested(const Model& document) override;
     void tick();
-    // A show is asked for or running: it wants its ticks.
-    bool tracking() const;
     // Tells the add-in of a show Impress has ended since the last tick: a
     // command given after the show's end must find the add-in past it (its
     // end closes the Settings window, which that command may open). True

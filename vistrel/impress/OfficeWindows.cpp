@@ -14,7 +14,6 @@ namespace lanterra::vistrel::impress {
 namespace {
 
 ui::office::TickEntry* gTick = nullptr;
-ui::office::TimerWakeEntry* gTimerWake = nullptr;
 
 }  // namespace
 
@@ -46,18 +45,12 @@ std::string setUpOfficeWindows(const css::uno::Reference<css::uno::XComponentCon
         // reference from here on.
         install(context.get());
         gTick = reinterpret_cast<ui::office::TickEntry*>(dlsym(module, ui::office::kTickEntry));
-        gTimerWake = reinterpret_cast<ui::office::TimerWakeEntry*>(
-            dlsym(module, ui::office::kTimerWakeEntry));
     });
     return error;
 }
 
-int tickOfficeWindows() {
-    return gTick != nullptr ? gTick() : kTimersUnknown;
-}
-
-void onOfficeWindowTimer(void (*wake)(void*), void* context) {
-    if (gTimerWake != nullptr) gTimerWake(wake, context);
+void tickOfficeWindows() {
+    if (gTick != nullptr) gTick();
 }
 
 }  // namespace lanterra::vistrel::impress

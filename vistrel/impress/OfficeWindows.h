@@ -12,12 +12,7 @@ namespace lanterra::vistrel::impress {
 // Once per process; later calls only tell how the first went. Empty when the
 // module is set up, else why not (the windows are then recorded, not shown).
 std::string setUpOfficeWindows(const css::uno::Reference<css::uno::XComponentContext>& context);
-// The windows' timers: on Impress's main thread, from its loop. The
-// milliseconds until the next one is due, -1 when none runs, and
-// kTimersUnknown when the add-in's windows are not the office's (headless).
-inline constexpr int kTimersUnknown = -2;
-int tickOfficeWindows();
-// wake(context), on the main thread, whenever a timer of the windows starts.
-void onOfficeWindowTimer(void (*wake)(void*), void* context);
+// The windows' timers: on Impress's main thread, from its loop.
+void tickOfficeWindows();
 
 }  // namespace lanterra::vistrel::impress

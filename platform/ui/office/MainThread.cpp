@@ -59,37 +59,30 @@ struct MainThreadTicker::State {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
-    bool woken = false;
     bool posted = false;  // a tick waits in Impress's loop
-    int nextMs = 0;       // < 0: until woken
-    std::function<int()> tick;
+    std::function<void()> tick;
 };
 
-MainThreadTicker::MainThreadTicker(uno::Reference<uno::XComponentContext> context, int retryMs,
-                                   std::function<int()> tick)
+MainThreadTicker::MainThreadTicker(uno::Reference<uno::XComponentContext> context, int intervalMs,
+                                   std::function<void()> tick)
     : state_(std::make_shared<State>()) {
     state_->tick = std::move(tick);
     std::weak_ptr<State> weak = state_;
     // Detached, holding the state: the ticker may end on any thread, even one
     // that holds Impress's lock which a post of this thread waits for.
-    std::thread([weak, context, retryMs, state = state_] {
+    std::thread([weak, context, intervalMs, state = state_] {
         std::unique_lock lock(state->mutex);
-        const auto due = [&state] { return state->stop || state->woken; };
         while (!state->stop) {
-            if (state->nextMs < 0) {
-                state->wake.wait(lock, due);
-            } else {
-                state->wake.wait_for(lock, std::chrono::milliseconds(state->nextMs), due);
-            }
-            if (state->stop) break;
-            state->woken = false;
+            state->wake.wait_for(lock, std::chrono::milliseconds(intervalMs));
+            if (state->stop || state->posted) continue;
             state->posted = true;
             lock.unlock();
-            const bool ok = postToMainThread(context, [weak, retryMs] {
+            const bool ok = postToMainThread(context, [weak] {
                 auto s = weak.lock();
                 if (!s) return;
                 {
                     std::lock_guard guard(s->mutex);
+                    s->posted = false;
                     if (s->stop) return;
                 }
                 // A tick that lets Impress handle its events would run the
@@ -98,29 +91,18 @@ MainThreadTicker::MainThreadTicker(uno::Reference<uno::XComponentContext> contex
                 // the window system's calls nested without end. The next
                 // tick waits for this one to return.
                 static thread_local bool ticking = false;
-                int next = retryMs;
-                if (!ticking) {
-                    ticking = true;
-                    try {
-                        next = s->tick();
-                    } catch (...) {
-                    }
+                if (ticking) return;
+                ticking = true;
+                try {
+                    s->tick();
+                } catch (...) {
                     ticking = false;
+                    throw;
                 }
-                std::lock_guard guard(s->mutex);
-                s->nextMs = next;
-                s->posted = false;
-                s->wake.notify_all();
+                ticking = false;
             });
             lock.lock();
-            if (!ok) {
-                // Impress takes no more calls: nothing to do until woken.
-                state->posted = false;
-                state->nextMs = -1;
-                continue;
-            }
-            // The tick tells when the next one is wanted.
-            state->wake.wait(lock, [&state] { return state->stop || !state->posted; });
+            if (!ok) state->posted = false;
         }
     }).detach();
 }
@@ -129,14 +111,6 @@ MainThreadTicker::~MainThreadTicker() {
     {
         std::lock_guard guard(state_->mutex);
         state_->stop = true;
-    }
-    state_->wake.notify_all();
-}
-
-void MainThreadTicker::wake() {
-    {
-        std::lock_guard guard(state_->mutex);
-        state_->woken = true;
     }
     state_->wake.notify_all();
 }

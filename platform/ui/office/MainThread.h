@@ -21,23 +21,15 @@ bool postToMainThread(const css::uno::Reference<css::uno::XComponentContext>& co
 // inside a wait of the add-in. Main thread only.
 void pumpImpressEvents(const css::uno::Reference<css::uno::XComponentContext>& context);
 
-// A tick on the main thread, from Impress's loop (never two at once, never
-// stacked up when the loop is busy), that runs only when there is something
-// to do: tick returns the milliseconds until it wants the next one, or a
-// negative number to sleep until wake(). An office without a show or a timer
-// of ours is then never woken by us.
+// A repeating tick on the main thread: every interval, tick runs from
+// Impress's loop (never two at once, never stacked up when the loop is busy).
 class MainThreadTicker {
   public:
-    // The first tick comes at once; one skipped (it would have run inside
-    // the running one) comes again after retryMs.
-    MainThreadTicker(css::uno::Reference<css::uno::XComponentContext> context, int retryMs,
-                     std::function<int()> tick);
+    MainThreadTicker(css::uno::Reference<css::uno::XComponentContext> context, int intervalMs,
+                     std::function<void()> tick);
     ~MainThreadTicker();  // a tick already posted then does nothing
     MainThreadTicker(const MainThreadTicker&) = delete;
     MainThreadTicker& operator=(const MainThreadTicker&) = delete;
-
-    // A tick soon, whatever the last one asked for. Any thread.
-    void wake();
 
     struct State;
 

@@ -12,16 +12,9 @@ namespace lanterra::ui::office {
 inline constexpr const char* kInstallEntry = "lanterra_awt_install";
 using InstallEntry = void(void* componentContext);
 // Entry of the module: runs the due timers of its windows; the extension calls
-// it from the office's loop, on the office's main thread. Returns the
-// milliseconds until the next timer is due, -1 when none runs, and -2 when
-// no UI of the module exists (the caller's timers are a headless UI's, which
-// it cannot see: ask again soon).
+// it from the office's loop, on the office's main thread.
 inline constexpr const char* kTickEntry = "lanterra_awt_tick";
-using TickEntry = int();
-// Entry of the module: wake(context) is called on the main thread whenever a
-// timer of its windows starts (the one who ticks may sleep while none runs).
-inline constexpr const char* kTimerWakeEntry = "lanterra_awt_set_timer_wake";
-using TimerWakeEntry = void(void (*wake)(void*), void* context);
+using TickEntry = void();
 
 css::uno::Reference<css::uno::XComponentContext> officeContext();
 void setOfficeContext(const css::uno::Reference<css::uno::XComponentContext>& context);

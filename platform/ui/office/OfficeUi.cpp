@@ -2,9 +2,6 @@
 // toolkit, waits that let the office's loop run, and timers run from that
 // loop. Records and scripted answers are the headless UI's, so a run in the
 // office is checked the same way as any other.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <com/sun/star/awt/MessageBoxButtons.hpp>
 #include <com/sun/star/awt/MessageBoxResults.hpp>
 #include <com/sun/star/awt/MessageBoxType.hpp>
@@ -106,8 +103,6 @@ int answerOf(sal_Int16 result, Buttons set) {
     }
 }
 
-constexpr int kNoOfficeUi = -2;
-
 // A notice's window comes this long after it was asked for. It is asked for
 // from a slide step, right as the show changes slides, and the show drops the
 // keys that reach it while it settles after a change (about 20 ms, and longer
@@ -150,47 +145,14 @@ class OfficeUi final : public ForwardingUi {
 
     // Every instance's due timers, from the office's loop (the extension's
     // tick): a thread of our own posting into that loop upsets the GTK 3
-    // plugin. The milliseconds until the next timer of any instance is due,
-    // -1 when none runs, -2 when there is no instance (the add-in's timers
-    // are then a headless UI's, which this cannot see).
-    static int runDueTimers() {
-        auto all = allInstances();
-        if (all.empty()) return kNoOfficeUi;
+    // plugin.
+    static void runDueTimers() {
+        std::vector<OfficeUi*> all;
+        {
+            std::lock_guard lock(instancesMutex());
+            all.assign(instances().begin(), instances().end());
+        }
         for (OfficeUi* each : all) each->inner().pumpMessages();
-        all = allInstances();  // a timer may have ended its UI
-        Clock::time_point next = Clock::time_point::max();
-        for (OfficeUi* each : all)
-            for (const auto& [id, due] : each->dues_) next = std::min(next, due.at);
-        if (next == Clock::time_point::max()) return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(left, 0, kLongestSleepMs));
-    }
-
-    // Called whenever a timer starts, so the one who ticks knows (it sleeps
-    // while none runs).
-    static void setTimerWake(void (*wake)(void*), void* context) {
-        timerWake().wake.store(nullptr);
-        timerWake().context.store(context);
-        timerWake().wake.store(wake);
-    }
-
-    TimerId startTimer(int milliseconds, bool repeating, std::function<void()> onTick) override {
-        auto own = std::make_shared<TimerId>(0);
-        const TimerId id =
-            inner().startTimer(milliseconds, repeating, [this, own, onTick = std::move(onTick)] {
-                ran(*own);
-                if (onTick) onTick();
-            });
-        *own = id;
-        const auto interval = std::chrono::milliseconds(std::max(milliseconds, 1));
-        dues_[id] = Due{Clock::now() + interval, interval, repeating};
-        if (auto* wake = timerWake().wake.load()) wake(timerWake().context.load());
-        return id;
-    }
-
-    void stopTimer(TimerId id) override {
-        dues_.erase(id);
-        inner().stopTimer(id);
     }
 
     bool headless() const override { return false; }
@@ -219,7 +181,7 @@ class OfficeUi final : public ForwardingUi {
     // modal and takes the keyboard from the show.
     NoticeId showNotice(const MessageBox& box) override {
         const NoticeId id = ForwardingUi::showNotice(box);
-        waiting_[id] = startTimer(kNoticeDelayMs, false, [this, id, box] {
+        waiting_[id] = inner().startTimer(kNoticeDelayMs, false, [this, id, box] {
             waiting_.erase(id);
             openNotice(id, box);
         });
@@ -228,7 +190,7 @@ class OfficeUi final : public ForwardingUi {
 
     void closeNotice(NoticeId id) override {
         if (auto found = waiting_.find(id); found != waiting_.end()) {
-            stopTimer(found->second);
+            inner().stopTimer(found->second);
             waiting_.erase(found);
         } else if (auto shown = notices_.find(id); shown != notices_.end()) {
             // From inside its own OK click too: the form lets its window go
@@ -248,42 +210,6 @@ class OfficeUi final : public ForwardingUi {
     }
 
   private:
-    using Clock = std::chrono::steady_clock;
-    // When each timer of the inner UI comes next, kept the way it keeps it.
-    struct Due {
-        Clock::time_point at;
-        std::chrono::milliseconds interval;
-        bool repeating;
-    };
-    // Longer sleeps are not asked for: the next tick looks again.
-    static constexpr long long kLongestSleepMs = 60'000;
-
-    void ran(TimerId id) {
-        auto found = dues_.find(id);
-        if (found == dues_.end()) return;
-        if (!found->second.repeating) {
-            dues_.erase(found);
-            return;
-        }
-        const auto now = Clock::now();
-        found->second.at += found->second.interval;
-        if (found->second.at <= now) found->second.at = now + found->second.interval;
-    }
-
-    struct TimerWake {
-        std::atomic<void (*)(void*)> wake{nullptr};
-        std::atomic<void*> context{nullptr};
-    };
-    static TimerWake& timerWake() {
-        static auto* hook = new TimerWake;
-        return *hook;
-    }
-
-    static std::vector<OfficeUi*> allInstances() {
-        std::lock_guard lock(instancesMutex());
-        return std::vector<OfficeUi*>(instances().begin(), instances().end());
-    }
-
     void openNotice(NoticeId id, const MessageBox& box) {
         try {
             const std::string text = terminalText(box.text);
@@ -321,19 +247,14 @@ class OfficeUi final : public ForwardingUi {
     uno::Reference<uno::XComponentContext> context_;
     std::map<NoticeId, std::shared_ptr<Form>> notices_;
     std::map<NoticeId, TimerId> waiting_;  // asked for, its window not made yet
-    std::map<TimerId, Due> dues_;
 };
 
 }  // namespace
 
 }  // namespace lanterra::ui::office
 
-LANTERRA_QT_ENTRY int lanterra_awt_tick() {
-    return lanterra::ui::office::OfficeUi::runDueTimers();
-}
-
-LANTERRA_QT_ENTRY void lanterra_awt_set_timer_wake(void (*wake)(void*), void* context) {
-    lanterra::ui::office::OfficeUi::setTimerWake(wake, context);
+LANTERRA_QT_ENTRY void lanterra_awt_tick() {
+    lanterra::ui::office::OfficeUi::runDueTimers();
 }
 
 LANTERRA_QT_ENTRY lanterra::ui::Ui* lanterra_make_windowed_ui() {
