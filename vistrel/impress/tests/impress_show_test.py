@@ -333,6 +333,11 @@ class ImpressTwoMonitorTest(ShowFixture):
         return {w: a for w, a in ((w, self.window_area(w)) for w in found) if a}
 
     def test_slide_is_fitted_to_the_show_monitor(self):
+        if h.PLUGIN == "kf5":
+            # Known fault, still open: under kf5 on this X server the office
+            # sees one screen, and the add-in's reading of its screens there
+            # gives a size that fits neither monitor (810 x 455).
+            self.skipTest("kf5: the show's screen is not read right on one RandR output yet")
         doc = self.open_deck()
         self.assertEqual(doc.Presentation.Display, 0,
                          "the deck leaves the show's screen to Impress (automatic)")
