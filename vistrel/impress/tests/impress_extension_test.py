@@ -942,15 +942,7 @@ class ImpressWindowsTest(ImpressFixture):
 
 
 def main():
-    if BUILD is None:
-        print("usage: impress_extension_test.py BUILD_DIR [unittest arguments]")
-        return 2
-    reason = h.missing_prerequisite(BUILD)
-    if reason:
-        print("skipped:", reason)
-        return h.SKIP
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return h.run_suite(BUILD)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import threading
 import time
+import unittest
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 # The office's window plugin the tests run under (SAL_USE_VCLPLUGIN): gen, the
@@ -37,6 +39,24 @@ def missing_prerequisite(build_dir):
             return "%s is not built" % path
     return None
 
+
+
+def run_suite(build_dir, programs=()):
+    """A suite's entry: its usage, a skip (SKIP) saying what is missing where
+    the office, the build or one of programs is not there, else its tests
+    (unittest arguments after the build folder); the exit status."""
+    if build_dir is None:
+        print("usage: %s BUILD_DIR [unittest arguments]" % os.path.basename(sys.argv[0]))
+        return 2
+    reason = missing_prerequisite(build_dir)
+    for program in programs:
+        if reason is None and shutil.which(program) is None:
+            reason = "%s is not installed" % program
+    if reason:
+        print("skipped:", reason)
+        return SKIP
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
+    return 0 if result.wasSuccessful() else 1
 
 def free_port(kind=socket.SOCK_STREAM):
     with socket.socket(socket.AF_INET, kind) as s:

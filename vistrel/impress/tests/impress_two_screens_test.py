@@ -159,18 +159,7 @@ class TwoScreenTalkTest(ShowFixture):
 
 
 def main():
-    if BUILD is None:
-        print("usage: impress_two_screens_test.py BUILD_DIR [unittest arguments]")
-        return 2
-    reason = h.missing_prerequisite(BUILD)
-    for program in ("xdotool", "xrandr", "openbox"):
-        if reason is None and shutil.which(program) is None:
-            reason = "%s is not installed" % program
-    if reason:
-        print("skipped:", reason)
-        return h.SKIP
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return h.run_suite(BUILD, ("xdotool", "xrandr", "openbox"))
 
 
 if __name__ == "__main__":
